@@ -1,0 +1,460 @@
+// Conversions of KXString: code pages and UTF-8, numbers to and from text
+// (never dependent on the C locale), hexadecimal, URL and XML escaping.
+
+#include <locale.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <climits>
+#include <cstring>
+
+#include "KXCodePages.h"
+#include "KXError.h"
+#include "KXExp2Tables.h"
+#include "KXString.h"
+
+namespace {
+
+char const kSource[] = "KX.System.Data/Sources/KXString";
+
+char16_t const* HighTable(KXCP cp) {
+  switch (cp) {
+    case KXCP_CP1252:
+      return kKXCp1252High;
+    case KXCP_CP437:
+      return kKXCp437High;
+    case KXCP_MacRoman:
+      return kKXMacRomanHigh;
+    default:
+      return nullptr;
+  }
+}
+
+// Unit to byte for the upper half of a page: sorted (unit, byte) pairs, the
+// lowest byte kept where several bytes give the same unit.
+struct ReverseTable {
+  std::array<std::pair<char16_t, unsigned char>, 128> pairs;
+  explicit ReverseTable(char16_t const* high) {
+    for (int i = 0; i < 128; ++i) pairs[i] = {high[i], static_cast<unsigned char>(0x80 + i)};
+    std::sort(pairs.begin(), pairs.end());
+  }
+  char Lookup(char16_t unit) const {
+    if (unit < 0x80) return static_cast<char>(unit);
+    auto it = std::lower_bound(pairs.begin(), pairs.end(), std::make_pair(unit, static_cast<unsigned char>(0)));
+    if (it != pairs.end() && it->first == unit) return static_cast<char>(it->second);
+    return '?';
+  }
+};
+
+char ToByte(char16_t unit, KXCP cp) {
+  static ReverseTable const cp1252(kKXCp1252High), cp437(kKXCp437High), macRoman(kKXMacRomanHigh);
+  // ASCII space is the lowest byte giving a space, also where 1252 reads an
+  // undefined byte as one.
+  switch (cp) {
+    case KXCP_CP1252:
+      return cp1252.Lookup(unit);
+    case KXCP_CP437:
+      return cp437.Lookup(unit);
+    default:
+      return macRoman.Lookup(unit);
+  }
+}
+
+bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// Bytes of one character starting at units[i]; a surrogate pair is one
+// character of four bytes. Returns the number of units used.
+int EncodeUTF8(char16_t const* units, KXInteger i, KXInteger n, unsigned char out[4], int& bytes) {
+  char16_t u = units[i];
+  if (u < 0x80) {
+    out[0] = static_cast<unsigned char>(u);
+    bytes = 1;
+    return 1;
+  }
+  if (u < 0x800) {
+    out[0] = static_cast<unsigned char>(0xC0 | (u >> 6));
+    out[1] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+    bytes = 2;
+    return 1;
+  }
+  if (IsHigh(u) && i + 1 < n && IsLow(units[i + 1])) {
+    uint32_t cp = 0x10000 + ((static_cast<uint32_t>(u) - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
+    out[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
+    out[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+    bytes = 4;
+    return 2;
+  }
+  out[0] = static_cast<unsigned char>(0xE0 | (u >> 12));
+  out[1] = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
+  out[2] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+  bytes = 3;
+  return 1;
+}
+
+locale_t CLocale() {
+  static locale_t const c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return c;
+}
+
+// A number text's UTF-8 bytes, zero-terminated, whatever their length.
+class NumberText {
+ public:
+  explicit NumberText(KXString const& s) {
+    s.ToUTF8(_heap);
+    _heap.Add('\0');
+  }
+  char const* Get() const { return _heap.items; }
+
+ private:
+  KXTList<char> _heap;
+};
+
+KXString FromAscii(char const* text, KXInteger n) {
+  char16_t units[64];
+  for (KXInteger i = 0; i < n; ++i) units[i] = static_cast<unsigned char>(text[i]);
+  return KXString(units, n);
+}
+
+}  // namespace
+
+// UTF-8 and code pages.
+
+int KXStringUTF8_UTF16(char const* text, KXInteger n, char16_t* out, KXInteger max, KXInteger& count) {
+  count = 0;
+  if (n < 0) n = text ? static_cast<KXInteger>(std::strlen(text)) : 0;
+  auto const* b = reinterpret_cast<unsigned char const*>(text);
+  auto put = [&](char16_t u) -> bool {
+    if (count >= max) {
+      KXError::SetNonSystemError(kSource, __LINE__, "KXStringUTF8_UTF16.Toolong");
+      return false;
+    }
+    out[count++] = u;
+    return true;
+  };
+  for (KXInteger i = 0; i < n;) {
+    unsigned char c = b[i];
+    int need = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c >= 0xF0 && c <= 0xF4) ? 3 : 0;
+    if (need && i + need >= n) {
+      KXError::SetNonSystemError(kSource, __LINE__, "KXStringUTF8_UTF16.BadEncoding");
+      return 1;
+    }
+    if (need == 1) {
+      if (!put(static_cast<char16_t>(((c & 0x1F) << 6) | (b[i + 1] & 0x3F)))) return 1;
+      i += 2;
+    } else if (need == 2) {
+      if (!put(static_cast<char16_t>(((c & 0x0F) << 12) | ((b[i + 1] & 0x3F) << 6) | (b[i + 2] & 0x3F)))) return 1;
+      i += 3;
+    } else if (need == 3) {
+      uint32_t cp = (static_cast<uint32_t>(c & 0x07) << 18) | (static_cast<uint32_t>(b[i + 1] & 0x3F) << 12) |
+                    (static_cast<uint32_t>(b[i + 2] & 0x3F) << 6) | (b[i + 3] & 0x3F);
+      if (cp >= 0x10000 && cp <= 0x10FFFF) {
+        if (count + 2 > max) {
+          KXError::SetNonSystemError(kSource, __LINE__, "KXStringUTF8_UTF16.Toolong");
+          return 1;
+        }
+        cp -= 0x10000;
+        out[count++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+        out[count++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        i += 4;
+      } else {
+        if (!put(c)) return 1;  // not a supplementary character: the byte as it is
+        ++i;
+      }
+    } else {
+      if (!put(c)) return 1;
+      ++i;
+    }
+  }
+  return 0;
+}
+
+void KXString::ToUTF8(KXTList<char>& out) const {
+  char16_t const* u = Get();
+  KXInteger n = Length();
+  out._Resize(out.count + n);
+  for (KXInteger i = 0; i < n;) {
+    unsigned char bytes[4];
+    int len;
+    i += EncodeUTF8(u, i, n, bytes, len);
+    for (int k = 0; k < len; ++k) out.Add(static_cast<char>(bytes[k]));
+  }
+}
+
+KXString::UTF8::UTF8(KXString const& s) {
+  s.ToUTF8(_bytes);
+  _bytes.Add('\0');
+}
+
+void KXString::ConvertCP(char* buffer, KXInteger size, KXCP cp) const {
+  if (size <= 0) return;
+  char16_t const* u = Get();
+  KXInteger n = Length();
+  KXInteger w = 0;
+  if (cp == KXCP_UTF8) {
+    for (KXInteger i = 0; i < n;) {
+      unsigned char bytes[4];
+      int len;
+      int used = EncodeUTF8(u, i, n, bytes, len);
+      if (w + len + 1 > size) break;
+      std::memcpy(buffer + w, bytes, static_cast<size_t>(len));
+      w += len;
+      i += used;
+    }
+  } else if (HighTable(cp)) {
+    for (KXInteger i = 0; i < n && w + 1 < size; ++i) buffer[w++] = ToByte(u[i], cp);
+  }
+  buffer[w] = 0;
+}
+
+KXString KXString::ConvertCP(char const* text, KXCP cp) {
+  return FromBytes(text, text ? static_cast<KXInteger>(std::strlen(text)) : 0, cp);
+}
+
+KXString KXString::FromBytes(char const* text, KXInteger n, KXCP cp) {
+  if (!text || n <= 0) return Null;
+  if (cp == KXCP_UTF8) {
+    char16_t stack[1024];
+    KXTList<char16_t> heap;
+    char16_t* units = stack;
+    if (n > 1024) units = heap.AddSet(n);
+    KXInteger count;
+    if (KXStringUTF8_UTF16(text, n, units, n, count)) return Null;
+    return KXString(units, count);
+  }
+  char16_t const* high = HighTable(cp);
+  if (!high) return Null;
+  KXString s;
+  char16_t* u = s.Write(n);
+  for (KXInteger i = 0; i < n; ++i) {
+    auto b = static_cast<unsigned char>(text[i]);
+    u[i] = b < 0x80 ? b : high[b - 0x80];
+  }
+  if (u[0] == 0) return Null;
+  return s;
+}
+
+// Numbers.
+
+double KXString::ToDouble() const {
+  if (!_buffer) return 0;
+  NumberText t(*this);
+  return strtod_l(t.Get(), nullptr, CLocale());
+}
+
+float KXString::ToFloat() const { return static_cast<float>(ToDouble()); }
+
+int KXString::ToInt() const {
+  if (!_buffer) return 0;
+  NumberText t(*this);
+  long v = strtol_l(t.Get(), nullptr, 10, CLocale());
+  if (v > INT_MAX) return INT_MAX;
+  if (v < INT_MIN) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+bool KXString::ToBool() const {
+  if (*this == u"true" || *this == u"TRUE") return true;
+  return ToInt() != 0;
+}
+
+int KXString::ParseHex(KXUInteger& value) const {
+  KXUInteger v = 0;
+  KXInteger n = Length();
+  char16_t const* u = Get();
+  for (KXInteger i = 0; i < n; ++i) {
+    char16_t c = u[i];
+    KXUInteger d;
+    if (c >= u'0' && c <= u'9')
+      d = c - u'0';
+    else if (c >= u'a' && c <= u'f')
+      d = c - u'a' + 10;
+    else if (c >= u'A' && c <= u'F')
+      d = c - u'A' + 10;
+    else
+      d = 16;
+    if (d == 16 || i >= 8) {
+      KXError::SetNonSystemError(kSource, __LINE__, "ParseHex.BadFormat") << *this;
+      return 1;
+    }
+    v = (v << 4) | d;
+  }
+  value = v;
+  return 0;
+}
+
+KXString KXString::Format(int value) {
+  char text[16];
+  auto r = std::to_chars(text, text + sizeof text, value);
+  return FromAscii(text, static_cast<KXInteger>(r.ptr - text));
+}
+
+KXString KXString::Format(unsigned int value) {
+  char text[16];
+  auto r = std::to_chars(text, text + sizeof text, value);
+  return FromAscii(text, static_cast<KXInteger>(r.ptr - text));
+}
+
+KXString KXString::Format(double value) {
+  // As printf's "%g" in the "C" locale: six significant digits.
+  char text[48];
+  auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+  return FromAscii(text, static_cast<KXInteger>(r.ptr - text));
+}
+
+KXString KXString::Format(float value) { return Format(static_cast<double>(value)); }
+
+KXString KXString::FormatHex(KXUInteger value) {
+  static char const digits[] = "0123456789abcdef";
+  char16_t text[8];
+  for (int i = 7; i >= 0; --i, value >>= 4) text[i] = static_cast<char16_t>(digits[value & 15]);
+  return KXString(text, 8);
+}
+
+namespace {
+
+// Adds a row of powers-of-two digits into a decimal buffer, with carry.
+void AddRow(unsigned char* buffer, KXExp2Row const& row) {
+  int carry = 0;
+  for (int pos = row.last; pos >= 0; --pos) {
+    int digit = pos >= row.first ? row.digits[pos - row.first] - '0' : 0;
+    if (pos < row.first && carry == 0) break;
+    int sum = buffer[pos] + digit + carry;
+    buffer[pos] = static_cast<unsigned char>(sum % 10);
+    carry = sum / 10;
+  }
+}
+
+}  // namespace
+
+void ftoa(float value, char* out, int) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, 4);
+  bool negative = bits >> 31;
+  int e = static_cast<int>((bits >> 23) & 0xFF);
+  uint32_t m = bits & 0x7FFFFF;
+  if (e == 255) {
+    std::strcpy(out, m ? "NaN" : negative ? "-infini" : "+infini");
+    return;
+  }
+  if (e == 0 && m == 0) {
+    std::strcpy(out, "0");
+    return;
+  }
+  unsigned char integer[39] = {};
+  unsigned char fraction[61] = {};
+  if (e >= 127) {
+    int exponent = e - 127;
+    AddRow(integer, exp2Pos[exponent]);
+    for (int i = 0; i < 23; ++i) {
+      if (!((m >> (22 - i)) & 1)) continue;
+      int weight = exponent - 1 - i;
+      if (weight >= 0)
+        AddRow(integer, exp2Pos[weight]);
+      else
+        AddRow(fraction, exp2Neg[-weight]);
+    }
+  } else if (e >= 1) {
+    int k0 = 127 - e;
+    AddRow(fraction, exp2Neg[k0]);
+    for (int i = 0; i < 23; ++i)
+      if ((m >> (22 - i)) & 1) AddRow(fraction, exp2Neg[k0 + 1 + i]);
+  } else {
+    for (int i = 1; i <= 23; ++i)
+      if ((m >> (23 - i)) & 1) AddRow(fraction, exp2Neg[126 + i]);
+  }
+  char* w = out;
+  if (negative) *w++ = '-';
+  int first = 0;
+  while (first < 38 && integer[first] == 0) ++first;
+  for (int i = first; i < 39; ++i) *w++ = static_cast<char>('0' + integer[i]);
+  int last = 60;
+  while (last >= 0 && fraction[last] == 0) --last;
+  if (last >= 0) {
+    *w++ = '.';
+    for (int i = 0; i <= last; ++i) *w++ = static_cast<char>('0' + fraction[i]);
+  }
+  *w = 0;
+}
+
+KXString KXString::FormatExact(double value, int unused) {
+  char text[128];
+  ftoa(static_cast<float>(value), text, unused);
+  return FromAscii(text, static_cast<KXInteger>(std::strlen(text)));
+}
+
+// URL and XML escaping.
+
+KXString KXString::EncodeURL() const {
+  if (!_buffer) return Null;
+  static char const hex[] = "0123456789abcdef";
+  KXTList<char16_t> out;
+  char16_t const* u = Get();
+  for (KXInteger i = 0, n = Length(); i < n; ++i) {
+    auto b = static_cast<unsigned char>(ToByte(u[i], KXCP_CP1252));
+    bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+                 std::strchr("-_.!~*'()", b) != nullptr;
+    if (plain && b) {
+      out.Add(b);
+    } else {
+      out.Add(u'%');
+      out.Add(static_cast<char16_t>(hex[b >> 4]));
+      out.Add(static_cast<char16_t>(hex[b & 15]));
+    }
+  }
+  return KXString(out.items, out.count);
+}
+
+int KXString::DecodeURL(KXString& out) const {
+  char16_t const* u = Get();
+  KXInteger n = Length();
+  KXTList<char> bytes;
+  for (KXInteger i = 0; i < n; ++i) {
+    char16_t c = u[i];
+    if (c == u'+') {
+      bytes.Add(' ');
+    } else if (c == u'%') {
+      if (i + 2 >= n) return 0;  // fewer than two characters follow: nothing decoded
+      int value = 0;
+      for (int k = 1; k <= 2; ++k) {
+        char16_t h = u[i + k];
+        int d = h >= u'0' && h <= u'9' ? h - u'0' : h >= u'a' && h <= u'f' ? h - u'a' + 10
+                                                  : h >= u'A' && h <= u'F' ? h - u'A' + 10
+                                                                           : -1;
+        if (d < 0) break;
+        value = value * 16 + d;
+      }
+      bytes.Add(static_cast<char>(value));
+      i += 2;
+    } else {
+      bytes.Add(static_cast<char>(c & 0xFF));
+    }
+  }
+  out = FromBytes(bytes.items, bytes.count, KXCP_CP1252);
+  return 0;
+}
+
+KXString KXString::EncodeXML() const {
+  KXString s(*this);
+  s.Replace(KXString(u"&"), KXString(u"&amp;"));
+  s.Replace(KXString(u"<"), KXString(u"&lt;"));
+  s.Replace(KXString(u">"), KXString(u"&gt;"));
+  s.Replace(KXString(u"\""), KXString(u"&quot;"));
+  s.Replace(KXString(u"'"), KXString(u"&apos;"));
+  return s;
+}
+
+int KXString::DecodeXML(KXString& out) const {
+  KXString s(*this);
+  s.Replace(KXString(u"&lt;"), KXString(u"<"));
+  s.Replace(KXString(u"&gt;"), KXString(u">"));
+  s.Replace(KXString(u"&quot;"), KXString(u"\""));
+  s.Replace(KXString(u"&apos;"), KXString(u"'"));
+  s.Replace(KXString(u"&amp;"), KXString(u"&"));
+  out = s;
+  return 0;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// KXError: the per-thread error list. An operation that fails records the
+// reason with SetNonSystemError (which starts a new list) and returns 1; each
+// caller on the way up may add its context with SetApplicativeError. The
+// list turns into readable messages through the locale dictionary named after
+// the reporting source file ("Error." + key), with a fixed fallback text.
+
+#include "KXString.h"
+#include "KXStringFormater.h"
+#include "KXTList.h"
+
+class KXError {
+ public:
+  struct Error {
+    /// Path of the reporting source, as "KX.System.Data/Sources/KXString".
+    char const* source = nullptr;
+    KXInteger line = -1;
+    /// The error key, as "Start.AlreadStarted".
+    char const* key = nullptr;
+    KXStringFormater arguments;
+  };
+
+  KXTList<Error> _errors;
+
+  /// The calling thread's list, created on first use.
+  static KXError& GetLastError();
+  /// Starts a new error: clears the thread's list and appends one entry.
+  static KXStringFormater& SetNonSystemError(char const* source, int line, char const* key);
+  /// As SetNonSystemError, with the system's text for errno as argument 1.
+  static KXStringFormater& SetSystemError(char const* source, int line, char const* key);
+  /// Appends an entry without clearing: a caller's context on the way up.
+  static KXStringFormater& SetApplicativeError(char const* source, int line, char const* key);
+
+  /// Logs and displays the calling thread's list.
+  static void Display();
+  void DisplayError() const;
+  static void SetDisplay(void (*display)(KXError const&));
+  static void DefaultDisplay(KXError const& error);
+
+  /// One identifier ("dictionary/Error.key") and one message per entry.
+  void GetErrorStack(KXTList<KXString>& ids, KXTList<KXString>& messages) const;
+  void GetErrorStack(KXTList<KXString>& messages) const;
+  /// The first message, or "Unknown error".
+  KXString GetShortMessage() const;
+
+  KXInteger GetCount() const { return _errors.count; }
+  Error const& operator[](KXInteger i) const { return _errors[i]; }
+  /// The key of the first entry, or null.
+  char const* GetFirstKey() const { return _errors.count ? _errors[0].key : nullptr; }
+  /// Whether any entry has this key.
+  bool HasKey(char const* key) const;
+  void Clear() { _errors.RemoveAll(); }
+
+  /// The thread's re-entry counter; while non-zero nothing is recorded.
+  static KXInteger& GetReentry();
+  /// A lasting UTF-8 copy of a text, interned process-wide; null for empty.
+  static char const* GetConstString(KXString const& text);
+
+  static void (*_display)(KXError const&);
+};

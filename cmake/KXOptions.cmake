@@ -1,0 +1,49 @@
+# Build options shared by every target: language level, warnings, sanitizers,
+# fuzzing instrumentation and the compiler cache.
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_POSITION_INDEPENDENT_CODE OFF)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
+endif()
+
+option(KX_BUILD_TESTS "Build the tests, kxprobe and the benchmarks" ON)
+option(KX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(KX_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+option(KX_WERROR "Treat warnings as errors" OFF)
+
+find_program(KX_CCACHE ccache)
+if(KX_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${KX_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${KX_CCACHE})
+endif()
+
+# Results of number text and geometry must not depend on FMA contraction.
+add_compile_options(-ffp-contract=off -fno-fast-math)
+set(KX_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+if(KX_WERROR)
+  list(APPEND KX_WARNINGS -Werror)
+endif()
+
+if(KX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(KX_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "KX_FUZZ needs clang")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+if(KX_BUILD_TESTS)
+  enable_testing()
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+find_package(PkgConfig REQUIRED)
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)

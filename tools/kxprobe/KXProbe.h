@@ -1,0 +1,32 @@
+#pragma once
+// The verbs of kxprobe. Each verb file registers its verbs with a static
+// KXProbeVerb; a verb returns 0 or 1 and leaves the reason of a failure in
+// the thread's error list, whose first key main prints on standard error.
+
+#include <string>
+#include <vector>
+
+#include "KXString.h"
+
+struct KXProbeVerb {
+  typedef int (*Run)(std::vector<std::string> const& args);
+  KXProbeVerb(char const* name, char const* usage, int argCount, Run run);
+  char const* name;
+  char const* usage;
+  int argCount;  // -1: any number
+  Run run;
+};
+
+namespace KXProbe {
+/// Everything on standard input.
+std::string ReadStdin();
+/// Writes bytes to standard output.
+void WriteStdout(std::string const& bytes);
+void WriteStdout(char const* bytes, size_t size);
+/// A command-line argument (UTF-8) as a string.
+KXString Arg(std::string const& utf8);
+/// A string as UTF-8.
+std::string Utf8(KXString const& s);
+/// Records a usage error and returns 1.
+int Fail(char const* key, std::string const& argument = "");
+}  // namespace KXProbe

@@ -1,0 +1,88 @@
+// kxprobe VERB ARGS...: runs one verb; exit status 0 or 1, with the error
+// key of a failure on standard error.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <iterator>
+
+#include "KXError.h"
+#include "KXProbe.h"
+
+namespace {
+
+std::vector<KXProbeVerb const*>& Verbs() {
+  static std::vector<KXProbeVerb const*> verbs;
+  return verbs;
+}
+
+char const kSource[] = "tools/kxprobe/KXProbeMain";
+
+}  // namespace
+
+KXProbeVerb::KXProbeVerb(char const* n, char const* u, int c, Run r) : name(n), usage(u), argCount(c), run(r) {
+  Verbs().push_back(this);
+}
+
+namespace KXProbe {
+
+std::string ReadStdin() {
+  std::string data;
+  char buffer[65536];
+  ssize_t n;
+  while ((n = read(0, buffer, sizeof buffer)) > 0) data.append(buffer, static_cast<size_t>(n));
+  return data;
+}
+
+void WriteStdout(char const* bytes, size_t size) {
+  while (size) {
+    ssize_t n = write(1, bytes, size);
+    if (n <= 0) return;
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+void WriteStdout(std::string const& bytes) { WriteStdout(bytes.data(), bytes.size()); }
+
+KXString Arg(std::string const& utf8) {
+  return KXString::FromBytes(utf8.data(), static_cast<KXInteger>(utf8.size()), KXCP_UTF8);
+}
+
+std::string Utf8(KXString const& s) {
+  KXString::UTF8 bytes(s);
+  return std::string(bytes.Get(), static_cast<size_t>(bytes.Length()));
+}
+
+int Fail(char const* key, std::string const& argument) {
+  KXError::SetNonSystemError(kSource, __LINE__, key) << Arg(argument);
+  return 1;
+}
+
+}  // namespace KXProbe
+
+int main(int argc, char** argv) {
+  if (argc < 2 || !std::strcmp(argv[1], "help") || !std::strcmp(argv[1], "--help")) {
+    std::fprintf(stderr, "usage: kxprobe VERB ARGS...\n");
+    for (KXProbeVerb const* v : Verbs()) std::fprintf(stderr, "  %s %s\n", v->name, v->usage);
+    return argc < 2 ? 1 : 0;
+  }
+  for (KXProbeVerb const* v : Verbs()) {
+    if (std::strcmp(v->name, argv[1]) != 0) continue;
+    std::vector<std::string> args(argv + 2, argv + argc);
+    if (v->argCount >= 0 && static_cast<int>(args.size()) != v->argCount) {
+      std::fprintf(stderr, "usage: kxprobe %s %s\n", v->name, v->usage);
+      return 1;
+    }
+    int rc = v->run(args);
+    if (rc) {
+      char const* key = KXError::GetLastError().GetFirstKey();
+      std::fprintf(stderr, "%s\n", key ? key : "Unknown");
+    }
+    return rc ? 1 : 0;
+  }
+  std::fprintf(stderr, "kxprobe: unknown verb %s\n", argv[1]);
+  return 1;
+}

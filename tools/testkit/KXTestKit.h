@@ -1,0 +1,42 @@
+#pragma once
+// Test helpers: run a program (kxprobe or an outside reference tool) with
+// arguments and standard input, and make temporary folders.
+
+#include <string>
+#include <vector>
+
+namespace KXTest {
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+/// Runs argv[0] (searched in PATH when it has no "/") without a shell.
+RunResult Run(std::vector<std::string> const& argv, std::string const& input = "");
+/// Runs kxprobe with the given arguments.
+RunResult Probe(std::vector<std::string> const& args, std::string const& input = "");
+/// Path of the kxprobe executable.
+std::string ProbePath();
+/// Whether a program can be found in PATH.
+bool HasProgram(std::string const& name);
+
+/// A fresh private folder, deleted with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(TempDir const&) = delete;
+  TempDir& operator=(TempDir const&) = delete;
+  std::string const& Path() const { return _path; }
+  std::string File(std::string const& name) const { return _path + "/" + name; }
+
+ private:
+  std::string _path;
+};
+
+std::string ReadFile(std::string const& path);
+void WriteFile(std::string const& path, std::string const& data);
+
+}  // namespace KXTest
