@@ -9,6 +9,8 @@
 #include "KXStringFormater.h"
 #include "KXTList.h"
 
+class KXXmlDom;
+
 class KXError {
  public:
   struct Error {
@@ -18,6 +20,16 @@ class KXError {
     /// The error key, as "Start.AlreadStarted".
     char const* key = nullptr;
     KXStringFormater arguments;
+
+    Error() = default;
+    Error(Error const& other);
+    Error& operator=(Error const& other);
+    /// Makes source and key the entry's own copies of the texts (for entries
+    /// read from XML, whose texts would otherwise have to live forever).
+    void Own(KXString const& sourceText, KXString const& keyText);
+
+   private:
+    KXTList<char> _ownSource, _ownKey;
   };
 
   KXTList<Error> _errors;
@@ -45,6 +57,11 @@ class KXError {
 
   KXInteger GetCount() const { return _errors.count; }
   Error const& operator[](KXInteger i) const { return _errors[i]; }
+  /// Writes the list as a "KXError" element into the given element. Returns 0.
+  int Stream(KXXmlDom& dom) const;
+  /// Replaces the list by the one read from XML. Returns 0.
+  int Unstream(KXXmlDom const& dom);
+
   /// The key of the first entry, or null.
   char const* GetFirstKey() const { return _errors.count ? _errors[0].key : nullptr; }
   /// Whether any entry has this key.
@@ -58,3 +75,13 @@ class KXError {
 
   static void (*_display)(KXError const&);
 };
+
+/// Shows the first message on standard error, after "## Error reported:".
+void KXMainErrorDisplayConsole(KXError const& error);
+/// Hook of the window display (a message box titled "Error"), installed by the
+/// user interface; until then errors shown this way go to the console.
+extern void (*KXMainErrorDisplayWindowsHook)(KXString const& message);
+/// Shows the first message in a message box titled "Error".
+void KXMainErrorDisplayWindows(KXError const& error);
+/// Hook that writes an error record to the event log, installed by the log.
+extern void (*KXErrorLogHook)(KXError const& error);

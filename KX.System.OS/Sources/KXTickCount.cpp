@@ -1,5 +1,7 @@
 #include <time.h>
 
+#include <cstring>
+
 #include "KXTimer.h"
 
 namespace {
@@ -15,9 +17,23 @@ uint64_t ProcessStart() {
   return start;
 }
 
-// Starts the clock when the program loads.
-[[maybe_unused]] uint64_t const kLoaded = ProcessStart();
+float FromBits(uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
 
 }  // namespace
 
 KXUInteger GetTickCount() { return static_cast<KXUInteger>(MonotonicMs() - ProcessStart()); }
+
+KXInteger KXTimer::_now = static_cast<KXInteger>(GetTickCount());
+
+float KXTimer::Linear(float x) { return x; }
+
+float KXTimer::TwoSpeeds(float x) {
+  if (x < 0.5f) return 2 * x * 0.8f;
+  return 0.8f + 2 * (x - 0.5f) * FromBits(0x3E4CCCCC);
+}
+
+float KXTimer::Exponential(float x) { return (1 - 1 / (8 * x + 1)) / FromBits(0x3F638E39); }

@@ -1,0 +1,3 @@
+#include "KXBoxing.h"
+
+KX_DEFINE_TYPE(KXBoxingBase, KXObject)
