@@ -19,6 +19,12 @@ namespace {
 
 char const kSource[] = "KX.System.Data/Sources/KXFilePath";
 
+// An error whose arguments are the paths, then the system's text for errno.
+KXStringFormater& PathError(int line, char const* key, KXString const& path) {
+  int e = errno;
+  return KXError::SetNonSystemError(kSource, line, key) << path << KXError::GetSystemText(e);
+}
+
 bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
 
 KXInteger LastSeparator(KXString const& s) {
@@ -124,8 +130,8 @@ int CopyFile(KXFilePath const& from, KXFilePath const& to, bool sync) {
     }
   }
   if (key) {
-    errno = e;
-    KXError::SetSystemError(kSource, __LINE__, key) << (std::strcmp(key, "Copy.open") == 0 ? from : to);
+    KXError::SetNonSystemError(kSource, __LINE__, key) << (std::strcmp(key, "Copy.open") == 0 ? from : to)
+                                                   << KXError::GetSystemText(e);
     return 1;
   }
   return 0;
@@ -229,7 +235,7 @@ int64_t KXFilePath::GetFileSize() const {
 KXTime KXFilePath::GetLastModificationTime() const {
   struct stat st;
   if (!StatOf(*this, st, true)) {
-    KXError::SetSystemError(kSource, __LINE__, "GetLastModificationTime.stat") << *this;
+    PathError(__LINE__, "GetLastModificationTime.stat", *this);
     return KXTime::Null;
   }
   return KXTime::Convert(static_cast<int64_t>(st.st_mtime));
@@ -245,7 +251,7 @@ int KXFilePath::CreateDir() const {
   if (!parent.IsEmpty() && !parent.IsDirectory()) (void)parent.CreateDir();
   KXString::UTF8 native(*this);
   if (mkdir(native, 0777) != 0 && !(errno == EEXIST && IsDirectory())) {
-    KXError::SetSystemError(kSource, __LINE__, "CreateDir.mkdir") << *this;
+    PathError(__LINE__, "CreateDir.mkdir", *this);
     return 1;
   }
   return 0;
@@ -254,7 +260,7 @@ int KXFilePath::CreateDir() const {
 int KXFilePath::Delete() const {
   KXString::UTF8 native(*this);
   if (unlink(native) != 0) {
-    KXError::SetSystemError(kSource, __LINE__, "Delete.unlink") << *this;
+    PathError(__LINE__, "Delete.unlink", *this);
     return 1;
   }
   return 0;
@@ -263,13 +269,13 @@ int KXFilePath::Delete() const {
 int KXFilePath::SetExecutable() const {
   struct stat st;
   if (!StatOf(*this, st, true)) {
-    KXError::SetSystemError(kSource, __LINE__, "SetExecutable.stat") << *this;
+    PathError(__LINE__, "SetExecutable.stat", *this);
     return 1;
   }
   if ((st.st_mode & 0111) == 0111) return 0;
   KXString::UTF8 native(*this);
   if (chmod(native, (st.st_mode & 07777) | 0111) != 0) {
-    KXError::SetSystemError(kSource, __LINE__, "SetExecutable.chmod") << *this;
+    PathError(__LINE__, "SetExecutable.chmod", *this);
     return 1;
   }
   return 0;
@@ -278,7 +284,8 @@ int KXFilePath::SetExecutable() const {
 int KXFilePath::Move(KXFilePath const& from, KXFilePath const& to) {
   KXString::UTF8 a(from), b(to);
   if (rename(a, b) != 0) {
-    KXError::SetSystemError(kSource, __LINE__, "Move.rename") << from << to;
+    int e = errno;
+    KXError::SetNonSystemError(kSource, __LINE__, "Move.rename") << from << to << KXError::GetSystemText(e);
     return 1;
   }
   return 0;
@@ -288,7 +295,8 @@ int KXFilePath::Rename(KXFilePath const& to) const {
   KXString::UTF8 a(*this), b(to);
   if (rename(a, b) == 0) return 0;
   if (errno != EXDEV) {
-    KXError::SetSystemError(kSource, __LINE__, "Rename.rename") << *this << to;
+    int e = errno;
+    KXError::SetNonSystemError(kSource, __LINE__, "Rename.rename") << *this << to << KXError::GetSystemText(e);
     return 1;
   }
   // Another file system: copy (synced), then remove the original.

@@ -4,6 +4,7 @@
 
 #include "KXError.h"
 #include "KXPlatSys.h"
+#include "KXStream.h"
 
 namespace {
 
@@ -111,3 +112,7 @@ int KXKey::FromString(char16_t const* c, KXInteger length) {
   for (int i = 0; i < 8; ++i) bytes[8 + i] = static_cast<uint8_t>(DecodeDigits(c + pairs[i], 2));
   return 0;
 }
+
+int KXKey::Write(KXStream& stream) const { return stream.Write(bytes, 16); }
+
+int KXKey::Read(KXStream& stream) { return stream.ReadSafe(bytes, 16); }

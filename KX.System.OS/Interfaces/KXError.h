@@ -40,6 +40,8 @@ class KXError {
   static KXStringFormater& SetNonSystemError(char const* source, int line, char const* key);
   /// As SetNonSystemError, with the system's text for errno as argument 1.
   static KXStringFormater& SetSystemError(char const* source, int line, char const* key);
+  /// The system's text for an error number (strerror), decoded from UTF-8.
+  static KXString GetSystemText(int errorNumber);
   /// Appends an entry without clearing: a caller's context on the way up.
   static KXStringFormater& SetApplicativeError(char const* source, int line, char const* key);
 

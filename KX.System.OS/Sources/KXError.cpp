@@ -111,12 +111,14 @@ KXStringFormater& KXError::SetNonSystemError(char const* source, int line, char 
   return Record(source, line, key, true);
 }
 
+KXString KXError::GetSystemText(int errorNumber) {
+  char buffer[256];
+  return Text(strerror_r(errorNumber, buffer, sizeof buffer));
+}
+
 KXStringFormater& KXError::SetSystemError(char const* source, int line, char const* key) {
   int number = errno;
-  KXStringFormater& f = SetNonSystemError(source, line, key);
-  char buffer[256];
-  f << Text(strerror_r(number, buffer, sizeof buffer));
-  return f;
+  return SetNonSystemError(source, line, key) << GetSystemText(number);
 }
 
 KXStringFormater& KXError::SetApplicativeError(char const* source, int line, char const* key) {

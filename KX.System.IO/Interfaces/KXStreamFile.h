@@ -1,0 +1,71 @@
+#pragma once
+// KXStreamFile: the stream on a local file, on the POSIX descriptor calls. It
+// buffers reads and writes in one 4,096-byte block, gives up the main-thread
+// section around every blocking call, reports read progress to the stream's
+// callback, and offers an atomic write: the bytes go to a temporary file in
+// the same folder, which is synced and renamed over the target when the
+// stream closes, so that a crash at any moment leaves either the old or the
+// new file.
+
+#include <cstdint>
+
+#include "KXFilePath.h"
+#include "KXStreamCursor.h"
+
+class KXStreamFile : public KXStreamCursor {
+  KX_DECLARE_TYPE()
+
+ public:
+  KXStreamFile() = default;
+  /// Closes the stream, committing an atomic write.
+  ~KXStreamFile() override;
+
+  /// Opens for reading: 0, or 1 with "OpenRead.open".
+  [[nodiscard]] int OpenRead(KXFilePath const& path);
+  /// Creates or truncates for writing: 0, or 1 with "OpenWrite.fopen".
+  [[nodiscard]] int OpenWrite(KXFilePath const& path);
+  /// Opens for appending, creating the file: 0, or 1 with "OpenWriteToEnd.fopen".
+  [[nodiscard]] int OpenWriteToEnd(KXFilePath const& path);
+  /// Opens for reading and writing, creating the file: 0, or 1 with "OpenWrite.fopen".
+  [[nodiscard]] int OpenReadWrite(KXFilePath const& path);
+  /// Writes to a new temporary file that replaces path at Close. The new file
+  /// gets the given mode, or the target's mode when it exists, else 0644.
+  /// 0, or 1 with "OpenWriteAtomic.open".
+  [[nodiscard]] int OpenWriteAtomic(KXFilePath const& path, int mode = -1);
+  /// Flushes and closes; commits an atomic write ("Close.rename" when the
+  /// target cannot be replaced: the temporary file is removed and the target
+  /// keeps its old content).
+  int Close();
+  /// Gives the pending bytes to the system and forgets the read-ahead.
+  [[nodiscard]] int Flush();
+
+  [[nodiscard]] int Write(void const* data, unsigned size) override;
+  [[nodiscard]] int Read(void* data, unsigned size, unsigned& done) override;
+  using KXStream::Read;
+  uint64_t GetSize64() override;
+  /// Not supported: returns 1 without an error.
+  [[nodiscard]] int Resize64(uint64_t size) override;
+  [[nodiscard]] int SetPos64(uint64_t position) override;
+  [[nodiscard]] int GetPos64(uint64_t& position) override;
+
+  KXFilePath const& GetPath() const { return _path; }
+  bool IsOpen() const { return _fd >= 0; }
+  /// Makes every atomic write sync the new file and its folder (default on).
+  static void SetSyncAtomicWrites(bool sync);
+
+  /// The process-wide suffix of temporary files: a key text, made on first use.
+  static KXString _uid;
+
+ private:
+  int _Open(KXFilePath const& path, int flags, int mode, char const* key);
+  void _Notify(bool read);
+
+  unsigned char _buffer[4096];
+  unsigned _pending = 0;
+  unsigned _fill = 0;
+  unsigned _readPos = 0;
+  KXFilePath _path;
+  KXFilePath _target;
+  int _fd = -1;
+  int _mode = 0644;
+};

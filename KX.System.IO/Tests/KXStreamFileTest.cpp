@@ -1,0 +1,184 @@
+// The file stream: buffering, positions, appending, progress and atomic
+// replacement (also when the writer is killed half-way).
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "KXError.h"
+#include "KXStreamCallback.h"
+#include "KXStreamFile.h"
+#include "KXTestKit.h"
+
+namespace {
+
+KXFilePath P(std::string const& s) {
+  return KXFilePath(KXString::FromBytes(s.data(), static_cast<KXInteger>(s.size()), KXCP_UTF8));
+}
+
+std::string Pattern(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i % 23);
+  return s;
+}
+
+TEST(KXStreamFile, WritesReadsAndReportsPositions) {
+  KXTest::TempDir dir;
+  std::string data = Pattern(20000);
+  {
+    KXStreamFile f;
+    ASSERT_EQ(f.OpenWrite(P(dir.File("f"))), 0);
+    ASSERT_EQ(f.Write(data.data(), 10000), 0);
+    EXPECT_EQ(f.GetSize64(), 10000u);
+    ASSERT_EQ(f.Write(data.data() + 10000, 10000), 0);
+    ASSERT_EQ(f.Close(), 0);
+  }
+  EXPECT_EQ(KXTest::ReadFile(dir.File("f")), data);
+
+  KXStreamFile f;
+  ASSERT_EQ(f.OpenRead(P(dir.File("f"))), 0);
+  char buffer[10];
+  ASSERT_EQ(f.Read(buffer, 10), 0);
+  uint64_t position;
+  ASSERT_EQ(f.GetPos64(position), 0);
+  EXPECT_EQ(position, 10u);
+  ASSERT_EQ(f.SetPos64(19995), 0);
+  unsigned done;
+  ASSERT_EQ(f.Read(buffer, 10, done), 0);
+  EXPECT_EQ(std::string(buffer, done), data.substr(19995));
+  ASSERT_EQ(f.Read(buffer, 10, done), 0);
+  EXPECT_EQ(done, 0u);
+  EXPECT_EQ(f.Read(buffer, 1), 1);
+  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Read.OutOfBound");
+}
+
+TEST(KXStreamFile, ReadWriteRewindsToWhatWasWritten) {
+  KXTest::TempDir dir;
+  KXStreamFile f;
+  ASSERT_EQ(f.OpenReadWrite(P(dir.File("rw"))), 0);
+  ASSERT_EQ(f.Write("hello", 5), 0);
+  ASSERT_EQ(f.SetPos64(0), 0);
+  char buffer[5];
+  ASSERT_EQ(f.Read(buffer, 5), 0);
+  EXPECT_EQ(std::string(buffer, 5), "hello");
+}
+
+TEST(KXStreamFile, AppendsAndReportsOpenFailures) {
+  KXTest::TempDir dir;
+  KXTest::WriteFile(dir.File("a"), "12345");
+  KXStreamFile f;
+  ASSERT_EQ(f.OpenWriteToEnd(P(dir.File("a"))), 0);
+  ASSERT_EQ(f.Write("678", 3), 0);
+  ASSERT_EQ(f.Close(), 0);
+  EXPECT_EQ(KXTest::ReadFile(dir.File("a")), "12345678");
+
+  EXPECT_EQ(f.OpenRead(P(dir.File("missing"))), 1);
+  KXError const& e = KXError::GetLastError();
+  EXPECT_STREQ(e.GetFirstKey(), "OpenRead.open");
+  ASSERT_GE(e[0].arguments.GetCount(), 1);  // the path, then the system's text
+  EXPECT_TRUE(e[0].arguments[0].EndWith(KXString(u"missing")));
+
+  KXTest::WriteFile(dir.File("empty"), "");
+  ASSERT_EQ(f.OpenRead(P(dir.File("empty"))), 0);
+  char c;
+  unsigned done = 9;
+  ASSERT_EQ(f.Read(&c, 1, done), 0);
+  EXPECT_EQ(done, 0u);
+}
+
+class Cancel : public KXStreamCallback {
+ public:
+  int calls = 0;
+  void OnProgress(unsigned, unsigned) override { ++calls; }
+  int Continue() override { return 1; }
+};
+
+TEST(KXStreamFile, ACancellingCallbackStopsTheCopyAtTheFirstBlock) {
+  KXTest::TempDir dir;
+  KXTest::WriteFile(dir.File("big"), Pattern(100000));
+  KXTest::WriteFile(dir.File("out"), "");
+  KXStreamFile in, out;
+  ASSERT_EQ(in.OpenRead(P(dir.File("big"))), 0);
+  ASSERT_EQ(out.OpenWrite(P(dir.File("out"))), 0);
+  Cancel cancel;
+  in.SetProgressCallback(R<KXStreamCallback>(&cancel));
+  KXError::GetLastError().Clear();
+  EXPECT_EQ(in.CopyTo(out), 1);
+  EXPECT_EQ(KXError::GetLastError().GetCount(), 0);
+  ASSERT_EQ(out.Close(), 0);
+  EXPECT_EQ(KXTest::ReadFile(dir.File("out")), "");
+}
+
+TEST(KXStreamFile, AtomicWriteReplacesOnlyAtClose) {
+  KXTest::TempDir dir;
+  std::string path = dir.File("settings.xml");
+  KXTest::WriteFile(path, "old");
+  chmod(path.c_str(), 0600);
+  {
+    KXStreamFile f;
+    ASSERT_EQ(f.OpenWriteAtomic(P(path)), 0);
+    ASSERT_EQ(f.Write("new content", 11), 0);
+    ASSERT_EQ(f.Flush(), 0);
+    EXPECT_EQ(KXTest::ReadFile(path), "old");
+  }
+  EXPECT_EQ(KXTest::ReadFile(path), "new content");
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);  // the target keeps its mode
+  KXTList<KXFilePath> left;
+  ASSERT_EQ(P(dir.Path()).GetFiles(left, KXFilePath::Star), 0);
+  EXPECT_EQ(left.count, 1);  // no temporary file remains
+}
+
+TEST(KXStreamFile, AtomicWriteThatCannotReplaceKeepsTheOldFile) {
+  KXTest::TempDir dir;
+  std::string target = dir.File("target");
+  ASSERT_EQ(mkdir(target.c_str(), 0755), 0);  // a folder cannot be replaced by a file
+  KXTest::WriteFile(dir.File("target/keep"), "x");
+  KXStreamFile f;
+  ASSERT_EQ(f.OpenWriteAtomic(P(target)), 0);
+  ASSERT_EQ(f.Write("data", 4), 0);
+  EXPECT_EQ(f.Close(), 1);
+  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Close.rename");
+  EXPECT_EQ(KXTest::ReadFile(dir.File("target/keep")), "x");
+  KXTList<KXFilePath> left;
+  ASSERT_EQ(P(dir.Path()).GetFiles(left, KXFilePath::Star), 0);
+  EXPECT_EQ(left.count, 0);
+}
+
+TEST(KXStreamFile, AWriterKilledHalfWayLeavesTheOldFile) {
+  KXTest::TempDir dir;
+  std::string path = dir.File("doc");
+  KXTest::WriteFile(path, "the old content");
+  int in[2];
+  ASSERT_EQ(pipe(in), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(in[0], 0);
+    close(in[1]);
+    std::string probe = KXTest::ProbePath();
+    execl(probe.c_str(), probe.c_str(), "write-atomic", path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in[0]);
+  std::string chunk = Pattern(1 << 20);
+  for (int i = 0; i < 8; ++i) ASSERT_EQ(write(in[1], chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
+  kill(pid, SIGKILL);
+  int status;
+  waitpid(pid, &status, 0);
+  close(in[1]);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(KXTest::ReadFile(path), "the old content");
+
+  // Run to the end, the new content is in place.
+  KXTest::RunResult r = KXTest::Probe({"write-atomic", path}, chunk);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(KXTest::ReadFile(path), chunk);
+}
+
+}  // namespace
