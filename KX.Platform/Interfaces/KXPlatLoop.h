@@ -19,6 +19,11 @@ class KXPlatLoop {
   static void Wake();
   /// Whether the calling thread is the thread that runs the loop.
   static bool IsMainThread();
+  /// Runs fn(arg) on the loop's thread and returns once it has run: at once
+  /// on that thread, else from the loop's next turn (the loop must be turning;
+  /// callers hold none of their own locks that the loop's thread may need).
+  /// Returns 0.
+  static int RunOnMainAndWait(void (*fn)(void*), void* arg);
 };
 
 class KXPlatTimer {

@@ -26,6 +26,7 @@ class KXFilePath : public KXString {
   KXString BasenameWithoutExtension() const;
   KXFilePath& operator+=(KXString const& text);
   KXFilePath operator+(KXString const& text) const;
+  KXFilePath operator+(char16_t const* text) const { return *this + KXString(text); }
   KXFilePath GetTopDirectory() const;
   KXFilePath RemoveTopDirname() const;
   /// One file name: "/", ":" and "@" become "_", "_" becomes "__".

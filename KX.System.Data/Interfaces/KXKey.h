@@ -50,6 +50,11 @@ class KXKey {
   [[nodiscard]] int FromString(KXString const& text);
   [[nodiscard]] int FromString(char16_t const* characters, KXInteger length);
 
+  /// The application server's key for a name, cached in the settings "UID
+  /// Cache" of the server instance: 0, or 1 with the HTTP stream's error,
+  /// "Read.OutOfBound" (fewer than 16 bytes) or "GetUID.BadAnswer" (more).
+  [[nodiscard]] static int GetUID(KXString const& name, KXKey& key);
+
   static KXKey const Null;
 };
 

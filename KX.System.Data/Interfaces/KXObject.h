@@ -55,6 +55,9 @@ class KXObjectWeakRef {
   static constexpr KXInteger kBlocksPerChunk = 512;
 };
 
+static_assert(sizeof(KXObjectWeakRef) == sizeof(void*) + 2 * sizeof(KXInteger),
+              "a control block is a pointer and two 32-bit counts");
+
 /// Root of every class of the system.
 class KXObject {
  public:
@@ -103,7 +106,7 @@ class KXObjectRefBase {
 
   /// Points at the object (null allowed).
   void SetObject(KXObject const* object) {
-    if (_ref && _ref->_object == object) return;
+    if (object && _ref && _ref->_object == object) return;
     Release();
     if (object) {
       _ref = object->_GetBlock();

@@ -14,8 +14,9 @@
 
 class KXStringFormater;
 
-/// Code page selector of the conversions.
-enum KXCP { KXCP_UTF8 = 0, KXCP_CP1252 = 1, KXCP_CP437 = 2, KXCP_MacRoman = 3 };
+/// Code page selector of the conversions. Its underlying type is fixed, so
+/// that any other value (which converts to an empty text) is a valid KXCP.
+enum KXCP : KXInteger { KXCP_UTF8 = 0, KXCP_CP1252 = 1, KXCP_CP437 = 2, KXCP_MacRoman = 3 };
 
 class KXString {
  public:
@@ -132,6 +133,12 @@ class KXString {
   int DecodeURL(KXString& out) const;
   KXString EncodeXML() const;
   int DecodeXML(KXString& out) const;
+  /// The Base64 text (no line breaks) of the string's UTF-8 form.
+  KXString EncodeBase64() const;
+  /// Decodes Base64 text (blanks and line breaks skipped) and reads the bytes
+  /// as UTF-8 into out: 0, or 1 with out unchanged ("DecodeBase64.EOF",
+  /// "DecodeBase64.BadCharacter", "KXStringUTF8_UTF16.BadEncoding").
+  [[nodiscard]] int DecodeBase64(KXString& out) const;
 
   static KXString const Null;
 

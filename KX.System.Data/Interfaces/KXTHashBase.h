@@ -71,8 +71,10 @@ class KXTHashBase {
   }
 
  protected:
+  /// The chain of a key: its hash modulo the table size. The size is always
+  /// a power of two (8, then doubled), so the modulo is a mask.
   KXInteger _Slot(K const& key) const {
-    return static_cast<KXInteger>(KXTHash<K>::Hash(key) % static_cast<KXUInteger>(tableSize));
+    return static_cast<KXInteger>(KXTHash<K>::Hash(key) & static_cast<KXUInteger>(tableSize - 1));
   }
 
   /// Where a new key goes: its chain's slot and the last entry of the chain

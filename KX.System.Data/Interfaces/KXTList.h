@@ -72,25 +72,19 @@ class KXTList {
 
   /// Appends a copy; returns the new element.
   T* Add(T const& value) {
-    if (_Inside(&value) && count + 1 > capacity) {
-      T copy(value);
-      return Add(std::move(copy));
-    }
-    _Grow(count + 1);
-    return new (&items[count - 1]) T(value);
+    if (count < capacity) return ::new (static_cast<void*>(items + count++)) T(value);
+    T copy(value);  // value may be an element of this list, which growing moves
+    return _AddGrowing(std::move(copy));
   }
   T* Add(T&& value) {
-    if (_Inside(&value) && count + 1 > capacity) {
-      T copy(std::move(value));
-      return Add(std::move(copy));
-    }
-    _Grow(count + 1);
-    return new (&items[count - 1]) T(std::move(value));
+    if (count < capacity) return ::new (static_cast<void*>(items + count++)) T(std::move(value));
+    T copy(std::move(value));
+    return _AddGrowing(std::move(copy));
   }
   /// Appends a default-constructed element.
   T* Add() {
     _Grow(count + 1);
-    return new (&items[count - 1]) T();
+    return ::new (static_cast<void*>(items + count - 1)) T();
   }
   /// Appends copies of every element of another list.
   void Add(KXTList const& other) {
@@ -173,14 +167,17 @@ class KXTList {
   /// Shuffles the elements with the process-wide generator, seeded anew.
   void MixUp();
 
-  /// Sorts elements low to high inclusive. The pivot of each partition is
-  /// the element at high (the median of low, middle and high is moved there
-  /// first). The smaller side is sorted recursively and the larger one in a
-  /// loop, so the depth stays logarithmic.
+  /// Sorts elements low to high inclusive (not stable). The pivot of each
+  /// partition is the element at high (the median of low, middle and high is
+  /// moved there first). The smaller side is sorted recursively and the
+  /// larger one in a loop, so the depth stays logarithmic.
   void _QuickSort(Compare compare, KXObjectRefBase const& context, KXInteger low, KXInteger high);
 
  private:
-  bool _Inside(T const* p) const { return p >= items && p < items + count; }
+  T* _AddGrowing(T&& value) {
+    _Grow(count + 1);
+    return ::new (static_cast<void*>(items + count - 1)) T(std::move(value));
+  }
   void _Grow(KXInteger n) {
     _Resize(n);
     count = n;
@@ -220,14 +217,18 @@ void KXTList<T>::_QuickSort(Compare compare, KXObjectRefBase const& context, KXI
     if (compare(items[high], items[low], context) < 0) _Swap(high, low);
     if (compare(items[mid], items[high], context) < 0) _Swap(mid, high);
 
+    // Both scans stop on elements equal to the pivot, so runs of equal
+    // elements are split evenly instead of all falling on one side.
     KXInteger i = low, j = high;  // the pivot stands at j
     for (;;) {
-      while (i < j && compare(items[i], items[j], context) <= 0) ++i;
+      while (i < j && compare(items[i], items[j], context) < 0) ++i;
       if (i == j) break;
-      _Swap(i, j);  // the pivot now stands at i
-      while (j > i && compare(items[i], items[j], context) <= 0) --j;
+      _Swap(i, j);  // the pivot now stands at i, element j is in place
+      --j;
+      while (j > i && compare(items[i], items[j], context) < 0) --j;
       if (j == i) break;
-      _Swap(i, j);  // the pivot now stands at j
+      _Swap(i, j);  // the pivot now stands at j, element i is in place
+      ++i;
     }
     // The pivot is in its final place at i == j.
     if (i - low < high - j) {

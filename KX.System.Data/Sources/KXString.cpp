@@ -14,6 +14,21 @@ inline size_t BufferBytes(KXInteger n) {
   return offsetof(KXString::Buffer, units) + sizeof(char16_t) * (static_cast<size_t>(n) + 2);
 }
 
+// Index of the first occurrence of v (m units, m > 0) in u (n units) at or
+// after start, or -1. Callers that search repeatedly measure both texts once.
+KXInteger FindIn(char16_t const* u, KXInteger n, char16_t const* v, KXInteger m, KXInteger start) {
+  for (KXInteger i = start; i <= n - m; ++i)
+    if (u[i] == v[0] && std::memcmp(u + i, v, sizeof(char16_t) * static_cast<size_t>(m)) == 0) return i;
+  return -1;
+}
+
+void AppendUnits(KXTList<char16_t>& out, char16_t const* units, KXInteger k) {
+  if (k <= 0) return;
+  out._Resize(out.count + k);
+  std::memcpy(out.items + out.count, units, sizeof(char16_t) * static_cast<size_t>(k));
+  out.count += k;
+}
+
 }  // namespace
 
 KXString::Buffer* KXString::_Alloc(KXInteger n) {
@@ -96,8 +111,16 @@ char16_t* KXString::Write(KXInteger n) {
 KXUInteger KXString::GetHash() const {
   if (!_buffer) return 0;
   if (_buffer->hash == 0) {
+    // h = h * 31 + unit, four units per step: h * 31^4 + u0 * 31^3 + u1 * 31^2
+    // + u2 * 31 + u3 is the same value modulo 2^32 with a shorter chain of
+    // dependent multiplications.
     KXUInteger h = 0;
-    for (char16_t const* p = _buffer->units; *p; ++p) h = h * 31u + *p;
+    char16_t const* p = _buffer->units;
+    while (p[0] && p[1] && p[2] && p[3]) {
+      h = h * 923521u + p[0] * 29791u + p[1] * 961u + p[2] * 31u + p[3];
+      p += 4;
+    }
+    for (; *p; ++p) h = h * 31u + *p;
     _buffer->hash = h;
   }
   return _buffer->hash;
@@ -153,11 +176,19 @@ KXInteger KXString::Find(KXString const& s, KXInteger start) const {
   if (!s._buffer) return 0;
   if (!_buffer) return -1;
   if (start < 0) start = 0;
-  KXInteger n = Length(), m = s.Length();
+  // One pass that stops at the terminator, without measuring the string.
   char16_t const* u = _buffer->units;
+  for (KXInteger i = 0; i < start; ++i)
+    if (!u[i]) return -1;
   char16_t const* v = s._buffer->units;
-  for (KXInteger i = start; i + m <= n; ++i) {
-    if (u[i] == v[0] && std::memcmp(u + i, v, sizeof(char16_t) * static_cast<size_t>(m)) == 0) return i;
+  char16_t const first = v[0];
+  if (!first) return start;
+  for (char16_t const* p = u + start; *p; ++p) {
+    if (*p != first) continue;
+    KXInteger k = 1;
+    while (v[k] && p[k] == v[k]) ++k;
+    if (!v[k]) return static_cast<KXInteger>(p - u);
+    if (!p[k]) return -1;  // the rest of the string is shorter than s
   }
   return -1;
 }
@@ -198,20 +229,24 @@ void KXString::Replace(char16_t a, char16_t b) {
 
 void KXString::Replace(KXString const& from, KXString const& to) {
   if (from.IsEmpty() || !_buffer) return;
-  KXInteger i = Find(from, 0);
+  char16_t const* u = _buffer->units;
+  char16_t const* f = from.Get();
+  KXInteger n = Length(), m = from.Length();
+  KXInteger i = FindIn(u, n, f, m, 0);
   if (i < 0) return;
-  KXInteger m = from.Length();
+  // Read from this buffer and from `to` (which may be this very string)
+  // until the result replaces it at the end.
+  char16_t const* t = to.Get();
+  KXInteger tn = to.Length();
   KXTList<char16_t> out;
   KXInteger last = 0;
-  char16_t const* u = _buffer->units;
   while (i >= 0) {
-    for (KXInteger k = last; k < i; ++k) out.Add(u[k]);
-    for (char16_t const* t = to.Get(); *t; ++t) out.Add(*t);
+    AppendUnits(out, u + last, i - last);
+    AppendUnits(out, t, tn);
     last = i + m;
-    i = Find(from, last);
+    i = FindIn(u, n, f, m, last);
   }
-  KXInteger n = Length();
-  for (KXInteger k = last; k < n; ++k) out.Add(u[k]);
+  AppendUnits(out, u + last, n - last);
   *this = KXString(out.items, out.count);
 }
 
@@ -257,12 +292,14 @@ void KXString::Split(KXTList<KXString>& out, KXString const& separator) const {
     out.Add(*this);
     return;
   }
+  char16_t const* u = _buffer->units;
+  char16_t const* v = separator.Get();
   KXInteger start = 0;
-  for (KXInteger i = Find(separator, 0); i >= 0; i = Find(separator, start)) {
-    out.Add(KXString(_buffer->units + start, i - start));
+  for (KXInteger i = FindIn(u, n, v, m, 0); i >= 0; i = FindIn(u, n, v, m, start)) {
+    out.Add(KXString(u + start, i - start));
     start = i + m;
   }
-  out.Add(KXString(_buffer->units + start, n - start));
+  out.Add(KXString(u + start, n - start));
 }
 
 KXString& KXString::operator+=(KXString const& other) {

@@ -101,23 +101,45 @@ locale_t CLocale() {
   return c;
 }
 
-// A number text's UTF-8 bytes, zero-terminated, whatever their length.
+// A number text's UTF-8 bytes, zero-terminated, whatever their length: in a
+// stack buffer when they surely fit (ASCII, or three bytes at most a unit),
+// else on the heap.
 class NumberText {
  public:
   explicit NumberText(KXString const& s) {
+    KXInteger const n = s.Length(), room = static_cast<KXInteger>(sizeof _stack);
+    char16_t const* u = s.Get();
+    _text = _stack;
+    if (n < room) {
+      KXInteger i = 0;
+      for (; i < n && u[i] < 0x80; ++i) _stack[i] = static_cast<char>(u[i]);
+      if (i == n) {
+        _stack[n] = 0;
+        return;
+      }
+    }
+    if (3 * n < room) {
+      s.ConvertCP(_stack, room, KXCP_UTF8);
+      return;
+    }
     s.ToUTF8(_heap);
     _heap.Add('\0');
+    _text = _heap.items;
   }
-  char const* Get() const { return _heap.items; }
+  char const* Get() const { return _text; }
 
  private:
+  char _stack[256];
   KXTList<char> _heap;
+  char const* _text;
 };
 
 KXString FromAscii(char const* text, KXInteger n) {
-  char16_t units[64];
+  KXString s;
+  if (n <= 0) return s;
+  char16_t* units = s.Write(n);
   for (KXInteger i = 0; i < n; ++i) units[i] = static_cast<unsigned char>(text[i]);
-  return KXString(units, n);
+  return s;
 }
 
 }  // namespace
@@ -176,13 +198,21 @@ int KXStringUTF8_UTF16(char const* text, KXInteger n, char16_t* out, KXInteger m
 void KXString::ToUTF8(KXTList<char>& out) const {
   char16_t const* u = Get();
   KXInteger n = Length();
-  out._Resize(out.count + n);
+  if (n == 0) return;
+  out._Resize(out.count + 3 * n);  // at most three bytes a unit (four a pair)
+  char* w = out.items + out.count;
   for (KXInteger i = 0; i < n;) {
+    if (u[i] < 0x80) {
+      *w++ = static_cast<char>(u[i++]);
+      continue;
+    }
     unsigned char bytes[4];
     int len;
     i += EncodeUTF8(u, i, n, bytes, len);
-    for (int k = 0; k < len; ++k) out.Add(static_cast<char>(bytes[k]));
+    std::memcpy(w, bytes, static_cast<size_t>(len));
+    w += len;
   }
+  out.count = static_cast<KXInteger>(w - out.items);
 }
 
 KXString::UTF8::UTF8(KXString const& s) {
@@ -317,17 +347,30 @@ KXString KXString::FormatHex(KXUInteger value) {
 
 namespace {
 
-// Adds a row of powers-of-two digits into a decimal buffer, with carry.
-void AddRow(unsigned char* buffer, KXExp2Row const& row) {
-  int carry = 0;
-  for (int pos = row.last; pos >= 0; --pos) {
-    int digit = pos >= row.first ? row.digits[pos - row.first] - '0' : 0;
-    if (pos < row.first && carry == 0) break;
-    int sum = buffer[pos] + digit + carry;
-    buffer[pos] = static_cast<unsigned char>(sum % 10);
-    carry = sum / 10;
+// A decimal buffer that receives rows of powers-of-two digits without
+// carrying: a position receives at most 24 digits, so it holds at most 216
+// until Carry normalises the positions used. The decimal sum is the same as
+// with a carry after every row.
+struct DigitSums {
+  uint8_t digits[61] = {};
+  int first = 61;  // the leftmost position a row touched
+  int last = -1;   // the rightmost one
+
+  void AddRow(KXExp2Row const& row) {
+    for (int pos = row.first; pos <= row.last; ++pos)
+      digits[pos] = static_cast<uint8_t>(digits[pos] + (row.digits[pos - row.first] - '0'));
+    if (row.first < first) first = row.first;
+    if (row.last > last) last = row.last;
   }
-}
+  void Carry() {
+    int carry = 0;
+    for (int pos = last; pos >= 0 && (pos >= first || carry); --pos) {
+      int sum = digits[pos] + carry;
+      digits[pos] = static_cast<uint8_t>(sum % 10);
+      carry = sum / 10;
+    }
+  }
+};
 
 }  // namespace
 
@@ -345,38 +388,39 @@ void ftoa(float value, char* out, int) {
     std::strcpy(out, "0");
     return;
   }
-  unsigned char integer[39] = {};
-  unsigned char fraction[61] = {};
+  DigitSums integer, fraction;  // integer: 39 digits, the units at 38
   if (e >= 127) {
     int exponent = e - 127;
-    AddRow(integer, exp2Pos[exponent]);
+    integer.AddRow(exp2Pos[exponent]);
     for (int i = 0; i < 23; ++i) {
       if (!((m >> (22 - i)) & 1)) continue;
       int weight = exponent - 1 - i;
       if (weight >= 0)
-        AddRow(integer, exp2Pos[weight]);
+        integer.AddRow(exp2Pos[weight]);
       else
-        AddRow(fraction, exp2Neg[-weight]);
+        fraction.AddRow(exp2Neg[-weight]);
     }
   } else if (e >= 1) {
     int k0 = 127 - e;
-    AddRow(fraction, exp2Neg[k0]);
+    fraction.AddRow(exp2Neg[k0]);
     for (int i = 0; i < 23; ++i)
-      if ((m >> (22 - i)) & 1) AddRow(fraction, exp2Neg[k0 + 1 + i]);
+      if ((m >> (22 - i)) & 1) fraction.AddRow(exp2Neg[k0 + 1 + i]);
   } else {
     for (int i = 1; i <= 23; ++i)
-      if ((m >> (23 - i)) & 1) AddRow(fraction, exp2Neg[126 + i]);
+      if ((m >> (23 - i)) & 1) fraction.AddRow(exp2Neg[126 + i]);
   }
+  integer.Carry();
+  fraction.Carry();
   char* w = out;
   if (negative) *w++ = '-';
   int first = 0;
-  while (first < 38 && integer[first] == 0) ++first;
-  for (int i = first; i < 39; ++i) *w++ = static_cast<char>('0' + integer[i]);
-  int last = 60;
-  while (last >= 0 && fraction[last] == 0) --last;
+  while (first < 38 && integer.digits[first] == 0) ++first;
+  for (int i = first; i < 39; ++i) *w++ = static_cast<char>('0' + integer.digits[i]);
+  int last = fraction.last;
+  while (last >= 0 && fraction.digits[last] == 0) --last;
   if (last >= 0) {
     *w++ = '.';
-    for (int i = 0; i <= last; ++i) *w++ = static_cast<char>('0' + fraction[i]);
+    for (int i = 0; i <= last; ++i) *w++ = static_cast<char>('0' + fraction.digits[i]);
   }
   *w = 0;
 }

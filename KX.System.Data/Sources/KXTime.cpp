@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "KXError.h"
@@ -100,11 +101,17 @@ float KXTime::operator-(KXTime const& o) const {
 }
 
 KXTime KXTime::operator+(float seconds) const {
-  double total = static_cast<double>(low) * 1e-7 + static_cast<double>(high) * 429.4967296 + seconds;
-  double highPart = static_cast<double>(static_cast<uint64_t>(total / 429.4967296));
-  double remainder = total - highPart * 429.4967296;
-  if (remainder < 0) remainder = 0;
-  return KXTime(static_cast<KXUInteger>(remainder * 10000000.0), static_cast<KXUInteger>(highPart));
+  // In whole ticks: going through seconds as a double (about 1.3e10 of them
+  // since 1601) and truncating would land a tick early, and a whole-second
+  // time moved by an hour would then read one second less.
+  double delta = std::round(static_cast<double>(seconds) * 10000000.0);
+  double ticks = static_cast<double>(GetTicks());
+  // Before 1601 there is no time to give but the first one, after the last
+  // tick only the last one.
+  if (!(delta > -ticks)) return KXTime(0, 0);
+  if (delta >= 18446744073709551615.0 - ticks) return KXTime(0xFFFFFFFFu, 0xFFFFFFFFu);
+  uint64_t result = delta >= 0 ? GetTicks() + static_cast<uint64_t>(delta) : GetTicks() - static_cast<uint64_t>(-delta);
+  return KXTime(static_cast<KXUInteger>(result), static_cast<KXUInteger>(result >> 32));
 }
 
 KXString KXTime::ToString() const { return KXString::FormatHex(low) + KXString::FormatHex(high); }

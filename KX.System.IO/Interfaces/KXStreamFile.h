@@ -32,9 +32,10 @@ class KXStreamFile : public KXStreamCursor {
   /// gets the given mode, or the target's mode when it exists, else 0644.
   /// 0, or 1 with "OpenWriteAtomic.open".
   [[nodiscard]] int OpenWriteAtomic(KXFilePath const& path, int mode = -1);
-  /// Flushes and closes; commits an atomic write ("Close.rename" when the
-  /// target cannot be replaced: the temporary file is removed and the target
-  /// keeps its old content).
+  /// Flushes and closes; commits an atomic write unless a write to it failed
+  /// ("Close.WriteFailed"), or "Close.rename" when the target cannot be
+  /// replaced: the temporary file is then removed and the target keeps its
+  /// old content.
   int Close();
   /// Gives the pending bytes to the system and forgets the read-ahead.
   [[nodiscard]] int Flush();
@@ -68,4 +69,6 @@ class KXStreamFile : public KXStreamCursor {
   KXFilePath _target;
   int _fd = -1;
   int _mode = 0644;
+  /// A write to the open file failed: an atomic write is then never committed.
+  bool _failed = false;
 };

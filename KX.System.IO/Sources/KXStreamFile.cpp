@@ -131,6 +131,7 @@ int KXStreamFile::Flush() {
       if (errno == EINTR) continue;
       PathError(__LINE__, "Flush.write", _path);
       _pending = 0;
+      _failed = true;
       return 1;
     }
     done += static_cast<unsigned>(n);
@@ -254,6 +255,10 @@ int KXStreamFile::Close() {
   }
   if (!_target.IsEmpty()) {
     KXString::UTF8 temporary(_path), target(_target);
+    if (result == 0 && _failed) {
+      KXError::SetNonSystemError(kSource, __LINE__, "Close.WriteFailed") << _target;
+      result = 1;
+    }
     if (result == 0) {
       // rename(2) replaces the target atomically. A busy target is tried again
       // a few times with growing pauses; any other failure is final.
@@ -289,5 +294,6 @@ int KXStreamFile::Close() {
   }
   _path = KXFilePath();
   _pending = _fill = _readPos = 0;
+  _failed = false;
   return result;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -148,6 +149,33 @@ TEST(KXStreamFile, AtomicWriteThatCannotReplaceKeepsTheOldFile) {
   KXTList<KXFilePath> left;
   ASSERT_EQ(P(dir.Path()).GetFiles(left, KXFilePath::Star), 0);
   EXPECT_EQ(left.count, 0);
+}
+
+TEST(KXStreamFile, AtomicWriteWithAFailedWriteIsNeverCommitted) {
+  KXTest::TempDir dir;
+  std::string path = dir.File("doc");
+  KXTest::WriteFile(path, "old");
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // A file size limit makes the writes past 8 KiB fail, as a full disk would.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{8192, 8192};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    KXStreamFile f;
+    if (f.OpenWriteAtomic(P(path))) _exit(2);
+    std::string data = Pattern(100000);
+    int failed = 0;
+    for (size_t at = 0; at < data.size(); at += 1000) failed |= f.Write(data.data() + at, 1000);
+    if (!failed) _exit(3);
+    int closed = f.Close();
+    _exit(closed == 1 && KXError::GetLastError().HasKey("Close.WriteFailed") ? 0 : 4);
+  }
+  int status;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(KXTest::ReadFile(path), "old");
 }
 
 TEST(KXStreamFile, AWriterKilledHalfWayLeavesTheOldFile) {

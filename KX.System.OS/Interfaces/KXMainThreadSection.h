@@ -33,6 +33,13 @@ class KXMainThreadSafeScope {
 void KXMainThreadSafeEnter();
 void KXMainThreadSafeLeave();
 
+/// Enters an unsafe scope only when the section can be had without blocking:
+/// true when entered (leave it with KXMainThreadUnsafeLeave), false when
+/// another thread holds the section. For waits that must never block on the
+/// section while they are counted inside a lock.
+bool KXMainThreadUnsafeTryEnter();
+void KXMainThreadUnsafeLeave();
+
 /// Frees the calling thread's scope record; the very last step of a thread.
 void KXMainThreadSectionThreadEnd();
 

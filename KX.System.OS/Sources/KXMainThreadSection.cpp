@@ -31,11 +31,22 @@ ThreadStatusStack& Stack() {
 
 KXMainThreadUnsafeScope::KXMainThreadUnsafeScope() {
   ThreadStatusStack& s = Stack();
+  KX_CHECK(s.depth, <, 64);
   if (s.depth == 0 || s.status[s.depth - 1] == 0) pthread_mutex_lock(&gSection);
   s.status[s.depth++] = 1;
 }
 
-KXMainThreadUnsafeScope::~KXMainThreadUnsafeScope() {
+KXMainThreadUnsafeScope::~KXMainThreadUnsafeScope() { KXMainThreadUnsafeLeave(); }
+
+bool KXMainThreadUnsafeTryEnter() {
+  ThreadStatusStack& s = Stack();
+  KX_CHECK(s.depth, <, 64);
+  if ((s.depth == 0 || s.status[s.depth - 1] == 0) && pthread_mutex_trylock(&gSection) != 0) return false;
+  s.status[s.depth++] = 1;
+  return true;
+}
+
+void KXMainThreadUnsafeLeave() {
   ThreadStatusStack& s = Stack();
   if (s.depth == 1 || (s.depth > 1 && s.status[s.depth - 2] == 0)) pthread_mutex_unlock(&gSection);
   --s.depth;
@@ -43,6 +54,7 @@ KXMainThreadUnsafeScope::~KXMainThreadUnsafeScope() {
 
 void KXMainThreadSafeEnter() {
   ThreadStatusStack& s = Stack();
+  KX_CHECK(s.depth, <, 64);
   if (s.depth != 0 && s.status[s.depth - 1] == 1) pthread_mutex_unlock(&gSection);
   s.status[s.depth++] = 0;
 }

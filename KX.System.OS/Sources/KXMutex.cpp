@@ -85,10 +85,13 @@ int KXMutex::_Wait(bool timed, int ms) {
         bool last = timed && !Before(slice, deadline);
         rc = pthread_cond_timedwait(&_cond, &_mutex, last ? &deadline : &slice);
         if (rc != 0 && !self.granted && !last) {
+          // Serve only when the section is free: blocking on it here, while
+          // counted inside, would deadlock with a holder that destroys this
+          // lock and waits for its waiters to leave.
           pthread_mutex_unlock(&_mutex);
-          {
-            KXMainThreadUnsafeScope unsafe;
+          if (KXMainThreadUnsafeTryEnter()) {
             KXEventSourceServeMainCalls();
+            KXMainThreadUnsafeLeave();
           }
           pthread_mutex_lock(&_mutex);
           continue;

@@ -51,7 +51,7 @@ KXThread::KXThread(KXString const& name, R<KXObject> const& target, Body body, R
 KXThread::~KXThread() {
   _deleteWhenEnded = 0;
   R<KXThread>* current = CurrentRef();
-  if (!current || current->Get() != this) Wait();
+  if (_running && (!current || current->Get() != this)) (void)Wait();
   _running = false;
   for (KXThread** link = &gFirst; *link; link = &(*link)->_next) {
     if (*link == this) {
@@ -81,9 +81,11 @@ int KXThread::Start(Priority priority) {
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, 0x100000);
   _running = true;
-  int rc = pthread_create(&_handle, &attr, &KXThread::_ThreadFunction, new R<KXThread>(this));
+  auto* ref = new R<KXThread>(this);
+  int rc = pthread_create(&_handle, &attr, &KXThread::_ThreadFunction, ref);
   pthread_attr_destroy(&attr);
   if (rc != 0) {
+    delete ref;
     _running = false;
     errno = rc;
     KXError::SetSystemError(kSource, __LINE__, "Start.pthread_create") << _name;
@@ -144,9 +146,11 @@ int KXThread::Wait() {
     return 1;
   }
   if (_running) {
-    // Pass the signal on, so that every waiter gets through.
+    // Pass the signal on, so that every waiter gets through. The thread may
+    // have deleted itself meanwhile: then there is nothing left to pass on.
+    R<KXThread> alive(this);
     _endSignal.Get();
-    _endSignal.Release();
+    if (alive) _endSignal.Release();
   }
   return 0;
 }
@@ -183,7 +187,7 @@ int KXThread::GetProcessorCount() {
     if (sched_getaffinity(0, sizeof set, &set) == 0) {
       gProcessorCount = CPU_COUNT(&set);
     } else {
-      KXError::SetSystemError(kSource, __LINE__, "GetLinuxProcessorCount.sched_getaffinity");
+      KXError::SetSystemError(kSource, __LINE__, "GetLinuxProcessorCount.sysctlbyname");
       gProcessorCount = 1;
     }
     if (gProcessorCount < 1) gProcessorCount = 1;

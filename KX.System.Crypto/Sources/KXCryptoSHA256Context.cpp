@@ -1,0 +1,206 @@
+#include "KXCryptoSHA256Context.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr KXUInteger kInitial[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                    0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+
+constexpr KXUInteger kRound[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+inline KXUInteger Rotr(KXUInteger x, int n) { return (x >> n) | (x << (32 - n)); }
+
+inline KXUInteger LoadBig(unsigned char const* p) {
+  return (KXUInteger(p[0]) << 24) | (KXUInteger(p[1]) << 16) | (KXUInteger(p[2]) << 8) | KXUInteger(p[3]);
+}
+inline KXUInteger LoadLittle(unsigned char const* p) {
+  return KXUInteger(p[0]) | (KXUInteger(p[1]) << 8) | (KXUInteger(p[2]) << 16) | (KXUInteger(p[3]) << 24);
+}
+
+// The sigma functions with their rotations nested (ror(ror(x, 9) ^ x, 11) ^ x
+// rotated by 2 is ror 2 ^ ror 13 ^ ror 22): the same operations, but fewer
+// copies of x live at once, which is faster without a three-operand rotate.
+#define KX_SHA256_S0(x) Rotr(Rotr(Rotr(x, 9) ^ (x), 11) ^ (x), 2)
+#define KX_SHA256_S1(x) Rotr(Rotr(Rotr(x, 14) ^ (x), 5) ^ (x), 6)
+#define KX_SHA256_s0(x) (Rotr(Rotr(x, 11) ^ (x), 7) ^ ((x) >> 3))
+#define KX_SHA256_s1(x) (Rotr(Rotr(x, 2) ^ (x), 17) ^ ((x) >> 10))
+
+// One round. The eight working variables are passed by name so that eight
+// consecutive rounds rotate the names instead of moving values; the message
+// schedule is a rolling window of 16 words, extended in place from round 16.
+#define KX_SHA256_ROUND(a, b, c, d, e, f, g, h, i)                                              \
+  do {                                                                                           \
+    KXUInteger t1 = h + KX_SHA256_S1(e) + (g ^ (e & (f ^ g))) + kRound[i] + w[(i) & 15];        \
+    KXUInteger t2 = KX_SHA256_S0(a) + (b ^ ((a ^ b) & (b ^ c)));                                 \
+    d += t1;                                                                                     \
+    h = t1 + t2;                                                                                 \
+  } while (0)
+#define KX_SHA256_EXTEND(i) \
+  (w[(i) & 15] += KX_SHA256_s1(w[((i) - 2) & 15]) + w[((i) - 7) & 15] + KX_SHA256_s0(w[((i) - 15) & 15]))
+
+// Sixteen rounds from round i on; R plain, X first extending the schedule.
+#define KX_SHA256_R(a, b, c, d, e, f, g, h, i) KX_SHA256_ROUND(a, b, c, d, e, f, g, h, i)
+#define KX_SHA256_X(a, b, c, d, e, f, g, h, i) \
+  KX_SHA256_EXTEND(i);                         \
+  KX_SHA256_ROUND(a, b, c, d, e, f, g, h, i)
+#define KX_SHA256_SIXTEEN(R, i)         \
+  R(a, b, c, d, e, f, g, h, i + 0);     \
+  R(h, a, b, c, d, e, f, g, i + 1);     \
+  R(g, h, a, b, c, d, e, f, i + 2);     \
+  R(f, g, h, a, b, c, d, e, i + 3);     \
+  R(e, f, g, h, a, b, c, d, i + 4);     \
+  R(d, e, f, g, h, a, b, c, i + 5);     \
+  R(c, d, e, f, g, h, a, b, i + 6);     \
+  R(b, c, d, e, f, g, h, a, i + 7);     \
+  R(a, b, c, d, e, f, g, h, i + 8);     \
+  R(h, a, b, c, d, e, f, g, i + 9);     \
+  R(g, h, a, b, c, d, e, f, i + 10);    \
+  R(f, g, h, a, b, c, d, e, i + 11);    \
+  R(e, f, g, h, a, b, c, d, i + 12);    \
+  R(d, e, f, g, h, a, b, c, i + 13);    \
+  R(c, d, e, f, g, h, a, b, i + 14);    \
+  R(b, c, d, e, f, g, h, a, i + 15)
+
+// Hashes count consecutive 64-byte blocks into the state.
+template <bool kBigEndian>
+inline __attribute__((always_inline)) void Compress(KXUInteger state[8], unsigned char const* block, uint64_t count) {
+  for (; count; --count, block += 64) {
+    KXUInteger w[16];
+    for (int i = 0; i < 16; ++i) w[i] = kBigEndian ? LoadBig(block + 4 * i) : LoadLittle(block + 4 * i);
+    KXUInteger a = state[0], b = state[1], c = state[2], d = state[3];
+    KXUInteger e = state[4], f = state[5], g = state[6], h = state[7];
+    KX_SHA256_SIXTEEN(KX_SHA256_R, 0);
+    for (int i = 16; i < 64; i += 16) {
+      KX_SHA256_SIXTEEN(KX_SHA256_X, i);
+    }
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    state[5] += f;
+    state[6] += g;
+    state[7] += h;
+  }
+}
+
+#undef KX_SHA256_SIXTEEN
+#undef KX_SHA256_X
+#undef KX_SHA256_R
+#undef KX_SHA256_EXTEND
+#undef KX_SHA256_ROUND
+#undef KX_SHA256_s1
+#undef KX_SHA256_s0
+#undef KX_SHA256_S1
+#undef KX_SHA256_S0
+
+// Built twice on x86-64: for processors with BMI2 (a three-operand rotate
+// that leaves its source alone) and for the rest; the loader picks one.
+#if defined(__x86_64__)
+#define KX_SHA256_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define KX_SHA256_CLONES
+#endif
+
+KX_SHA256_CLONES void CompressBig(KXUInteger state[8], unsigned char const* block, uint64_t count) {
+  Compress<true>(state, block, count);
+}
+KX_SHA256_CLONES void CompressLittle(KXUInteger state[8], unsigned char const* block, uint64_t count) {
+  Compress<false>(state, block, count);
+}
+
+}  // namespace
+
+KXCryptoSHA256Context::KXCryptoSHA256Context(Variant variant) : _variant(variant) {
+  std::memcpy(_state, kInitial, sizeof _state);
+}
+
+void KXCryptoSHA256Context::_Compress(unsigned char const* blocks, uint64_t count) {
+  if (_variant == kStandard)
+    CompressBig(_state, blocks, count);
+  else
+    CompressLittle(_state, blocks, count);
+}
+
+void KXCryptoSHA256Context::Update(void const* data, uint64_t size) {
+  unsigned char const* p = static_cast<unsigned char const*>(data);
+  _length += size;
+  if (_used) {
+    uint64_t take = 64 - static_cast<uint64_t>(_used);
+    if (take > size) take = size;
+    std::memcpy(_block + _used, p, static_cast<size_t>(take));
+    _used += static_cast<KXInteger>(take);
+    p += take;
+    size -= take;
+    if (_used < 64) return;
+    _Compress(_block, 1);
+    _used = 0;
+  }
+  uint64_t whole = size / 64;
+  if (whole) _Compress(p, whole);
+  p += whole * 64;
+  size -= whole * 64;
+  if (size) {
+    std::memcpy(_block, p, static_cast<size_t>(size));
+    _used = static_cast<KXInteger>(size);
+  }
+}
+
+void KXCryptoSHA256Context::UpdateUnitsUTF8(KXString const& text) {
+  char16_t const* units = text.Get();
+  KXInteger n = text.Length();
+  for (KXInteger i = 0; i < n; ++i) {
+    char16_t u = units[i];
+    unsigned char bytes[3];
+    int count;
+    if (u < 0x80) {
+      bytes[0] = static_cast<unsigned char>(u);
+      count = 1;
+    } else if (u < 0x800) {
+      bytes[0] = static_cast<unsigned char>(0xC0 | (u >> 6));
+      bytes[1] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+      count = 2;
+    } else {
+      bytes[0] = static_cast<unsigned char>(0xE0 | (u >> 12));
+      bytes[1] = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
+      bytes[2] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+      count = 3;
+    }
+    Update(bytes, static_cast<uint64_t>(count));
+  }
+}
+
+KXCryptoSHA256 KXCryptoSHA256Context::Final() {
+  uint64_t length = _length;
+  _block[_used++] = _variant == kStandard ? 0x80 : 0x01;
+  if (_used > 56) {
+    std::memset(_block + _used, 0, static_cast<size_t>(64 - _used));
+    _Compress(_block, 1);
+    _used = 0;
+  }
+  std::memset(_block + _used, 0, static_cast<size_t>(56 - _used));
+  if (_variant == kStandard) {
+    uint64_t bits = length << 3;
+    for (int i = 0; i < 8; ++i) _block[56 + i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
+  } else {
+    // Four zero bytes, then the low 32 bits of the byte count, least
+    // significant byte first: read as little-endian words, word 14 is 0 and
+    // word 15 the count.
+    KXUInteger bytes = static_cast<KXUInteger>(length);
+    for (int i = 0; i < 4; ++i) _block[56 + i] = 0;
+    for (int i = 0; i < 4; ++i) _block[60 + i] = static_cast<unsigned char>(bytes >> (8 * i));
+  }
+  _Compress(_block, 1);
+  KXCryptoSHA256 digest;
+  std::memcpy(digest.words, _state, sizeof _state);
+  return digest;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The class-factory registries: process-wide tables from a class name to a
+// function that constructs a new object of that class, for the extension
+// points of the foundation (change-log items, system-report providers, script
+// engines, stream factories, HTTP handlers). The classes live in the modules
+// that own them; each registers its creation function from a static
+// initialiser with one of the KXRegister... calls below, which executables
+// keep because they link every module whole. A registry is put in order on
+// its first use: the names it is known to hold come first, in their fixed
+// order, then any other registered name in the order of registration. A
+// creation function only constructs (it never fails otherwise) and the caller
+// owns what it returns. No registry records an error for an unknown name.
+
+#include "KXObject.h"
+#include "KXString.h"
+#include "KXTDictionary.h"
+#include "KXTList.h"
+
+class KXChangeLogItem;
+class KXSystemReport;
+class KXHttpHandler;
+
+/// Makes the change-log item of a logged class; receives the class name.
+typedef KXChangeLogItem* (*KXChangeLogItemCreate)(KXString const& className);
+/// Makes a system-report provider.
+typedef KXSystemReport* (*KXSystemReportCreate)();
+/// Makes a script engine or a stream factory.
+typedef KXObject* (*KXObjectCreate)();
+/// Makes an HTTP handler.
+typedef KXHttpHandler* (*KXHttpHandlerCreate)();
+
+/// Registers a creation function under a class name (a later registration of
+/// the same name replaces the earlier). Meant for static initialisers:
+/// `static int const registered = KXRegisterStreamFactory(u"Name", &Create);`.
+/// Each returns 0.
+int KXRegisterChangeLogItem(KXString const& name, KXChangeLogItemCreate create);
+int KXRegisterSystemReport(KXString const& name, KXSystemReportCreate create);
+int KXRegisterScriptEngine(KXString const& name, KXObjectCreate create);
+int KXRegisterStreamFactory(KXString const& name, KXObjectCreate create);
+int KXRegisterHttpHandler(KXString const& name, KXHttpHandlerCreate create);
+
+/// The registry of change-log item classes, keyed by class name + "_CL".
+KXTDictionary<KXString, KXChangeLogItemCreate>& GetFactoriesKXChangeLogItem();
+/// The item of the class registered under name (a class name followed by
+/// "_CL"), made with className; null when no such class is registered.
+KXChangeLogItem* KXChangeLogItemFactory(KXString const& name, KXString const& className);
+
+/// The registry of system-report providers: "KX3DSystemReport",
+/// "KXSystemReportSysctl", "KXSystemReportCPUBench" first, in that order.
+KXTDictionary<KXString, KXSystemReportCreate>& GetFactoriesKXSystemReport();
+/// Appends the registered provider names in registry order. Returns 0.
+int KXSystemReportFactoryEnum(KXTList<KXString>& names);
+/// A new provider of that class, or null when the name is not registered.
+KXSystemReport* KXSystemReportFactory(KXString const& name);
+
+/// The registry of script engines ("KXScriptEngineJavascript" first).
+KXTDictionary<KXString, KXObjectCreate>& GetFactoriesKXScriptEngine();
+/// A new script engine of that class, or null when the name is not registered.
+KXObject* KXScriptEngineFactory(KXString const& name);
+
+/// The registry of stream factories: "KXStreamFactoryBasics", then
+/// "KXStreamFactoryCM".
+KXTDictionary<KXString, KXObjectCreate>& GetFactoriesKXStreamFactory();
+/// Appends the registered stream-factory names in registry order. Returns 0.
+int KXStreamFactoryFactoryEnum(KXTList<KXString>& names);
+/// A new stream factory of that class, or null when the name is not registered.
+KXObject* KXStreamFactoryFactory(KXString const& name);
+
+/// The registry of HTTP handler classes (empty in this build).
+KXTDictionary<KXString, KXHttpHandlerCreate>& GetFactoriesKXHttpHandler();
+/// Appends the registered handler class names in registry order. Returns 0.
+int KXHttpHandlerFactoryEnum(KXTList<KXString>& names);
+/// A new handler of that class, or null when the name is not registered.
+KXHttpHandler* KXHttpHandlerFactory(KXString const& name);

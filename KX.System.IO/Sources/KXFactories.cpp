@@ -1,0 +1,159 @@
+#include "KXFactories.h"
+
+namespace {
+
+// One registry: registrations are held back until the first use, which puts
+// the known names first in their fixed order; later registrations are added
+// at once. Registrations come from static initialisers and lookups from
+// program code under the main-thread section, so there is no lock.
+template <class Fn>
+class Registry {
+ public:
+  explicit Registry(char16_t const* const* fixedOrder) : _fixedOrder(fixedOrder) {}
+
+  void Register(KXString const& name, Fn create) {
+    if (_ordered) {
+      _table.Set(name, create);
+      return;
+    }
+    for (Pending& p : _pending) {
+      if (p.name == name) {
+        p.create = create;
+        return;
+      }
+    }
+    _pending.Add(Pending{name, create});
+  }
+
+  KXTDictionary<KXString, Fn>& Get() {
+    if (!_ordered) {
+      _ordered = true;
+      for (char16_t const* const* known = _fixedOrder; known && *known; ++known) {
+        for (Pending const& p : _pending)
+          if (p.name == *known) _table.Set(p.name, p.create);
+      }
+      for (Pending const& p : _pending)
+        if (!_table.Contains(p.name)) _table.Set(p.name, p.create);
+      _pending.RemoveAll();
+    }
+    return _table;
+  }
+
+  Fn Find(KXString const& name) { return Get().Get(name); }
+
+  void Enum(KXTList<KXString>& names) {
+    KXTDictionary<KXString, Fn>& table = Get();
+    for (KXInteger i = 0; i < table.GetCount(); ++i) names.Add(table.KeyAt(i));
+  }
+
+ private:
+  struct Pending {
+    KXString name;
+    Fn create;
+  };
+  char16_t const* const* _fixedOrder;
+  bool _ordered = false;
+  KXTList<Pending> _pending;
+  KXTDictionary<KXString, Fn> _table;
+};
+
+char16_t const* const kSystemReportOrder[] = {u"KX3DSystemReport", u"KXSystemReportSysctl", u"KXSystemReportCPUBench",
+                                              nullptr};
+char16_t const* const kScriptEngineOrder[] = {u"KXScriptEngineJavascript", nullptr};
+char16_t const* const kStreamFactoryOrder[] = {u"KXStreamFactoryBasics", u"KXStreamFactoryCM", nullptr};
+
+// Function-local statics: registrations may run before this file's own
+// static initialisers.
+Registry<KXChangeLogItemCreate>& ChangeLogItems() {
+  static auto* registry = new Registry<KXChangeLogItemCreate>(nullptr);
+  return *registry;
+}
+Registry<KXSystemReportCreate>& SystemReports() {
+  static auto* registry = new Registry<KXSystemReportCreate>(kSystemReportOrder);
+  return *registry;
+}
+Registry<KXObjectCreate>& ScriptEngines() {
+  static auto* registry = new Registry<KXObjectCreate>(kScriptEngineOrder);
+  return *registry;
+}
+Registry<KXObjectCreate>& StreamFactories() {
+  static auto* registry = new Registry<KXObjectCreate>(kStreamFactoryOrder);
+  return *registry;
+}
+Registry<KXHttpHandlerCreate>& HttpHandlers() {
+  static auto* registry = new Registry<KXHttpHandlerCreate>(nullptr);
+  return *registry;
+}
+
+}  // namespace
+
+int KXRegisterChangeLogItem(KXString const& name, KXChangeLogItemCreate create) {
+  ChangeLogItems().Register(name, create);
+  return 0;
+}
+int KXRegisterSystemReport(KXString const& name, KXSystemReportCreate create) {
+  SystemReports().Register(name, create);
+  return 0;
+}
+int KXRegisterScriptEngine(KXString const& name, KXObjectCreate create) {
+  ScriptEngines().Register(name, create);
+  return 0;
+}
+int KXRegisterStreamFactory(KXString const& name, KXObjectCreate create) {
+  StreamFactories().Register(name, create);
+  return 0;
+}
+int KXRegisterHttpHandler(KXString const& name, KXHttpHandlerCreate create) {
+  HttpHandlers().Register(name, create);
+  return 0;
+}
+
+KXTDictionary<KXString, KXChangeLogItemCreate>& GetFactoriesKXChangeLogItem() { return ChangeLogItems().Get(); }
+
+KXChangeLogItem* KXChangeLogItemFactory(KXString const& name, KXString const& className) {
+  KXChangeLogItemCreate create = ChangeLogItems().Find(name);
+  return create ? create(className) : nullptr;
+}
+
+KXTDictionary<KXString, KXSystemReportCreate>& GetFactoriesKXSystemReport() { return SystemReports().Get(); }
+
+int KXSystemReportFactoryEnum(KXTList<KXString>& names) {
+  SystemReports().Enum(names);
+  return 0;
+}
+
+KXSystemReport* KXSystemReportFactory(KXString const& name) {
+  KXSystemReportCreate create = SystemReports().Find(name);
+  return create ? create() : nullptr;
+}
+
+KXTDictionary<KXString, KXObjectCreate>& GetFactoriesKXScriptEngine() { return ScriptEngines().Get(); }
+
+KXObject* KXScriptEngineFactory(KXString const& name) {
+  KXObjectCreate create = ScriptEngines().Find(name);
+  return create ? create() : nullptr;
+}
+
+KXTDictionary<KXString, KXObjectCreate>& GetFactoriesKXStreamFactory() { return StreamFactories().Get(); }
+
+int KXStreamFactoryFactoryEnum(KXTList<KXString>& names) {
+  StreamFactories().Enum(names);
+  return 0;
+}
+
+KXObject* KXStreamFactoryFactory(KXString const& name) {
+  KXObjectCreate create = StreamFactories().Find(name);
+  return create ? create() : nullptr;
+}
+
+KXTDictionary<KXString, KXHttpHandlerCreate>& GetFactoriesKXHttpHandler() { return HttpHandlers().Get(); }
+
+int KXHttpHandlerFactoryEnum(KXTList<KXString>& names) {
+  HttpHandlers().Enum(names);
+  return 0;
+}
+
+KXHttpHandler* KXHttpHandlerFactory(KXString const& name) {
+  KXHttpHandlerCreate create = HttpHandlers().Find(name);
+  return create ? create() : nullptr;
+}

@@ -1,0 +1,5 @@
+#include "KXStreamHttpDriver.h"
+
+KX_DEFINE_TYPE(KXStreamHttpDriver, KXObject)
+
+KXStreamHttpDriver::~KXStreamHttpDriver() = default;

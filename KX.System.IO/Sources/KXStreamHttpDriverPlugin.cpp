@@ -1,0 +1,3 @@
+#include "KXStreamHttpDriverPlugin.h"
+
+int KXStreamHttpDriverPlugin::SendEvent(KXString const&) { return 0; }

@@ -1,0 +1,238 @@
+#include "KXXmlStreamWriter.h"
+
+#include <cstring>
+
+#include "KXStream.h"
+#include "KXXmlDom.h"
+
+namespace {
+
+// Per ASCII byte: 0 written as it is, 1 an escape or a check is needed.
+struct Table {
+  unsigned char special[128];
+  Table() {
+    for (int c = 0; c < 128; ++c) special[c] = c < 0x20 || c == '<' || c == '>' || c == '&' || c == '"' || c == '\'';
+  }
+};
+
+Table const& Specials() {
+  static Table const table;
+  return table;
+}
+
+constexpr KXUInteger kReplacement = 0xFFFD;
+
+// Decodes one character of UTF-8 at p (before end); returns the code point
+// and advances p. Malformed bytes give U+FFFD one byte at a time; a surrogate
+// pair written as two 3-byte sequences (as some converters do) gives the
+// character of the pair, a lone surrogate U+FFFD.
+KXUInteger DecodeOne(unsigned char const*& p, unsigned char const* end) {
+  auto sequence = [&](unsigned char const* q, KXUInteger& cp) -> int {
+    unsigned c = *q, need, min;
+    if (c < 0x80) {
+      cp = c;
+      return 1;
+    }
+    if (c >= 0xC2 && c <= 0xDF) need = 1, cp = c & 0x1F, min = 0x80;
+    else if (c >= 0xE0 && c <= 0xEF) need = 2, cp = c & 0x0F, min = 0x800;
+    else if (c >= 0xF0 && c <= 0xF4) need = 3, cp = c & 0x07, min = 0x10000;
+    else return 0;
+    if (static_cast<unsigned>(end - q) <= need) return 0;
+    for (unsigned i = 1; i <= need; ++i) {
+      if ((q[i] & 0xC0) != 0x80) return 0;
+      cp = (cp << 6) | (q[i] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF) return 0;
+    return static_cast<int>(need + 1);
+  };
+  KXUInteger cp;
+  int n = sequence(p, cp);
+  if (n == 0) {
+    ++p;
+    return kReplacement;
+  }
+  p += n;
+  if (cp >= 0xD800 && cp <= 0xDBFF && p < end) {
+    KXUInteger low;
+    int m = sequence(p, low);
+    if (m && low >= 0xDC00 && low <= 0xDFFF) {
+      p += m;
+      return 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+    }
+  }
+  if (cp >= 0xD800 && cp <= 0xDFFF) return kReplacement;
+  return cp;
+}
+
+}  // namespace
+
+KXXmlStreamWriter::KXXmlStreamWriter(KXStream& stream) : _stream(stream), _fill(0), _failed(0) {}
+
+KXXmlStreamWriter::~KXXmlStreamWriter() { _Drain(); }
+
+void KXXmlStreamWriter::_Drain() {
+  if (_fill && !_failed && _stream.Write(_buffer, _fill)) _failed = 1;
+  _fill = 0;
+}
+
+int KXXmlStreamWriter::Flush() {
+  _Drain();
+  return _failed;
+}
+
+void KXXmlStreamWriter::_Put(char const* bytes, unsigned n) {
+  while (n) {
+    if (_fill == sizeof _buffer) _Drain();
+    unsigned room = static_cast<unsigned>(sizeof _buffer) - _fill;
+    unsigned take = n < room ? n : room;
+    std::memcpy(_buffer + _fill, bytes, take);
+    _fill += take;
+    bytes += take;
+    n -= take;
+  }
+}
+
+void KXXmlStreamWriter::_PutCodePoint(KXUInteger cp, Mode mode, int dropControls) {
+  if (cp < 0x80) {
+    if (mode == kRaw) {
+      _PutByte(static_cast<char>(cp));
+      return;
+    }
+    switch (cp) {
+      case '<': return _Put("&lt;", 4);
+      case '>': return _Put("&gt;", 4);
+      case '&': return _Put("&amp;", 5);
+      case '"': return _Put("&quot;", 6);
+      case '\'': return _Put("&apos;", 6);
+      default: break;
+    }
+    if (cp >= 0x20) {
+      _PutByte(static_cast<char>(cp));
+      return;
+    }
+    if (dropControls) return;
+    if (cp == '\r') return _Put("&#13;", 5);
+    if (cp == '\t') return mode == kAttribute ? _Put("&#9;", 4) : _PutByte('\t');
+    if (cp == '\n') return mode == kAttribute ? _Put("&#10;", 5) : _PutByte('\n');
+    cp = kReplacement;  // no other control character can stand in XML 1.0
+  }
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = kReplacement;
+  if (mode != kRaw && (cp == 0xFFFE || cp == 0xFFFF)) cp = kReplacement;
+  char bytes[4];
+  unsigned n;
+  if (cp < 0x800) {
+    bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+    bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    n = 2;
+  } else if (cp < 0x10000) {
+    bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+    bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    n = 3;
+  } else {
+    bytes[0] = static_cast<char>(0xF0 | (cp >> 18));
+    bytes[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    bytes[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    bytes[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    n = 4;
+  }
+  _Put(bytes, n);
+}
+
+void KXXmlStreamWriter::_EncodeUnits(char16_t const* u, KXInteger n, Mode mode, int dropControls) {
+  unsigned char const* special = Specials().special;
+  KXInteger i = 0;
+  while (i < n) {
+    // A run of plain ASCII goes out in one copy.
+    KXInteger start = i;
+    while (i < n && u[i] < 0x80 && (mode == kRaw || !special[u[i]])) ++i;
+    if (i > start) {
+      char run[256];
+      for (KXInteger k = start; k < i;) {
+        unsigned m = 0;
+        while (k < i && m < sizeof run) run[m++] = static_cast<char>(u[k++]);
+        _Put(run, m);
+      }
+      continue;
+    }
+    KXUInteger cp = u[i++];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i < n && u[i] >= 0xDC00 && u[i] <= 0xDFFF)
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (u[i++] - 0xDC00u);
+    _PutCodePoint(cp, mode, dropControls);
+  }
+}
+
+void KXXmlStreamWriter::_EncodeBytes(char const* text, Mode mode, int dropControls) {
+  if (!text) return;
+  unsigned char const* special = Specials().special;
+  unsigned char const* p = reinterpret_cast<unsigned char const*>(text);
+  unsigned char const* end = p + std::strlen(text);
+  while (p < end) {
+    unsigned char const* start = p;
+    while (p < end && *p < 0x80 && (mode == kRaw || !special[*p])) ++p;
+    if (p > start) {
+      _Put(reinterpret_cast<char const*>(start), static_cast<unsigned>(p - start));
+      continue;
+    }
+    _PutCodePoint(DecodeOne(p, end), mode, dropControls);
+  }
+}
+
+KXXmlStreamWriter& KXXmlStreamWriter::operator<<(char const* text) {
+  if (text) _Put(text, static_cast<unsigned>(std::strlen(text)));
+  return *this;
+}
+
+KXXmlStreamWriter& KXXmlStreamWriter::operator<<(KXString const& text) {
+  _EncodeUnits(text.Get(), text.Length(), kRaw, 0);
+  return *this;
+}
+
+KXXmlStreamWriter& KXXmlStreamWriter::Encode(char const* text, int dropControls) {
+  _EncodeBytes(text, kText, dropControls);
+  return *this;
+}
+
+KXXmlStreamWriter& KXXmlStreamWriter::Encode(KXString const& text, int dropControls) {
+  _EncodeUnits(text.Get(), text.Length(), kText, dropControls);
+  return *this;
+}
+
+KXXmlStreamWriter& KXXmlStreamWriter::EncodeAttribute(KXString const& text) {
+  _EncodeUnits(text.Get(), text.Length(), kAttribute, 0);
+  return *this;
+}
+
+void KXXmlStreamWriter::_Indent(int count) {
+  for (int i = 0; i < count; ++i) _Put("  ", 2);
+}
+
+void KXXmlStreamWriter::WriteElement(KXXmlDom const& element, int level) {
+  if (level) _Indent(level - 1);
+  _PutByte('<');
+  Encode(element.name, 0);
+  for (KXInteger i = 0; i < element.attributes.GetCount(); ++i) {
+    _PutByte(' ');
+    Encode(element.attributes.KeyAt(i), 0);
+    _Put("='", 2);
+    EncodeAttribute(element.attributes.ValueAt(i));
+    _PutByte('\'');
+  }
+  _PutByte('>');
+  Encode(element.text, 0);
+  for (KXXmlDom const& child : element.children) {
+    if (level) {
+      _PutByte('\n');
+      WriteElement(child, level + 1);
+    } else {
+      WriteElement(child, 0);
+    }
+  }
+  if (level && element.children.count) {
+    _PutByte('\n');
+    _Indent(level - 1);
+  }
+  _Put("</", 2);
+  Encode(element.name, 0);
+  _PutByte('>');
+}

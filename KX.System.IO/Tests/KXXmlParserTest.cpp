@@ -1,0 +1,363 @@
+// The XML readers: the tree that Parse builds with libxml2 and with the own
+// reader, the callbacks of ParseSAX, the compatibility pass, malformed XML
+// (positions checked against xmllint), documents that try to reach outside
+// themselves, and the error list carried as XML.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "KXError.h"
+#include "KXStreamBufferConst.h"
+#include "KXStreamBufferMemory.h"
+#include "KXTestKit.h"
+#include "KXXmlParser.h"
+
+namespace {
+
+std::string Utf8(KXString const& s) {
+  KXString::UTF8 bytes(s);
+  return std::string(bytes.Get(), static_cast<size_t>(bytes.Length()));
+}
+
+KXString FromUtf8(std::string const& bytes) {
+  return KXString::FromBytes(bytes.data(), static_cast<KXInteger>(bytes.size()), KXCP_UTF8);
+}
+
+// Parses with the chosen reader and restores the switch.
+int ParseWith(bool simple, std::string const& xml, KXXmlDom& dom) {
+  KXStreamBufferConst stream(xml.data(), static_cast<unsigned>(xml.size()));
+  XML_PARSER_SIMPLE = simple ? 1 : 0;
+  int result = KXXmlParser::Parse(stream, dom);
+  XML_PARSER_SIMPLE = 0;
+  return result;
+}
+
+std::string Written(KXXmlDom const& dom, int level, int declaration) {
+  KXStreamBufferMemory out;
+  EXPECT_EQ(KXXmlParser::Stream(dom, out, level, declaration), 0);
+  return std::string(reinterpret_cast<char const*>(out.GetBuffer()), static_cast<size_t>(out.GetSize64()));
+}
+
+// A stream whose reads fail.
+class BrokenStream : public KXStream {
+ public:
+  int Write(void const*, unsigned) override { return 1; }
+  int Read(void*, unsigned, unsigned&) override {
+    KXError::SetNonSystemError("KX.System.IO/Tests/KXXmlParserTest", __LINE__, "Read.Broken");
+    return 1;
+  }
+};
+
+// Records every callback as a line of text.
+class Recorder : public KXObject {
+ public:
+  std::vector<std::string> events;
+  int stopAfter = -1;  // onContinue answers 0 once this many events were seen
+
+  void OnStart(KXXmlString const& name) { events.push_back("start " + Utf8(name.ToString())); }
+  void OnAttribute(KXXmlString const& element, KXXmlString const& name, KXXmlString const& value) {
+    events.push_back("attr " + Utf8(element.ToString()) + " " + Utf8(name.ToString()) + "=" + Utf8(value.ToString()));
+  }
+  void OnText(KXXmlString const& text) { events.push_back("text " + Utf8(text.ToString())); }
+  void OnEnd(KXXmlString const& name) { events.push_back("end " + Utf8(name.ToString())); }
+  int OnContinue() { return stopAfter < 0 || static_cast<int>(events.size()) < stopAfter; }
+  void OnSetLine(KXInteger line, KXInteger column) {
+    events.push_back("line " + std::to_string(line) + "," + std::to_string(column));
+  }
+};
+
+int Record(bool simple, std::string const& xml, Recorder& recorder, bool lines = false) {
+  KXStreamBufferConst stream(xml.data(), static_cast<unsigned>(xml.size()));
+  R<KXObject> self(&recorder);
+  auto start = KXXmlCallback<KXXmlOnStart>(&Recorder::OnStart);
+  auto attribute = KXXmlCallback<KXXmlOnAttribute>(&Recorder::OnAttribute);
+  auto text = KXXmlCallback<KXXmlOnText>(&Recorder::OnText);
+  auto end = KXXmlCallback<KXXmlOnEnd>(&Recorder::OnEnd);
+  if (!simple) return KXXmlParser::ParseSAX(stream, self, start, attribute, text, end, nullptr, nullptr);
+  return KXXmlParserSimpleSAX(stream, self, start, attribute, text, end,
+                              KXXmlCallback<KXXmlOnContinue>(&Recorder::OnContinue),
+                              lines ? KXXmlCallback<KXXmlOnSetLine>(&Recorder::OnSetLine) : nullptr);
+}
+
+class BothReaders : public testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Readers, BothReaders, testing::Values(false, true),
+                         [](testing::TestParamInfo<bool> const& info) { return info.param ? "Own" : "Libxml2"; });
+
+TEST_P(BothReaders, TextAroundChildrenJoinsInTheParent) {
+  KXXmlDom dom;
+  ASSERT_EQ(ParseWith(GetParam(), "<?xml version='1.0'?>\n<a x='1'>t<b/>u</a>", dom), 0);
+  EXPECT_EQ(dom.name, u"a");
+  EXPECT_EQ(dom.GetAttribute(u"x"), u"1");
+  EXPECT_EQ(dom.text, u"tu");
+  ASSERT_EQ(dom.children.count, 1);
+  EXPECT_EQ(dom.children[0].name, u"b");
+  EXPECT_TRUE(dom.children[0].text.IsEmpty());
+  EXPECT_EQ(dom.children[0].children.count, 0);
+}
+
+TEST_P(BothReaders, IndentationBetweenChildrenStaysInTheText) {
+  KXXmlDom dom;
+  ASSERT_EQ(ParseWith(GetParam(), "<r>\n  <c>1</c>\n  <c>2</c>\n</r>", dom), 0);
+  EXPECT_EQ(dom.text, u"\n  \n  \n");
+  ASSERT_EQ(dom.children.count, 2);
+  EXPECT_EQ(dom.children[1].text, u"2");
+}
+
+TEST_P(BothReaders, NamespacePrefixesAreDropped) {
+  Recorder recorder;
+  ASSERT_EQ(Record(GetParam(), "<ss:Book xmlns:ss='urn:x'><ss:Sheet ss:Name='n'>v</ss:Sheet></ss:Book>", recorder), 0);
+  std::vector<std::string> const expected = {
+      "start Book", "attr Book ss=urn:x", "start Sheet", "attr Sheet Name=n", "text v", "end Sheet", "end Book",
+  };
+  EXPECT_EQ(recorder.events, expected);
+}
+
+TEST_P(BothReaders, ReferencesAndCharacters) {
+  KXXmlDom dom;
+  std::string const xml = "<a v='&lt;&amp;&gt;&quot;&apos;&#233;'>&lt;x&gt; &#x4E2D;&#233;\xC3\xA9\xF0\x9F\x98\x80</a>";
+  ASSERT_EQ(ParseWith(GetParam(), xml, dom), 0);
+  EXPECT_EQ(Utf8(dom.GetAttribute(u"v")), "<&>\"'\xC3\xA9");
+  EXPECT_EQ(Utf8(dom.text), "<x> \xE4\xB8\xAD\xC3\xA9\xC3\xA9\xF0\x9F\x98\x80");
+  EXPECT_EQ(dom.text.Length(), 9);  // the emoji is one surrogate pair
+}
+
+TEST_P(BothReaders, UnreadableStreamLeavesTheElementEmpty) {
+  KXXmlDom dom;
+  dom.name = u"stale";
+  BrokenStream broken;
+  XML_PARSER_SIMPLE = GetParam() ? 1 : 0;
+  EXPECT_EQ(KXXmlParser::Parse(broken, dom), 1);
+  XML_PARSER_SIMPLE = 0;
+  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Read.Broken");
+  EXPECT_TRUE(!dom.name);
+  EXPECT_EQ(dom.children.count, 0);
+}
+
+TEST(KXXmlParser, EscapedCharacterReferenceReadsAsItsCharacter) {
+  // libxml2 hands "&amp;#10;" over in two pieces; the pass runs on the whole text.
+  KXXmlDom dom;
+  ASSERT_EQ(ParseWith(false, "<a v='x&amp;#10;y' w='&#38;amp;&amp;&#38;'>one&amp;#10;two&amp;#09;<b/>&amp;#00;</a>", dom), 0);
+  EXPECT_EQ(dom.text, u"one\ntwo\t&#00;");
+  EXPECT_EQ(dom.GetAttribute(u"v"), u"x\ny");
+  EXPECT_EQ(dom.GetAttribute(u"w"), u"&amp;&&");
+}
+
+TEST(KXXmlParser, RepeatedNamesShareBuffers) {
+  KXXmlDom first, second;
+  ASSERT_EQ(ParseWith(false, "<Catalog><Product/></Catalog>", first), 0);
+  ASSERT_EQ(ParseWith(false, "<Catalog><Product/><Product/></Catalog>", second), 0);
+  EXPECT_EQ(first.name._buffer, second.name._buffer);
+  EXPECT_EQ(first.children[0].name._buffer, second.children[1].name._buffer);
+}
+
+TEST(KXXmlParser, ElementsFromLibxml2CarryPositionOne) {
+  KXXmlDom dom;
+  ASSERT_EQ(ParseWith(false, "<a>\n<b/></a>", dom), 0);
+  EXPECT_EQ(dom.children[0].startLine, 1);
+  EXPECT_EQ(dom.children[0].startColumn, 1);
+}
+
+// Malformed documents fail at the line that xmllint names, and what came
+// before the fault stays in the tree.
+TEST(KXXmlParser, MalformedDocumentsFailAtTheirFault) {
+  ASSERT_TRUE(KXTest::HasProgram("xmllint"));
+  struct Case {
+    char const* xml;
+    char const* firstChild;  // the child read before the fault, or null
+  } const cases[] = {
+      {"<Setting>\n  <String Name='a'>1</String>\n  <String Name='b'>2</Str", "String"},
+      {"<a>\n<b>\n</a>", "b"},
+      {"<a x='1' x='2'/>", nullptr},
+      {"<a>\n\n  text & more</a>", nullptr},
+      {"<a></a>\n<b/>", nullptr},
+      {"<a>\x01</a>", nullptr},
+      {"<a>\xC3\x28</a>", nullptr},
+      {"", nullptr},
+      {"   ", nullptr},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.xml);
+    KXError::GetLastError().Clear();
+    KXXmlDom dom;
+    ASSERT_EQ(ParseWith(false, c.xml, dom), 1);
+    KXError const& error = KXError::GetLastError();
+    ASSERT_STREQ(error.GetFirstKey(), "ParseSAX.Malformed");
+    ASSERT_EQ(error[0].arguments.GetCount(), 3);
+    if (c.firstChild) {
+      ASSERT_GE(dom.children.count, 1);
+      EXPECT_EQ(dom.children[0].name, FromUtf8(c.firstChild));
+    }
+    KXTest::RunResult lint = KXTest::Run({"xmllint", "--noout", "-"}, c.xml);
+    EXPECT_NE(lint.status, 0);
+    // xmllint writes "-:LINE: parser error : message".
+    size_t colon = lint.err.find(':');
+    if (colon != std::string::npos && std::string(c.xml).size() > 3) {
+      int line = std::atoi(lint.err.c_str() + colon + 1);
+      EXPECT_EQ(error[0].arguments[0].ToInt(), line) << lint.err;
+    }
+  }
+}
+
+// Nothing outside the document is read: neither an external entity nor an
+// external DTD; declared entities are not expanded.
+TEST(KXXmlParser, DocumentsCannotReachOutside) {
+  KXTest::TempDir dir;
+  KXTest::WriteFile(dir.File("secret.txt"), "SECRET-CONTENT");
+  KXTest::WriteFile(dir.File("outside.dtd"), "<!ENTITY leak 'SECRET-DTD'>");
+  std::string const secret = "file://" + dir.File("secret.txt");
+  std::string const documents[] = {
+      "<!DOCTYPE a [<!ENTITY x SYSTEM '" + secret + "'>]><a>&x;</a>",
+      "<!DOCTYPE a [<!ENTITY x SYSTEM '" + secret + "'>]><a v='&x;'/>",
+      "<!DOCTYPE a SYSTEM 'file://" + dir.File("outside.dtd") + "'><a>&leak;</a>",
+      "<!DOCTYPE a [<!ENTITY % p SYSTEM '" + secret + "'> %p;]><a/>",
+      "<!DOCTYPE a [<!ENTITY x 'xx'><!ENTITY y '&x;&x;&x;&x;&x;&x;&x;&x;'>"
+      "<!ENTITY z '&y;&y;&y;&y;&y;&y;&y;&y;'>]><a>&z;&z;&z;&z;</a>",
+      "<!DOCTYPE a SYSTEM 'http://127.0.0.1:9/none.dtd'><a>t</a>",
+  };
+  for (std::string const& xml : documents) {
+    SCOPED_TRACE(xml);
+    Recorder recorder;
+    (void)Record(false, xml, recorder);
+    std::string all;
+    for (std::string const& e : recorder.events) all += e + "\n";
+    EXPECT_EQ(all.find("SECRET"), std::string::npos);
+    EXPECT_EQ(all.find("xxxx"), std::string::npos);
+  }
+}
+
+TEST(KXXmlParser, ReceiverDeletedDuringTheReadHearsNothingMore) {
+  class SelfDeleting : public KXObject {
+   public:
+    int* starts;
+    void OnStart(KXXmlString const&) {
+      ++*starts;
+      delete this;
+    }
+  };
+  int starts = 0;
+  SelfDeleting* receiver = new SelfDeleting;
+  receiver->starts = &starts;
+  std::string const xml = "<a x='1'><b/><c/></a>";
+  KXStreamBufferConst stream(xml.data(), static_cast<unsigned>(xml.size()));
+  ASSERT_EQ(KXXmlParser::ParseSAX(stream, R<KXObject>(receiver), KXXmlCallback<KXXmlOnStart>(&SelfDeleting::OnStart),
+                                  nullptr, nullptr, nullptr, nullptr, nullptr),
+            0);
+  EXPECT_EQ(starts, 1);
+}
+
+TEST(KXXmlParserSimpleSAX, StopsAtTheEndOfTheRoot) {
+  std::string const xml = "<a/><b>rest";
+  KXStreamBufferConst stream(xml.data(), static_cast<unsigned>(xml.size()));
+  KXXmlDom dom;
+  XML_PARSER_SIMPLE = 1;
+  int result = KXXmlParser::Parse(stream, dom);
+  XML_PARSER_SIMPLE = 0;
+  ASSERT_EQ(result, 0);
+  uint64_t position;
+  ASSERT_EQ(stream.GetPos64(position), 0);
+  EXPECT_EQ(position, 4u);
+}
+
+TEST(KXXmlParserSimpleSAX, CommentsInstructionsAndLines) {
+  Recorder recorder;
+  std::string const xml =
+      "<?xml version='1.0'?>\n<!-- a <comment> -- here -->\n<r\n  k = 'v>\"'>x<!---->y<e/>\r\n</r>";
+  ASSERT_EQ(Record(true, xml, recorder, true), 0);
+  // The line break after the declaration is dropped; the comment ends text.
+  std::vector<std::string> const expected = {
+      "line 2,1", "line 3,1", "text \n", "line 4,1", "start r", "attr r k=v>\"", "text x",
+      "text y",   "start e",  "end e",   "line 5,1", "text \n", "end r",
+  };
+  EXPECT_EQ(recorder.events, expected);
+}
+
+TEST(KXXmlParserSimpleSAX, OnContinueStopsTheReading) {
+  Recorder recorder;
+  recorder.stopAfter = 2;
+  ASSERT_EQ(Record(true, "<a><b/><c/><d/></a>", recorder), 0);
+  std::vector<std::string> const expected = {"start a", "start b", "end b"};
+  EXPECT_EQ(recorder.events, expected);
+}
+
+TEST(KXXmlParserSimpleSAX, SyntaxErrorsNameTheirLine) {
+  struct Case {
+    char const* xml;
+    int line;
+  } const cases[] = {
+      {"<a>\n<b <c/></a>", 2}, {"<a\n='1'/>", 2}, {"<a x=\"1\"\n y'/>", 2}, {"<a x>\n</a>", 1},
+      {"\n\n</a>", 3},         {"<>", 1},         {"<a>\n</>", 2},          {"<!DOCTYPE a>\n<a/>", 1},
+      {"<a\nb='1' x='2>", 0},  // ends inside a value: fails without an entry of its own
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.xml);
+    KXXmlDom dom;
+    KXError::GetLastError().Clear();
+    EXPECT_EQ(ParseWith(true, c.xml, dom), 1);
+    KXError const& error = KXError::GetLastError();
+    if (c.line == 0) {
+      EXPECT_EQ(error.GetCount(), 0);
+      continue;
+    }
+    ASSERT_STREQ(error.GetFirstKey(), "KXXmlParserSimpleSAX.SyntaxError");
+    EXPECT_EQ(error[0].arguments[0].ToInt(), c.line);
+  }
+}
+
+TEST(KXXmlParserSimpleSAX, TruncatedAndDeepDocumentsFail) {
+  KXXmlDom dom;
+  KXError::GetLastError().Clear();
+  EXPECT_EQ(ParseWith(true, "<a><b></b>", dom), 1);
+  EXPECT_EQ(KXError::GetLastError().GetCount(), 0);
+
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "<d>";
+  EXPECT_EQ(ParseWith(true, deep, dom), 1);
+  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "KXXmlParserSimpleSAX.TooDeep");
+  std::string fine;
+  for (int i = 0; i < 256; ++i) fine += "<d>";
+  for (int i = 0; i < 256; ++i) fine += "</d>";
+  EXPECT_EQ(ParseWith(true, fine, dom), 0);
+}
+
+TEST(KXXmlParserSimpleSAX, ReferencesAreReplacedOnce) {
+  KXXmlDom dom;
+  ASSERT_EQ(ParseWith(true, "<a v='&amp;lt;'>&amp;#65; &#65;&#x42;&#1114112;&#0;&bogus; &#6x5;</a>", dom), 0);
+  EXPECT_EQ(dom.GetAttribute(u"v"), u"&lt;");
+  EXPECT_EQ(dom.text, u"&#65; AB\xFFFD\xFFFD&bogus; &#6x5;");
+}
+
+// The error list travels as XML: written by the writer, accepted by
+// xmllint, read back into the same list.
+TEST(KXXmlParser, ErrorListRoundTripsThroughXml) {
+  ASSERT_TRUE(KXTest::HasProgram("xmllint"));
+  KXError::SetNonSystemError("KX.System.IO/Sources/KXStreamFile", 42, "OpenRead.open") << KXString(u"/tmp/a<b>&'\"");
+  KXError::SetApplicativeError("KX.System.Data/Sources/KXSettings", 7, "Load.Failed")
+      << KXString(u"line\nbreak\ttab") << KXString(u"\U0001F600");
+  KXError original = KXError::GetLastError();
+  KXXmlDom dom;
+  ASSERT_EQ(original.Stream(dom), 0);
+  std::string xml = Written(dom, 1, 1);
+
+  KXTest::RunResult lint = KXTest::Run({"xmllint", "--noout", "-"}, xml);
+  EXPECT_EQ(lint.status, 0) << lint.err;
+
+  KXXmlDom read;
+  ASSERT_EQ(ParseWith(false, xml, read), 0);
+  KXError back;
+  ASSERT_EQ(back.Unstream(read), 0);
+  ASSERT_EQ(back.GetCount(), 2);
+  for (KXInteger i = 0; i < 2; ++i) {
+    EXPECT_STREQ(back[i].source, original[i].source);
+    EXPECT_STREQ(back[i].key, original[i].key);
+    EXPECT_EQ(back[i].line, original[i].line);
+    ASSERT_EQ(back[i].arguments.GetCount(), original[i].arguments.GetCount());
+    for (KXInteger k = 0; k < original[i].arguments.GetCount(); ++k)
+      EXPECT_EQ(back[i].arguments[k], original[i].arguments[k]);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "KXTagComma.h"
+
+KXString const KXTagComma(u",");

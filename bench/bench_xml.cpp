@@ -1,0 +1,109 @@
+// The XML reader against its baseline: reading a 50 MB document of many
+// small elements with attributes into a tree, against libxml2's SAX parse of
+// the same bytes with callbacks that do nothing. And the writer's throughput
+// writing that tree back to memory.
+//
+// The tree of that document takes about a gigabyte. What is measured is the
+// steady state: the heap keeps its pages between runs and one run warms it
+// first, so that the first touch of fresh pages (very slow on some virtual
+// machines) does not stand in for the reader's own cost.
+
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <malloc.h>
+
+#include <cstring>
+#include <string>
+
+#include "KXStreamBufferConst.h"
+#include "KXStreamBufferMemory.h"
+#include "KXXmlParser.h"
+
+namespace {
+
+constexpr size_t kDocumentSize = 50u << 20;
+
+// A catalog: groups of items with three attributes and a short text.
+std::string const& Document() {
+  static std::string const data = [] {
+    std::string s = "<?xml version='1.0' encoding='UTF-8'?>\n<catalog version='3'>\n";
+    s.reserve(kDocumentSize + 4096);
+    uint32_t seed = 4321;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    int group = 0;
+    while (s.size() < kDocumentSize) {
+      s += "  <group id='" + std::to_string(group++) + "'>\n";
+      for (int i = 0; i < 50; ++i) {
+        uint32_t r = next();
+        s += "    <item id='" + std::to_string(r % 100000) + "' name='part " + std::to_string(r % 977) +
+             "' price='" + std::to_string(r % 5000) + ".5'>oak &amp; steel</item>\n";
+      }
+      s += "  </group>\n";
+    }
+    s += "</catalog>\n";
+    return s;
+  }();
+  return data;
+}
+
+void KeepHeapPages() {
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+}
+
+void Nothing(void*, xmlChar const*, xmlChar const**) {}
+void NothingEnd(void*, xmlChar const*) {}
+void NothingText(void*, xmlChar const*, int) {}
+
+void BM_Libxml2SaxOnly(benchmark::State& state) {
+  std::string const& doc = Document();
+  KeepHeapPages();
+  xmlInitParser();
+  xmlSAXHandler handler;
+  std::memset(&handler, 0, sizeof handler);
+  handler.startElement = Nothing;
+  handler.endElement = NothingEnd;
+  handler.characters = NothingText;
+  for (auto _ : state) {
+    int status = xmlSAXUserParseMemory(&handler, nullptr, doc.data(), static_cast<int>(doc.size()));
+    benchmark::DoNotOptimize(status);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+BENCHMARK(BM_Libxml2SaxOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ParseIntoDom(benchmark::State& state) {
+  std::string const& doc = Document();
+  KeepHeapPages();
+  {
+    KXStreamBufferConst in(doc.data(), static_cast<unsigned>(doc.size()));
+    KXXmlDom warm;
+    if (KXXmlParser::Parse(in, warm)) state.SkipWithError("parse failed");
+  }
+  for (auto _ : state) {
+    KXStreamBufferConst in(doc.data(), static_cast<unsigned>(doc.size()));
+    KXXmlDom* dom = new KXXmlDom;
+    if (KXXmlParser::Parse(in, *dom)) state.SkipWithError("parse failed");
+    state.PauseTiming();
+    delete dom;  // freeing the tree is not part of reading it
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+BENCHMARK(BM_ParseIntoDom)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WriteDom(benchmark::State& state) {
+  std::string const& doc = Document();
+  KXStreamBufferConst in(doc.data(), static_cast<unsigned>(doc.size()));
+  KXXmlDom dom;
+  if (KXXmlParser::Parse(in, dom)) state.SkipWithError("parse failed");
+  KXStreamBufferMemory out;
+  for (auto _ : state) {
+    out.Reset();
+    if (KXXmlParser::Stream(dom, out, 1, 1)) state.SkipWithError("write failed");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(out.GetSize64()));
+}
+BENCHMARK(BM_WriteDom)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
