@@ -104,6 +104,10 @@ class KXProcessConfig {
   /// Makes url the application server's address for the rest of the run, or
   /// until forgotten (for tests).
   static void _SetServerURL(KXString const& url);
+  /// The same for the update service's address (for tests).
+  static void _SetUpdateURL(KXString const& url);
+  /// The same for the error-report server's address (for tests).
+  static void _SetErrorServerURL(KXString const& url);
 
   static KXFilePath _directory;
 };

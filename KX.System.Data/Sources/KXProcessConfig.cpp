@@ -189,6 +189,10 @@ void KXProcessConfig::_ForgetAddresses() { Cached() = Addresses(); }
 
 void KXProcessConfig::_SetServerURL(KXString const& url) { Cached().server = url; }
 
+void KXProcessConfig::_SetUpdateURL(KXString const& url) { Cached().update = url; }
+
+void KXProcessConfig::_SetErrorServerURL(KXString const& url) { Cached().error = url; }
+
 KXFilePath KXProcessConfig::GetConfigurationPath(KXString const& name) {
   if (_directory.IsEmpty()) _directory = KXFilePath::GetExecutable().dirname();
   return _directory + (name + u".xml");
