@@ -4,6 +4,7 @@
 // UTF-8 codec.
 
 #include <benchmark/benchmark.h>
+#include <iconv.h>
 
 #include <charconv>
 #include <cstring>
@@ -342,5 +343,42 @@ void BM_Utf8Decode(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes.count);
 }
 BENCHMARK(BM_Utf8Decode);
+
+// The same conversions through glibc's iconv, as a reference.
+void IconvRun(benchmark::State& state, char const* to, char const* from, char const* in, size_t inBytes,
+              size_t outRoom) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    state.SkipWithError("iconv_open failed");
+    return;
+  }
+  std::vector<char> out(outRoom);
+  for (auto _ : state) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* src = const_cast<char*>(in);
+    size_t left = inBytes;
+    char* dst = out.data();
+    size_t room = out.size();
+    if (iconv(cd, &src, &left, &dst, &room) == static_cast<size_t>(-1)) state.SkipWithError("iconv failed");
+    benchmark::DoNotOptimize(dst);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(inBytes));
+  iconv_close(cd);
+}
+
+void BM_IconvUtf8Encode(benchmark::State& state) {
+  std::u16string text = MixedText();
+  IconvRun(state, "UTF-8", "UTF-16LE", reinterpret_cast<char const*>(text.data()), text.size() * 2,
+           text.size() * 4);
+}
+BENCHMARK(BM_IconvUtf8Encode);
+
+void BM_IconvUtf8Decode(benchmark::State& state) {
+  KXTList<char> bytes;
+  KXString(MixedText().c_str()).ToUTF8(bytes);
+  IconvRun(state, "UTF-16LE", "UTF-8", bytes.items, static_cast<size_t>(bytes.count),
+           static_cast<size_t>(bytes.count) * 2 + 8);
+}
+BENCHMARK(BM_IconvUtf8Decode);
 
 }  // namespace

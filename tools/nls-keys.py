@@ -12,7 +12,10 @@ found in the modules' Sources and Interfaces: the key argument of the
 KXError calls, the key that follows __LINE__ in a helper's call, and the
 other literals of a file that look like keys ("Operation.Reason"). Prints one
 line per missing text ("Language Dictionary Error.Key  file:line"), or with
---all every key found; the exit status is 1 when a text is missing.
+--all every key found. Every shipped dictionary must also hold the same keys
+in every language: a key that one language has and another lacks is listed
+as missing there ("Language Dictionary Key  (in OtherLanguage)"). The exit
+status is 1 when a text is missing.
 """
 
 import os
@@ -99,7 +102,31 @@ def main():
             if "Error." + key not in cache[(language, dictionary)]:
                 print("%s %s Error.%s  %s" % (language, dictionary, key, where))
                 missing += 1
+    if not show_all:
+        missing += compare_languages(root)
     return 1 if missing else 0
+
+
+def compare_languages(root):
+    """Lists the keys that a dictionary has in one language and lacks in
+    another; returns how many."""
+    base = os.path.join(root, "Resources", "NLS")
+    names = set()
+    for language in LANGUAGES:
+        folder = os.path.join(base, language)
+        if os.path.isdir(folder):
+            names.update(n[:-4] for n in os.listdir(folder) if n.endswith(".txt"))
+    missing = 0
+    for name in sorted(names):
+        keys = {language: texts_of(root, language, name) for language in LANGUAGES}
+        for language in LANGUAGES:
+            for other in LANGUAGES:
+                for key in sorted(keys[other] - keys[language]):
+                    if key.startswith("#"):
+                        continue
+                    print("%s %s %s  (in %s)" % (language, name, key, other))
+                    missing += 1
+    return missing
 
 
 if __name__ == "__main__":

@@ -33,7 +33,7 @@ TEST(KXDMatrix3x3Test, EigenSolverAgreesWithNumpy) {
     if (i % 10 == 3) row = {2, 1e-3 * row[1], 0, 2, 0, row[5]};     // nearly equal values
     cases.push_back(row);
   }
-  std::vector<KXNumpy::Row> expected = KXNumpy::Run("eigh", cases);
+  std::vector<KXNumpy::Row> expected = KXNumpy::Run("eigh", cases, 12);
   ASSERT_EQ(expected.size(), cases.size());
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);

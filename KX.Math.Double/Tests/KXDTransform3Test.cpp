@@ -68,7 +68,7 @@ TEST(KXDTransform3Test, RotationsAgreeWithRodrigues) {
     }
     ours.push_back(t * p);
   }
-  std::vector<KXNumpy::Row> expected = KXNumpy::Run("rotate", cases);
+  std::vector<KXNumpy::Row> expected = KXNumpy::Run("rotate", cases, 3);
   ASSERT_EQ(expected.size(), ours.size());
   for (size_t i = 0; i < ours.size(); ++i) {
     SCOPED_TRACE(i);
@@ -102,7 +102,7 @@ TEST(KXDTransform3Test, InversesAgreeWithNumpy) {
     general.push_back(inverse);
     iso.push_back(rigid ? isoInverse : inverse);
   }
-  std::vector<KXNumpy::Row> expected = KXNumpy::Run("inverse", cases);
+  std::vector<KXNumpy::Row> expected = KXNumpy::Run("inverse", cases, 16);
   ASSERT_EQ(expected.size(), cases.size());
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
@@ -124,7 +124,7 @@ TEST(KXDTransform3Test, ProductsAgreeWithNumpy) {
     cases.push_back(row);
     ours.push_back(a * b);
   }
-  std::vector<KXNumpy::Row> expected = KXNumpy::Run("product", cases);
+  std::vector<KXNumpy::Row> expected = KXNumpy::Run("product", cases, 16);
   ASSERT_EQ(expected.size(), cases.size());
   for (size_t i = 0; i < cases.size(); ++i)
     for (int k = 0; k < 16; ++k) ASSERT_NEAR(ours[i].m[k], expected[i][k], 1e-12) << i << " element " << k;

@@ -21,9 +21,11 @@ inline std::string Text(double v) {
   return std::string(buffer, r.ptr);
 }
 
-/// The oracle's answers to the cases in the given mode; empty (with a test
-/// failure) when python3 or numpy is missing.
-inline std::vector<Row> Run(std::string const& mode, std::vector<Row> const& cases) {
+/// The oracle's answers to the cases in the given mode, each of width
+/// numbers; empty (with a test failure) when python3 or numpy is missing or an
+/// answer has another width, so that callers that check the count never read
+/// past a row.
+inline std::vector<Row> Run(std::string const& mode, std::vector<Row> const& cases, size_t width) {
   std::string input = mode + "\n";
   for (Row const& row : cases) {
     for (size_t i = 0; i < row.size(); ++i) input += (i ? " " : "") + Text(row[i]);
@@ -38,6 +40,10 @@ inline std::vector<Row> Run(std::string const& mode, std::vector<Row> const& cas
   Row row;
   while (p < end) {
     if (*p == '\n') {
+      if (row.size() != width) {
+        ADD_FAILURE() << "oracle answer " << answers.size() << " has " << row.size() << " numbers, not " << width;
+        return {};
+      }
       answers.push_back(row);
       row.clear();
       ++p;

@@ -16,6 +16,9 @@ class KXStringFormater {
   KXStringFormater& operator<<(int value) { return *this << KXString::Format(value); }
   KXStringFormater& operator<<(unsigned int value) { return *this << KXString::Format(value); }
   KXStringFormater& operator<<(float value) { return *this << KXString::Format(value); }
+  /// 64-bit sizes and positions, in decimal.
+  KXStringFormater& operator<<(int64_t value);
+  KXStringFormater& operator<<(uint64_t value);
 
   /// The formatter itself, for code that reads the argument list.
   KXStringFormater const& GetParams() const { return *this; }

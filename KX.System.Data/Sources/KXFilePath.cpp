@@ -137,6 +137,21 @@ int CopyFile(KXFilePath const& from, KXFilePath const& to, bool sync) {
   return 0;
 }
 
+// Copies a file, or a folder with everything in it, syncing each file when asked.
+int CopyTree(KXFilePath const& from, KXFilePath const& to, bool sync) {
+  if (from.IsFile()) return CopyFile(from, to, sync);
+  if (!from.IsDirectory()) {
+    KXError::SetNonSystemError(kSource, __LINE__, "Copy.SourceNotFound") << from;
+    return 1;
+  }
+  (void)to.CreateDir();
+  KXTList<KXFilePath> items;
+  if (from.GetFiles(items, KXFilePath::Star) || from.GetDirectories(items, KXFilePath::Star)) return 1;
+  for (KXFilePath const& item : items)
+    if (CopyTree(item, to + item.basename(), sync)) return 1;
+  return 0;
+}
+
 }  // namespace
 
 KXFilePath const KXFilePath::Star(u"*");
@@ -300,8 +315,9 @@ int KXFilePath::Rename(KXFilePath const& to) const {
     return 1;
   }
   // Another file system: copy (synced), then remove the original.
+  // Every copied file is synced before the original goes.
   if (IsDirectory()) {
-    if (Copy(*this, to)) return 1;
+    if (CopyTree(*this, to, true)) return 1;
     DeleteDirectory();
     return 0;
   }
@@ -309,19 +325,7 @@ int KXFilePath::Rename(KXFilePath const& to) const {
   return Delete();
 }
 
-int KXFilePath::Copy(KXFilePath const& from, KXFilePath const& to) {
-  if (from.IsFile()) return CopyFile(from, to, false);
-  if (!from.IsDirectory()) {
-    KXError::SetNonSystemError(kSource, __LINE__, "Copy.SourceNotFound") << from;
-    return 1;
-  }
-  (void)to.CreateDir();
-  KXTList<KXFilePath> items;
-  if (from.GetFiles(items, Star) || from.GetDirectories(items, Star)) return 1;
-  for (KXFilePath const& item : items)
-    if (Copy(item, to + item.basename())) return 1;
-  return 0;
-}
+int KXFilePath::Copy(KXFilePath const& from, KXFilePath const& to) { return CopyTree(from, to, false); }
 
 int KXFilePath::DeleteDirectory() const {
   if (!IsDirectory()) return 0;

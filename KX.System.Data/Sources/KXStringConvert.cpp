@@ -201,16 +201,31 @@ void KXString::ToUTF8(KXTList<char>& out) const {
   if (n == 0) return;
   out._Resize(out.count + 3 * n);  // at most three bytes a unit (four a pair)
   char* w = out.items + out.count;
+  // The one- to three-byte forms are written in place; only a surrogate
+  // pair (four bytes for two units) goes through EncodeUTF8.
   for (KXInteger i = 0; i < n;) {
-    if (u[i] < 0x80) {
-      *w++ = static_cast<char>(u[i++]);
-      continue;
+    char16_t c = u[i];
+    if (c < 0x80) {
+      *w++ = static_cast<char>(c);
+      ++i;
+    } else if (c < 0x800) {
+      w[0] = static_cast<char>(0xC0 | (c >> 6));
+      w[1] = static_cast<char>(0x80 | (c & 0x3F));
+      w += 2;
+      ++i;
+    } else if (!IsHigh(c) || i + 1 >= n || !IsLow(u[i + 1])) {
+      w[0] = static_cast<char>(0xE0 | (c >> 12));
+      w[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      w[2] = static_cast<char>(0x80 | (c & 0x3F));
+      w += 3;
+      ++i;
+    } else {
+      unsigned char bytes[4];
+      int len;
+      i += EncodeUTF8(u, i, n, bytes, len);
+      std::memcpy(w, bytes, static_cast<size_t>(len));
+      w += len;
     }
-    unsigned char bytes[4];
-    int len;
-    i += EncodeUTF8(u, i, n, bytes, len);
-    std::memcpy(w, bytes, static_cast<size_t>(len));
-    w += len;
   }
   out.count = static_cast<KXInteger>(w - out.items);
 }

@@ -1,5 +1,25 @@
 #include "KXStringFormater.h"
 
+#include <charconv>
+
+namespace {
+
+template <class N>
+KXString Decimal(N value) {
+  char text[24];
+  auto r = std::to_chars(text, text + sizeof text, value);
+  char16_t units[24];
+  KXInteger n = static_cast<KXInteger>(r.ptr - text);
+  for (KXInteger i = 0; i < n; ++i) units[i] = static_cast<char16_t>(text[i]);
+  return KXString(units, n);
+}
+
+}  // namespace
+
+KXStringFormater& KXStringFormater::operator<<(int64_t value) { return *this << Decimal(value); }
+
+KXStringFormater& KXStringFormater::operator<<(uint64_t value) { return *this << Decimal(value); }
+
 KXString KXStringFormater::Format(KXString const& pattern) const {
   KXTList<char16_t> out;
   char16_t const* u = pattern.Get();

@@ -158,6 +158,15 @@ TEST_F(KXFilePathDisk, RenameMovesAcrossFileSystems) {
   EXPECT_EQ(from.Rename(to), 0);
   EXPECT_FALSE(from.IsFile());
   EXPECT_EQ(KXTest::ReadFile(U8(to)), "across");
+
+  // A folder moves with everything in it.
+  KXFilePath tree = P(std::string(shm) + "/tree");
+  ASSERT_EQ((tree + KXString(u"sub")).CreateDir(), 0);
+  KXTest::WriteFile(U8(tree) + "/sub/g", "deep");
+  KXFilePath moved = Root() + KXString(u"tree");
+  EXPECT_EQ(tree.Rename(moved), 0);
+  EXPECT_FALSE(tree.IsDirectory());
+  EXPECT_EQ(KXTest::ReadFile(dir.File("tree/sub/g")), "deep");
   (void)P(shm).DeleteDirectory();
 }
 

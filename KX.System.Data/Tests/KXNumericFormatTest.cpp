@@ -16,11 +16,14 @@ namespace {
 
 std::string Text(KXString const& s) { return KXString::UTF8(s).Get(); }
 
-// Fills the "KXUnits" dictionary for one test and empties it afterwards.
+// Starts each test with an empty "KXUnits" dictionary, which the test fills,
+// whatever the shipped dictionary of the current language holds; afterwards
+// the cached dictionaries are dropped, so the next user reads the files again.
 class KXNumericFormatDictionary : public testing::Test {
  protected:
+  void SetUp() override { Dico() = KXTDictionary<KXString, KXString>(); }
+  void TearDown() override { KXLocaleServices::RemoveAllDicos(); }
   void Set(char16_t const* key, char16_t const* value) { Dico().Set(KXString(key), KXString(value)); }
-  void TearDown() override { Dico() = KXTDictionary<KXString, KXString>(); }
   static KXTDictionary<KXString, KXString>& Dico() { return KXLocaleServices::GetDico(u"KXUnits"); }
 };
 
@@ -112,10 +115,41 @@ TEST_F(KXNumericFormatDictionary, UnitsAndAbbreviations) {
   EXPECT_EQ(v, 1500);
   ASSERT_EQ(inches.Parse(u"2", v, 0), 0);
   EXPECT_DOUBLE_EQ(v, 50.8);
-  EXPECT_EQ(metres.Parse(u"3 ft", v, 0), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Parse.UnknownUnitAbreviation");
+  ASSERT_EQ(metres.Parse(u"3 ft", v, 0), 1);  // "foot" has no text in this dictionary
+  ASSERT_STREQ(KXError::GetLastError().GetFirstKey(), "Parse.UnknownUnitAbreviation");
+  ASSERT_GE(KXError::GetLastError()[0].arguments.GetCount(), 1);
   EXPECT_TRUE(KXError::GetLastError()[0].arguments[0] == u"ft");
   EXPECT_EQ(v, 0);
+}
+
+// The shipped dictionary of the current language: every unit of every
+// dimension has an abbreviation of its own, and a value written in any unit
+// (localized or not) reads back through its abbreviation.
+TEST(KXNumericFormatTest, ShippedAbbreviationsReadBack) {
+  KXLocaleServices::RemoveAllDicos();
+  EXPECT_TRUE(KXNumericFormat::GetAbreviation(u"millimeter") == u" mm");
+  for (int d = KXUnits::Length; d <= KXUnits::Surface; ++d) {
+    KXTList<KXString> units;
+    ASSERT_EQ(KXUnits::GetUnits(d, units), 0) << d;
+    for (KXString const& u : units) {
+      KXString a = KXNumericFormat::GetAbreviation(u);
+      EXPECT_TRUE(a != u + u"/Abreviation") << Text(u);
+      a.Trim();
+      ASSERT_TRUE(!a.IsEmpty()) << Text(u);
+      KXNumericFormat const f(static_cast<KXUnits::Dimension>(d), -1, u);
+      EXPECT_TRUE(f.GetUnit(a) == u) << Text(u);
+      for (int localized = 0; localized <= 1; ++localized) {
+        double const stored = 1234.5 * KXUnits::GetMagnitude(d, u);
+        KXString const text = f.Format(stored, localized);
+        double back = 0;
+        ASSERT_EQ(f.Parse(text, back, localized), 0) << Text(text);
+        EXPECT_NEAR(back, stored, 1e-9 * std::fabs(stored)) << Text(text);
+        // Read in the dimension's default unit, the abbreviation still decides.
+        ASSERT_EQ(KXNumericFormat(static_cast<KXUnits::Dimension>(d), 2, KXString()).Parse(text, back, localized), 0);
+        EXPECT_NEAR(back, stored, 1e-9 * std::fabs(stored)) << Text(text);
+      }
+    }
+  }
 }
 
 TEST(KXNumericFormatTest, ParseNumbers) {
@@ -154,8 +188,8 @@ TEST(KXNumericFormatTest, ParseNumbers) {
   };
   for (Failure const& f : failures) {
     double v = -1;
-    EXPECT_EQ(KXNumericFormat(2).Parse(f.text, v, 0), 1) << Text(f.text);
-    EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), f.key) << Text(f.text);
+    ASSERT_EQ(KXNumericFormat(2).Parse(f.text, v, 0), 1) << Text(f.text);
+    ASSERT_STREQ(KXError::GetLastError().GetFirstKey(), f.key) << Text(f.text);
     EXPECT_STREQ(KXError::GetLastError()[0].source, "KX.System.Data/Sources/KXNumericFormat");
     EXPECT_EQ(v, 0);
   }
@@ -228,7 +262,7 @@ TEST(KXNumericFormatTest, ProbeVerbs) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "1234.50\n");
   r = KXTest::Probe({"numeric-format", "3e9", "Length", "0", "millimeter"});
-  EXPECT_EQ(r.out, "3000000000millimeter/Abreviation\n");
+  EXPECT_EQ(r.out, "3000000000 mm\n");  // the shipped abbreviation, its blank included
   r = KXTest::Probe({"numeric-parse", "1 2 3.25", "None", ""});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "123.25\n");

@@ -50,6 +50,11 @@ TEST(KXStringFormaterTest, ArgumentsBecomeTexts) {
   EXPECT_EQ(copy.GetCount(), 8);
   EXPECT_EQ(f.GetCount(), 7);
   EXPECT_TRUE(copy.Format(KXString(u"%1|%7|%8")) == u"-5||1");
+
+  // 64-bit sizes and positions keep every digit.
+  KXStringFormater big;
+  big << int64_t(-5000000000) << uint64_t(18446744073709551615u);
+  EXPECT_TRUE(big.Format(KXString(u"%1 %2")) == u"-5000000000 18446744073709551615");
 }
 
 TEST(KXStringFormaterTest, Format1024ScalesByPowersOf1024) {

@@ -7,6 +7,7 @@
 
 #include "KXObject.h"
 #include "KXString.h"
+#include "KXWND.h"
 
 class KXStream;
 class KXStreamCallback;
@@ -15,7 +16,8 @@ class KXXmlDom;
 class KXHttpClient {
  public:
   /// The services of the maker's servers.
-  enum Service {
+  // A fixed underlying type: callers may pass numbers that name no service.
+  enum Service : int {
     Message = 0,            // server URL + "/Message"
     ErrorReport = 1,        // the error-report server
     HardwareInfo = 2,       // server URL + "/HardwareInfo"
@@ -46,4 +48,8 @@ class KXHttpClient {
   static KXString GetServerInstance();
   /// The URL of a service; empty for a number without one.
   static KXString GetURL(Service service);
+
+  /// The application's main window, the parent of message boxes (empty
+  /// until the window exists).
+  static KXWND MainWindow;
 };

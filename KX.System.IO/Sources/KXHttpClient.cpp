@@ -14,6 +14,8 @@ char const kSource[] = "KX.System.IO/Sources/KXHttpClient";
 
 }  // namespace
 
+KXWND KXHttpClient::MainWindow;
+
 int KXHttpClient::SplitHttpURL(KXString const& url, KXString& scheme, KXString& host, unsigned& port,
                                KXString& path) {
   port = 80;

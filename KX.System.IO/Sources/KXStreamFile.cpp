@@ -188,14 +188,15 @@ int KXStreamFile::Read(void* data, unsigned size, unsigned& done) {
       return 1;
     }
     if (cancel) return 1;
-    _fill = static_cast<unsigned>(n);
-    _readPos = 0;
     if (n > 0 && _callback) {
+      // The bytes read so far, the block just read included.
       uint64_t position = 0;
       (void)GetPos64(position);
       int64_t total = _path.GetFileSize();
       _callback->OnProgress(static_cast<unsigned>(position), static_cast<unsigned>(total));
     }
+    _fill = static_cast<unsigned>(n);
+    _readPos = 0;
     if (n == 0) return 0;
   }
   unsigned n = _fill - _readPos;
@@ -255,7 +256,9 @@ int KXStreamFile::Close() {
   }
   if (!_target.IsEmpty()) {
     KXString::UTF8 temporary(_path), target(_target);
-    if (result == 0 && _failed) {
+    // A write that failed earlier, or the last flush just now, left a hole
+    // in the new content: it never replaces the target.
+    if (_failed) {
       KXError::SetNonSystemError(kSource, __LINE__, "Close.WriteFailed") << _target;
       result = 1;
     }

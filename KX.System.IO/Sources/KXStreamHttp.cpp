@@ -123,9 +123,12 @@ int KXStreamHttp::_Request(KXString const& method, KXString const& url, void con
       // The server's own error travels to the caller, when the body is the
       // error list's element; any other body is an error of its own.
       KXXmlDom dom;
-      if (KXXmlParser::Parse(*this, dom) == 0 && dom.name == u"KXError") {
+      KXError server;
+      // An error list without an error would leave the failure without a reason.
+      if (KXXmlParser::Parse(*this, dom) == 0 && dom.name == u"KXError" && server.Unstream(dom) == 0 &&
+          server.GetCount() > 0) {
         failed = 0;
-        KXError::GetLastError().Unstream(dom);
+        KXError::GetLastError() = server;
         return 1;
       }
       KXError::SetNonSystemError(kSource, __LINE__, "OpenURL.ServerError") << working

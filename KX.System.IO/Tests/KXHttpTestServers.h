@@ -90,6 +90,14 @@ class Process {
     return true;
   }
 
+  /// Whether the process has ended already (it is then reaped).
+  bool Exited() {
+    if (_pid <= 0) return true;
+    if (waitpid(_pid, nullptr, WNOHANG) != _pid) return false;
+    _pid = -1;
+    return true;
+  }
+
   void Stop() {
     if (_pid <= 0) return;
     kill(_pid, SIGKILL);
@@ -124,7 +132,13 @@ class NginxServer : public Process {
   static constexpr char const* kHello = "Hello from nginx\n";
   static constexpr char const* kSecret = "the secret page\n";
 
+  /// Whether nginx is installed (tools/packages.txt lists it).
+  static bool Installed() { return access(Nginx().c_str(), X_OK) == 0; }
+
+  /// Starts nginx; fails at once when it is not installed or ends before it
+  /// listens (its error log then says why).
   bool Start(KXTest::TempDir const& dir) {
+    if (!Installed()) return false;
     std::string root = dir.File("www");
     KXTest::Run({"mkdir", "-p", root + "/static", root + "/private", dir.File("tmp")});
     KXTest::WriteFile(root + "/static/hello.txt", kHello);
@@ -146,10 +160,12 @@ class NginxServer : public Process {
       if (!Process::Start({Nginx(), "-p", dir.Path(), "-c", dir.File("nginx.conf"), "-e", dir.File("error.log")},
                           false))
         return false;
-      for (int i = 0; i < 100; ++i) {
+      for (int i = 0; i < 100 && !Exited(); ++i) {
         if (CanConnect(port)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
+      // Ended at once: another program took the port first, or nginx cannot
+      // run here at all (then the next attempts end the same way, quickly).
       Stop();
     }
     return false;

@@ -141,6 +141,31 @@ TEST(KXStreamAccessTest, HttpNamesOpenHttpStreams) {
   EXPECT_EQ(ReadName(S(python.Url("/missing"))), "!OpenURL.HttpStatus");
 }
 
+// The registry of another executable: its factories are registered from
+// static initialisers, which linking must keep.
+TEST(KXStreamAccessTest, AnExecutableReachesTheFactoriesByName) {
+  KXTest::TempDir dir;
+  std::string file = dir.File("probe/out.txt");
+  EXPECT_EQ(KXTest::Probe({"stream-write", "file://" + file}, "through the probe").status, 0);
+  KXTest::RunResult read = KXTest::Probe({"stream-read", file});
+  EXPECT_EQ(read.status, 0);
+  EXPECT_EQ(read.out, "through the probe");
+  EXPECT_NE(KXTest::Probe({"stream-read", "#Bootstrap.xml"}).out.find("<Bootstrap"), std::string::npos);
+  KXTest::RunResult repository = KXTest::Probe({"stream-read", "kxcm://doc/name/x"});
+  EXPECT_EQ(repository.status, 1);
+  EXPECT_NE(repository.err.find("OpenRead.NotAvailable"), std::string::npos) << repository.err;
+
+  KXHttpTest::PythonServer python;
+  ASSERT_TRUE(python.Start());
+  KXTest::RunResult get = KXTest::Probe({"http-get", python.Url("/ok")});
+  EXPECT_EQ(get.status, 0);
+  EXPECT_EQ(get.out, "hello");
+  EXPECT_NE(get.err.find("Last-Modified: Wed, 21 Oct 2015 07:28:00 GMT"), std::string::npos) << get.err;
+  get = KXTest::Probe({"http-get", python.Url("/missing")});
+  EXPECT_EQ(get.status, 1);
+  EXPECT_NE(get.err.find("OpenURL.HttpStatus"), std::string::npos) << get.err;
+}
+
 TEST(KXStreamAccessTest, CanonicalNames) {
   KXTest::TempDir dir;
   ASSERT_EQ(WriteName(S(dir.File("a/B.TXT")), "x"), 0);

@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "KXError.h"
+#include "KXStreamBufferMemory.h"
 #include "KXStreamCallback.h"
 #include "KXStreamFile.h"
 #include "KXTestKit.h"
@@ -68,6 +71,54 @@ TEST(KXStreamFile, ReadWriteRewindsToWhatWasWritten) {
   EXPECT_EQ(std::string(buffer, 5), "hello");
 }
 
+TEST(KXStreamFile, PositionsAndSizesBeyondFourGigabytes) {
+  KXTest::TempDir dir;
+  std::string path = dir.File("sparse");
+  KXTest::WriteFile(path, "head");
+  uint64_t const far = (uint64_t{5} << 30) + 3;
+  KXStreamFile f;
+  ASSERT_EQ(f.OpenReadWrite(P(path)), 0);
+  ASSERT_EQ(f.SetPos64(far), 0);
+  ASSERT_EQ(f.Write("tail", 4), 0);
+  uint64_t position;
+  ASSERT_EQ(f.GetPos64(position), 0);
+  EXPECT_EQ(position, far + 4);
+  EXPECT_EQ(f.GetSize64(), far + 4);
+  ASSERT_EQ(f.SetPos64(far), 0);
+  char buffer[4];
+  ASSERT_EQ(f.Read(buffer, 4), 0);
+  EXPECT_EQ(std::string(buffer, 4), "tail");
+  ASSERT_EQ(f.Close(), 0);
+  EXPECT_EQ(P(path).GetFileSize(), static_cast<int64_t>(far + 4));
+}
+
+TEST(KXStreamFile, LongPathsReachTheSystemWhole) {
+  // Paths are handed over whole: a long one opens the very file it names, one
+  // past the system's limit fails with the whole path in the error.
+  KXTest::TempDir dir;
+  std::string const part(200, 'd');
+  std::string deep = dir.Path();
+  for (int i = 0; i < 7; ++i) {
+    deep += "/" + part;
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+  }
+  std::string file = deep + "/f";
+  ASSERT_GT(file.size(), 1400u);
+  KXStreamFile f;
+  ASSERT_EQ(f.OpenWrite(P(file)), 0);
+  ASSERT_EQ(f.Write("x", 1), 0);
+  ASSERT_EQ(f.Close(), 0);
+  EXPECT_EQ(KXTest::ReadFile(file), "x");
+
+  std::string tooLong = deep;
+  while (tooLong.size() < 5000) tooLong += "/" + part;
+  EXPECT_EQ(f.OpenWrite(P(tooLong + "/f")), 1);
+  KXError const& e = KXError::GetLastError();
+  EXPECT_STREQ(e.GetFirstKey(), "OpenWrite.fopen");
+  ASSERT_GE(e[0].arguments.GetCount(), 1);
+  EXPECT_EQ(e[0].arguments[0].Length(), static_cast<KXInteger>(tooLong.size() + 2));
+}
+
 TEST(KXStreamFile, AppendsAndReportsOpenFailures) {
   KXTest::TempDir dir;
   KXTest::WriteFile(dir.File("a"), "12345");
@@ -89,6 +140,26 @@ TEST(KXStreamFile, AppendsAndReportsOpenFailures) {
   unsigned done = 9;
   ASSERT_EQ(f.Read(&c, 1, done), 0);
   EXPECT_EQ(done, 0u);
+}
+
+class Recording : public KXStreamCallback {
+ public:
+  std::vector<std::pair<unsigned, unsigned>> calls;
+  void OnProgress(unsigned position, unsigned size) override { calls.push_back({position, size}); }
+};
+
+TEST(KXStreamFile, ProgressCountsTheBlocksReadSoFar) {
+  KXTest::TempDir dir;
+  KXTest::WriteFile(dir.File("f"), Pattern(10000));
+  KXStreamFile in;
+  ASSERT_EQ(in.OpenRead(P(dir.File("f"))), 0);
+  Recording callback;
+  in.SetProgressCallback(R<KXStreamCallback>(&callback));
+  KXStreamBufferMemory copy;
+  ASSERT_EQ(in.CopyTo(copy), 0);
+  std::vector<std::pair<unsigned, unsigned>> const expected = {{4096, 10000}, {8192, 10000}, {10000, 10000}};
+  EXPECT_EQ(callback.calls, expected);
+  EXPECT_EQ(copy.GetSize64(), 10000u);
 }
 
 class Cancel : public KXStreamCallback {

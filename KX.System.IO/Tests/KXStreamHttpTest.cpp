@@ -13,6 +13,7 @@
 #include "KXError.h"
 #include "KXHttpTestServers.h"
 #include "KXSettings.h"
+#include "KXSocketTestKit.h"
 #include "KXStreamBufferMemory.h"
 #include "KXStreamCallback.h"
 #include "KXStreamHttpDriverCFNetwork.h"
@@ -86,7 +87,11 @@ class KXStreamHttpTest : public testing::Test {
 TEST_F(KXStreamHttpTest, AnswersOfRealServers) {
   KXTest::TempDir dir;
   NginxServer nginx;
-  ASSERT_TRUE(nginx.Start(dir)) << KXTest::ReadFile(dir.File("error.log"));
+  // nginx is an oracle of tools/packages.txt; without it only its rows are left out.
+  bool const withNginx = NginxServer::Installed();
+  if (withNginx) {
+    ASSERT_TRUE(nginx.Start(dir)) << KXTest::ReadFile(dir.File("error.log"));
+  }
 
   struct Case {
     char const* name;
@@ -114,6 +119,7 @@ TEST_F(KXStreamHttpTest, AnswersOfRealServers) {
       {"401 then 200", python.Url("/auth/basic"), python.Url("/auth"), nullptr, "welcome"},
       {"always 401", python.Url("/auth/always401"), python.Url("/auth"), "Query.AuthenticationFailure", ""},
       {"500 with an error list", python.Url("/error/xml"), "", "Remote.Failure", ""},
+      {"500 with an empty error list", python.Url("/error/emptylist"), "", "OpenURL.ServerError", ""},
       {"500 with HTML", python.Url("/error/html"), "", "OpenURL.ServerError", ""},
       {"502 with other XML", python.Url("/error/otherxml"), "", "OpenURL.ServerError", ""},
       {"no Content-Length", python.Url("/nolength"), "", nullptr, "streamed without a length"},
@@ -121,8 +127,10 @@ TEST_F(KXStreamHttpTest, AnswersOfRealServers) {
       {"body stalls", python.Url("/stall-body"), "", "Read.Timeout", "0123456789"},
       {"not http", "ftp://127.0.0.1/x", "", "ParseHttpURL.Protocol", ""},
   };
+  std::string const nginxRoot = nginx.Url("/");
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
+    if (!withNginx && c.url.compare(0, nginxRoot.size(), nginxRoot) == 0) continue;
     KXStreamHttp::_authentications.RemoveAll();
     if (!c.credentialPrefix.empty())
       KXStreamHttp::SetAuthentication(S(c.credentialPrefix), KXString(u"kx"), KXString(u"s3cret"));
@@ -131,6 +139,7 @@ TEST_F(KXStreamHttpTest, AnswersOfRealServers) {
     EXPECT_EQ(f.key, c.key ? c.key : "");
     EXPECT_EQ(f.body, c.body);
   }
+  if (!withNginx) GTEST_SKIP() << "nginx is not installed: its rows were left out";
 }
 
 TEST_F(KXStreamHttpTest, ServerErrorListTravelsWithItsArguments) {
@@ -243,6 +252,13 @@ TEST_F(KXStreamHttpTest, SizesPositionsAndHeaders) {
   EXPECT_EQ(http.GetSize64(), 0u);  // more read than announced: never a huge count
 
   EXPECT_NE(Count(Log(python), "\"keepalive\": \"30\""), 0);
+}
+
+// Connections are kept for reuse after the exchange: they must not leak
+// into the programs that this one runs.
+TEST_F(KXStreamHttpTest, KeptConnectionsAreCloseOnExec) {
+  EXPECT_EQ(Fetch(python.Url("/ok")).body, "hello");
+  EXPECT_EQ(KXSocketTestKit::InheritableSockets(), std::vector<int>());
 }
 
 TEST_F(KXStreamHttpTest, PostSendsTheBody) {

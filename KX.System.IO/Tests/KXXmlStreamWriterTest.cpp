@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "KXError.h"
 #include "KXStreamBufferConst.h"
@@ -211,6 +212,10 @@ void ExpectReadBack(KXXmlDom const& written, KXXmlDom const& read, bool indented
 
 TEST(KXXmlStreamWriter, RandomTreesPassXmllintAndReadBack) {
   ASSERT_TRUE(KXTest::HasProgram("xmllint"));
+  // Every document goes to a file of its own, and one xmllint run checks
+  // them all (a run per document would take most of the test's time).
+  KXTest::TempDir dir;
+  std::vector<std::string> lint = {"xmllint", "--noout"};
   for (unsigned seed = 1; seed <= 60; ++seed) {
     SCOPED_TRACE(seed);
     bool ascii = seed % 2 == 0;
@@ -218,8 +223,9 @@ TEST(KXXmlStreamWriter, RandomTreesPassXmllintAndReadBack) {
     KXXmlDom dom = random.Make(0);
     for (int level = 0; level <= 1; ++level) {
       std::string xml = Written(dom, level, 1);
-      KXTest::RunResult lint = KXTest::Run({"xmllint", "--noout", "-"}, xml);
-      ASSERT_EQ(lint.status, 0) << lint.err << xml;
+      std::string file = dir.File("tree-" + std::to_string(seed) + "-" + std::to_string(level) + ".xml");
+      KXTest::WriteFile(file, xml);
+      lint.push_back(file);
       for (int simple = 0; simple <= (ascii ? 1 : 0); ++simple) {
         KXXmlDom back;
         KXStreamBufferConst in(xml.data(), static_cast<unsigned>(xml.size()));
@@ -231,6 +237,9 @@ TEST(KXXmlStreamWriter, RandomTreesPassXmllintAndReadBack) {
       }
     }
   }
+  KXTest::RunResult check = KXTest::Run(lint);
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_TRUE(check.err.empty()) << check.err;
 }
 
 }  // namespace

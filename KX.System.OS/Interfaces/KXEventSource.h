@@ -90,3 +90,8 @@ void KXEventSourceServeMainCalls();
 void KXEventSourceMainWait(int delta);
 /// Whether the calling thread is the process's main thread.
 bool KXIsProcessMainThread();
+/// Sleeps ms milliseconds outside the main-thread section, for loops that
+/// poll until workers are done. On the main thread it also runs the
+/// main-thread calls that workers wait for, so that such a loop cannot
+/// deadlock with a worker that calls the main thread.
+void KXMainThreadPollSleep(unsigned int ms);

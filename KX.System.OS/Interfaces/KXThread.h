@@ -66,6 +66,10 @@ class KXThread : public KXEventSource {
   static void Sleep(unsigned int ms);
   /// Deletes the main thread object (at the end of main).
   static void DeleteMainThread();
+  /// The process-wide list of thread objects, newest first: its head, and
+  /// the object after this one (null at the end).
+  static KXThread* GetFirst();
+  KXThread* GetNext() const { return _next; }
 
   int Cleanup() { return 0; }
   /// Steps of the thread function: the body, then the held-back postings.

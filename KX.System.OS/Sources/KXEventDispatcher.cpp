@@ -84,6 +84,6 @@ void KXEventDispatcher::CallbackThread(R<KXObject> const& argument) {
 int KXEventDispatcher::Wait() {
   _running.Remove(KXThread::GetCurrentThread());
   R<KXEventDispatcher> self(this);
-  while (self && _running.GetCount()) KXThread::Sleep(100);
+  while (self && _running.GetCount()) KXMainThreadPollSleep(100);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "KXError.h"
+#include "KXErrorReporting.h"
 #include "KXKey.h"
 #include "KXProcess.h"
 #include "KXXmlDom.h"
@@ -68,6 +69,9 @@ KXEventLog::KXEventLog() : active(0), level(Info) { _MakeId(); }
 
 KXEventLog::~KXEventLog() {
   if (!active) return;
+  // From the first logged entry on, every error report carries the ring.
+  static bool const providing = (KXErrorReporting::Get()->AddProvider(&KXEventLog::GetRoundBuffer), true);
+  (void)providing;
   if (Driver* driver = _driver.Get()) (void)driver->Write(*this);
   KXEventLog& slot = Ring()[_roundStart];
   slot = *this;

@@ -28,8 +28,12 @@ class KXEventLogUploadDriver : public KXEventLog::Driver {
 
   int Write(KXEventLog const& entry) override {
     if (_queue.GetCount() >= kMaxQueued) _queue.Remove(0);
-    KXEventLog* copy = _queue.Add(entry);
-    copy->active = 0;  // the queue's copy is never logged again
+    // The queue's copy is never logged again. It is made inactive before it
+    // goes in: a list that grows copies the value it adds, and a temporary
+    // copy of an active entry would be logged (and queued) a second time.
+    KXEventLog copy(entry);
+    copy.active = 0;
+    _queue.Add(copy);
     return 0;
   }
 

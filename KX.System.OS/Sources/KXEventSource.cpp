@@ -97,6 +97,34 @@ void KXEventSourceServeMainCalls() {
 
 void KXEventSourceMainWait(int delta) { gMainWaits += delta; }
 
+namespace {
+
+// Runs the waiting main-thread calls when the section is (or can be) had.
+void ServeMainCallsWhenFree() {
+  if (KXMainThreadSectionIsHeld()) {
+    KXEventSourceServeMainCalls();
+  } else if (KXMainThreadUnsafeTryEnter()) {
+    KXEventSourceServeMainCalls();
+    KXMainThreadUnsafeLeave();
+  }
+}
+
+}  // namespace
+
+void KXMainThreadPollSleep(unsigned int ms) {
+  if (!KXIsProcessMainThread()) {
+    KXThread::Sleep(ms);
+    return;
+  }
+  // Counted as a serving wait while the calls of workers that start waiting
+  // during the sleep can still be run by the second serving below.
+  KXEventSourceMainWait(+1);
+  ServeMainCallsWhenFree();
+  KXThread::Sleep(ms);
+  ServeMainCallsWhenFree();
+  KXEventSourceMainWait(-1);
+}
+
 KXEventSource::~KXEventSource() = default;
 
 KXEventSource::CallbackID KXEventSource::AddCallback(R<KXObject> const& target, KXEvent const& event,
@@ -162,7 +190,9 @@ void KXEventSource::SendEvents() {
 }
 
 unsigned int KXEventSource::RunInMainThread(MainFunction function, R<KXObject> const& argument) {
-  if (KXThread::GetCurrentThread() == KXThread::GetMainThread()) return (this->*function)(argument);
+  // The process's own main thread, not the main thread object, which also
+  // stands for threads that were not started through KXThread.
+  if (KXIsProcessMainThread()) return (this->*function)(argument);
   if (gLoopDepth == 0 && gMainWaits.load() == 0) {
     KXError::SetNonSystemError(kSource, __LINE__, "RunInMainThread.NoLoop") << GetType().GetName();
     return 1;

@@ -61,7 +61,9 @@ KXString SystemLanguage() {
 }
 
 // Opens a dictionary file: "#" names a built-in resource, anything else a
-// local file. The stream access registry takes this over once it exists.
+// local file. Dictionaries are opened directly rather than through the
+// stream access registry, so that error texts can be read before (and
+// without) the registry's factories being set up.
 KXStream* OpenDictionaryFile(KXString const& path) {
   if (path.BeginWith(u"#")) {
     KXStreamBufferRsc* resource = new KXStreamBufferRsc;

@@ -575,6 +575,11 @@ int KXProcess::_Reap(int& exitCode, KXObjectRefBase const& waiter) {
       if (KXXmlParser::Parse(in, dom) == 0 && dom.name == u"KXError" && list.Unstream(dom) == 0) {
         in.Close();
         (void)file.Delete();
+        if (list.GetCount() == 0) {
+          // An empty list would report the failure without a reason.
+          KXError::SetNonSystemError(kSource, __LINE__, "Wait.ProcessException") << exitCode;
+          return 1;
+        }
         KXError::GetLastError() = list;
         return 1;
       }

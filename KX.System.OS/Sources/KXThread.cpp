@@ -170,6 +170,8 @@ void KXThread::DeleteMainThread() {
   gMain = nullptr;
 }
 
+KXThread* KXThread::GetFirst() { return gFirst; }
+
 R<KXThread> KXThread::GetCurrentThread() {
   if (KXThread* t = GetCurrentStartedThread()) return R<KXThread>(t);
   return GetMainThread();

@@ -74,13 +74,13 @@ int KXThreadQueue::Stop() {
   _stop = 1;
   while (_live != 0) {
     _wakeup.Release();
-    KXThread::Sleep(10);
+    KXMainThreadPollSleep(10);
   }
   return 0;
 }
 
 int KXThreadQueue::Wait() {
-  while (_pending.count || _running) KXThread::Sleep(10);
+  while (_pending.count || _running) KXMainThreadPollSleep(10);
   return 0;
 }
 

@@ -1,6 +1,7 @@
 // The per-thread error list: recording, readable messages, displays, XML.
 
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,7 +11,9 @@
 
 #include "KXError.h"
 #include "KXLocaleServices.h"
+#include "KXStreamBufferMemory.h"
 #include "KXXmlDom.h"
+#include "KXXmlParser.h"
 
 namespace {
 
@@ -212,6 +215,43 @@ TEST_F(ErrorTest, StreamWritesOneElementPerEntry) {
   EXPECT_TRUE(first.children[1].text.IsEmpty());
   EXPECT_EQ(dom.children[1].GetAttribute(u"Line"), u"-1");
   EXPECT_EQ(dom.children[1].children.count, 0);
+}
+
+// The error XML as it travels between processes: written as text it is
+// well formed for libxml2 whatever the arguments hold, and it reads back to
+// the same list.
+TEST_F(ErrorTest, ErrorXmlTextIsWellFormedAndReadsBack) {
+  char16_t const* const args[] = {u"a<b>&\"c'", u"\u00e9 \u263a \U0001F600", u""};
+  KXError::SetNonSystemError(kNoDictionary, 42, "Wait.Self") << args[0] << args[1] << args[2];
+  KXError::SetApplicativeError(kThreadSource, -1, "Stop.Failed") << u"]]>";
+  KXXmlDom dom;
+  ASSERT_EQ(KXError::GetLastError().Stream(dom), 0);
+  KXStreamBufferMemory bytes;
+  ASSERT_EQ(KXXmlParser::Stream(dom, bytes, 0, 1), 0);
+  std::string xml(reinterpret_cast<char const*>(bytes.GetBuffer()), static_cast<size_t>(bytes.GetSize64()));
+
+  xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "error.xml", nullptr,
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  ASSERT_NE(doc, nullptr) << xml;
+  EXPECT_STREQ(reinterpret_cast<char const*>(xmlDocGetRootElement(doc)->name), "KXError");
+  xmlFreeDoc(doc);
+
+  ASSERT_EQ(bytes.SetPos64(0), 0);
+  KXXmlDom read;
+  ASSERT_EQ(KXXmlParser::Parse(bytes, read), 0);
+  KXError back;
+  ASSERT_EQ(back.Unstream(read), 0);
+  ASSERT_EQ(back.GetCount(), 2);
+  EXPECT_STREQ(back[0].source, kNoDictionary);
+  EXPECT_EQ(back[0].line, 42);
+  EXPECT_STREQ(back[0].key, "Wait.Self");
+  ASSERT_EQ(back[0].arguments.GetCount(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(back[0].arguments[i] == args[i]) << i << ": " << Utf8(back[0].arguments[i]);
+  EXPECT_STREQ(back[1].source, kThreadSource);
+  EXPECT_EQ(back[1].line, -1);
+  EXPECT_STREQ(back[1].key, "Stop.Failed");
+  ASSERT_EQ(back[1].arguments.GetCount(), 1);
+  EXPECT_TRUE(back[1].arguments[0] == u"]]>");
 }
 
 TEST_F(ErrorTest, StreamAndUnstreamRoundTrip) {

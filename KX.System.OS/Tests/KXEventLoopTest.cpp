@@ -11,8 +11,10 @@
 #include "KXBoxing.h"
 #include "KXEventSource.h"
 #include "KXMainThreadSection.h"
+#include "KXMutex.h"
 #include "KXPlatLoop.h"
 #include "KXThread.h"
+#include "KXThreadQueue.h"
 #include "KXTimerEvent.h"
 
 
@@ -101,6 +103,69 @@ TEST_F(LoopTest, RunInMainThreadWithoutLoopOrWaitFails) {
   EXPECT_EQ(p.result, 1u);
   EXPECT_EQ(p.key, "RunInMainThread.NoLoop");
   delete t.Get();
+}
+
+// A main thread that waits for a worker queue, outside the loop or inside it
+// (from a delivered event), runs the calls its tasks make to the main thread
+// instead of waiting for them forever.
+struct QueueCaller : KXObject {
+  R<Counter> target;
+  KXThreadQueue* queue = nullptr;
+  unsigned int result = 0;
+  void Task(R<KXObject> const& argument) {
+    result = target->RunInMainThread(KXEventSource::MainFn(&Counter::Twice), argument);
+  }
+  void OnPing(R<KXObject> const&, KXEvent const&, R<KXObject> const&) {
+    queue->AddTask(R<KXObject>(this), KXThread::BodyFn(&QueueCaller::Task), KXBoxing<KXInteger>::Box(21));
+    queue->Wait();
+    KXEventSource_ExitCode = 0;
+  }
+};
+
+TEST_F(LoopTest, AMainThreadWaitingForAQueueRunsTheCallsOfItsTasks) {
+  Counter c;
+  KXThreadQueue queue(KXString(u"Calls"), 0);
+  ASSERT_EQ(queue.Start(1), 0);
+  QueueCaller q;
+  q.target = &c;
+  q.queue = &queue;
+  queue.AddTask(R<KXObject>(&q), KXThread::BodyFn(&QueueCaller::Task), KXBoxing<KXInteger>::Box(5));
+  EXPECT_EQ(queue.Wait(), 0);
+  EXPECT_EQ(q.result, 10u);
+
+  c.AddCallback(R<KXObject>(&q), Counter::Ping, KXEventSource::Fn(&QueueCaller::OnPing));
+  c.PostEvent(Counter::Ping, R<KXObject>());
+  EXPECT_EQ(KXEventSource::MessageLoop(), 0);
+  EXPECT_EQ(q.result, 42u);
+}
+
+// A thread of the system (not started through KXThread) is not the main
+// thread although it has no thread object of its own: its call too runs on
+// the main thread.
+struct Where : KXEventSource {
+  std::thread::id id;
+  unsigned int Note(R<KXObject> const&) {
+    id = std::this_thread::get_id();
+    return 0;
+  }
+};
+
+TEST_F(LoopTest, ACallFromAThreadOfTheSystemRunsOnTheMainThread) {
+  Where where;
+  KXMutex done(1);
+  unsigned int result = 1;
+  std::thread foreign([&] {
+    {
+      KXMainThreadUnsafeScope inside;
+      result = where.RunInMainThread(KXEventSource::MainFn(&Where::Note), R<KXObject>());
+      done.Release();
+    }
+    KXMainThreadSectionThreadEnd();
+  });
+  done.Get();  // this wait of the main thread runs the call
+  foreign.join();
+  EXPECT_EQ(result, 0u);
+  EXPECT_EQ(where.id, std::this_thread::get_id());
 }
 
 // A call run on the main thread by the loop hands its failure back.

@@ -171,6 +171,38 @@ TEST_F(KXProcessTest, AnErrorFileThatIsNotXmlIsKeptAndReported) {
   EXPECT_EQ(file.Delete(), 0);
 }
 
+// The same services from another executable: a child's output and exit
+// code, a grandchild's error list handed up through its file, and a stack
+// whose names resolve.
+TEST_F(KXProcessTest, TheProbeRunsChildrenAndResolvesItsStack) {
+  KXTest::RunResult run = KXTest::Probe({"run-child", "/bin/sh", "-c", "echo out; echo err >&2; exit 4"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "out\nerr\nexit 4\n");
+  run = KXTest::Probe({"run-child", KXTest::ProbePath(), "child-fail", "Grandchild.Failed"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Grandchild.Failed"), std::string::npos) << run.err;
+  run = KXTest::Probe({"backtrace"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("main\t"), std::string::npos) << run.out;
+}
+
+// An error list without an error would make the wait fail with no reason.
+TEST_F(KXProcessTest, AnEmptyErrorListStillGivesAReason) {
+  KXFilePath any;
+  ASSERT_EQ(KXProcess::GetErrorFile(KXKey::Create().ToString(), any), 0);
+  setenv("KX_TEST_ERROR_DIR", KXString::UTF8(any.dirname()).Get(), 1);
+  KXProcess p;
+  Outcome o = Run({"/bin/sh", "-c", "echo '<KXError></KXError>' > \"$KX_TEST_ERROR_DIR/$KXProcessID\"; exit 3"}, 0, &p);
+  unsetenv("KX_TEST_ERROR_DIR");
+  EXPECT_EQ(o.result, 1);
+  EXPECT_EQ(o.exitCode, 3);
+  ASSERT_EQ(KXError::GetLastError().GetCount(), 1);
+  EXPECT_STREQ(KXError::GetLastError()[0].key, "Wait.ProcessException");
+  KXFilePath file;
+  ASSERT_EQ(KXProcess::GetErrorFile(p.GetID().ToString(), file), 0);
+  EXPECT_FALSE(file.IsFile()) << "a list that was read is deleted";
+}
+
 TEST_F(KXProcessTest, TheChildInheritsNoDescriptorButItsOutput) {
   int leaky = open("/dev/null", O_RDONLY);  // deliberately not close-on-exec
   int sockets[2];

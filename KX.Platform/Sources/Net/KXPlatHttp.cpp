@@ -12,6 +12,7 @@
 
 #include <curl/curl.h>
 #include <strings.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdio>
@@ -120,6 +121,12 @@ unsigned long CurlFromSchemes(unsigned schemes) {
   if (schemes & KXPlatHttpAuthNegotiate) bits |= CURLAUTH_NEGOTIATE;
   if (schemes & KXPlatHttpAuthNTLM) bits |= CURLAUTH_NTLM;
   return bits;
+}
+
+// Connections are kept for reuse, so they must not leak into programs that
+// this one runs: every socket is made close-on-exec at once.
+curl_socket_t OpenSocket(void*, curlsocktype, curl_sockaddr* address) {
+  return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
 bool ReadWholeFile(std::string const& path, std::string& out) {
@@ -250,6 +257,7 @@ int KXPlatHttpExchange::Open(const KXPlatHttpRequest& request, KXPlatHttpRespons
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.timeoutMs));
   curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &State::OnBody);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &s);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &State::OnHeader);

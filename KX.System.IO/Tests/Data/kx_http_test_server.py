@@ -15,13 +15,15 @@ Paths:
   /auth/basic              Basic user "kx" password "s3cret", else 401
   /auth/always401          always 401 (Basic challenge)
   /error/xml               500 with an error list document
+  /error/emptylist         500 with an error list that holds no error
   /error/html              500 with an HTML body
   /error/otherxml          502 with an XML document of another root
   /nolength                200 with a body and no Content-Length
   /stall                   never answers
   /stall-body              announces 100 bytes, sends 10, then stalls
   /echo                    200 with the request body
-  /xml, /UploadCommandLog  the compressed XML exchange: the answer's root is
+  /xml, /UploadCommandLog, /ErrorReport
+                           the compressed XML exchange: the answer's root is
                            "Answer" with the request's root name and child count
   /GetCreateUID/NAME       16 bytes: the MD5 of NAME as received (undecoded);
                            17 bytes for a NAME that starts with "long", 15
@@ -124,6 +126,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer(401, b"no", [("WWW-Authenticate", 'Basic realm="kx"')])
         if path == "/error/xml":
             return self.answer(500, ERROR_DOC)
+        if path == "/error/emptylist":
+            return self.answer(500, b"<?xml version='1.0' encoding='UTF-8'?><KXError></KXError>")
         if path == "/error/html":
             return self.answer(500, b"<html><body>oops</body></html>")
         if path == "/error/otherxml":
@@ -150,7 +154,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if path == "/echo":
             return self.answer(200, body)
-        if path in ("/xml", "/UploadCommandLog"):
+        if path in ("/xml", "/UploadCommandLog", "/ErrorReport"):
             root = ET.fromstring(uncompressed(body))
             with LOG_LOCK:
                 LOG[-1]["xml"] = uncompressed(body).decode()

@@ -1,0 +1,278 @@
+#include "KXMain.h"
+
+#include <execinfo.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "KXCallStack.h"
+#include "KXError.h"
+#include "KXErrorReporting.h"
+#include "KXFilePath.h"
+#include "KXKey.h"
+#include "KXLocaleServices.h"
+#include "KXMainThreadSection.h"
+#include "KXProcess.h"
+#include "KXProcessConfig.h"
+#include "KXSettings.h"
+#include "KXStreamBufferMemory.h"
+#include "KXStreamHttp.h"
+#include "KXThread.h"
+#include "KXTime.h"
+#include "KXXmlDom.h"
+#include "KXXmlParser.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Termination signals.
+
+void* WaitForTermination(void*) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  for (;;) {
+    int signal = 0;
+    if (sigwait(&set, &signal) != 0) continue;
+    HandlerTerminate(signal);
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The crash handler. Everything it needs is prepared when it is installed:
+// the file to write, the text of a child's report, the alternate stack.
+
+char gCrashFile[PATH_MAX];
+bool gCrashIsChild = false;
+// A child's report: the text before and after the signal's number.
+char* gChildReportHead = nullptr;
+size_t gChildReportHeadSize = 0;
+char const kChildReportTail[] = "</Signal></Crash></Dump>";
+char const kConsoleMark[] = "\n\n## EXCEPTION ##\n\n";
+
+void WriteAll(int fd, char const* text, size_t size) {
+  while (size) {
+    ssize_t n = write(fd, text, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+void WriteText(int fd, char const* text) { WriteAll(fd, text, strlen(text)); }
+
+void WriteNumber(int fd, uint64_t value, unsigned base, int width) {
+  char digits[32];
+  int n = 0;
+  do {
+    unsigned d = static_cast<unsigned>(value % base);
+    digits[n++] = static_cast<char>(d < 10 ? '0' + d : 'a' + d - 10);
+    value /= base;
+  } while (value && n < 32);
+  while (n < width && n < 32) digits[n++] = '0';
+  char text[32];
+  for (int i = 0; i < n; ++i) text[i] = digits[n - 1 - i];
+  WriteAll(fd, text, static_cast<size_t>(n));
+}
+
+// The storage text of the current KXTime: the low word, then the high word,
+// eight hexadecimal digits each.
+void WriteNow(int fd) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  uint64_t ticks = static_cast<uint64_t>(now.tv_sec) * 10000000ull + static_cast<uint64_t>(now.tv_nsec) / 100 +
+                   KXTime::kEpochOffset;
+  WriteNumber(fd, ticks & 0xFFFFFFFFull, 16, 8);
+  WriteNumber(fd, ticks >> 32, 16, 8);
+}
+
+bool SetAlternateStack() {
+  static void* stack = nullptr;
+  size_t size = 64 * 1024 + static_cast<size_t>(SIGSTKSZ);
+  if (!stack) stack = std::malloc(size);
+  if (!stack) return false;
+  stack_t alternate{};
+  alternate.ss_sp = stack;
+  alternate.ss_size = size;
+  alternate.ss_flags = 0;
+  return sigaltstack(&alternate, nullptr) == 0;
+}
+
+// A child's report is written where its parent reads it: the error file of
+// its process id, in the parent's private folder.
+bool PrepareChildReport(KXString const& id) {
+  KXFilePath file;
+  if (KXProcess::GetErrorFile(id, file)) return false;
+  KXString::UTF8 path(file);
+  if (static_cast<size_t>(path.Length()) >= sizeof gCrashFile) return false;
+  std::memcpy(gCrashFile, static_cast<char const*>(path), static_cast<size_t>(path.Length()) + 1);
+
+  KXXmlDom root;
+  root.name = u"Dump";
+  root.attributes.Set(KXString(u"ID"), KXString(u"Exception"));
+  root.SetChildAttr(KXString(u"Executable"), KXFilePath::GetExecutable().basename());
+  KXStreamBufferMemory text;
+  if (KXXmlParser::Stream(root, text, 0, 1)) return false;
+  // Cut before "</Dump>" and open the crash's element there.
+  char const close[] = "</Dump>";
+  size_t size = static_cast<size_t>(text.GetSize64());
+  size_t cut = size >= sizeof close - 1 ? size - (sizeof close - 1) : 0;
+  char const open[] = "<Crash><Signal>";
+  gChildReportHead = static_cast<char*>(std::malloc(cut + sizeof open));
+  if (!gChildReportHead) return false;
+  std::memcpy(gChildReportHead, text.GetBuffer(), cut);
+  std::memcpy(gChildReportHead + cut, open, sizeof open - 1);
+  gChildReportHeadSize = cut + sizeof open - 1;
+  gCrashIsChild = true;
+  return true;
+}
+
+bool PreparePendingReport() {
+  KXFilePath file = KXErrorReporting::GetReportFolder() +
+                    (KXKey::Create().ToString() + KXErrorReporting::kPendingExtension);
+  KXString::UTF8 path(file);
+  if (static_cast<size_t>(path.Length()) >= sizeof gCrashFile) return false;
+  std::memcpy(gCrashFile, static_cast<char const*>(path), static_cast<size_t>(path.Length()) + 1);
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+int KXMainSetArgs(KXTList<KXString> const& arguments) {
+  KXProcessCommandLine.RemoveAll();
+  KXInteger n = arguments.count;
+  for (KXInteger i = 0; i < n; ++i) {
+    KXString const& a = arguments[i];
+    KXInteger left = n - 1 - i;
+    if (a == u"-Instrumented") {
+      KXCallStack::CurrentCaptureMode = 1;
+    } else if (a == u"-KXLocalServer") {
+      setenv("KXLocalServer", "true", 1);
+    } else if (a == u"-ConfigDirectory" && left >= 1) {
+      if (KXProcessConfig::SetConfigurationDirectory(KXFilePath(arguments[++i]))) return 1;
+    } else if (a == u"-SettingsNoRead") {
+      KXSettingsReadEnable = 0;
+    } else if (a == u"-SettingsNoWrite") {
+      KXSettingsWriteEnable = 0;
+    } else if (a == u"-Locale" && left >= 1) {
+      if (KXLocaleServices::SetLanguage(arguments[++i])) return 1;
+    } else if (a == u"-credential" && left >= 3) {
+      // The three values serve the HTTP authentication and nothing else.
+      if (KXStreamHttp::SetAuthentication(arguments[i + 1], arguments[i + 2], arguments[i + 3])) return 1;
+      i += 3;
+    } else {
+      KXProcessCommandLine.Add(a);
+    }
+  }
+  return 0;
+}
+
+void KXMainReportErrors(KXError const& errors) {
+  KXError list = errors;
+  char const* id = getenv("KXProcessID");
+  if (id && *id) {
+    if (KXProcess::WriteErrorFile(list) == 0) return;
+  }
+  KXError::GetLastError() = list;
+  KXError::Display();
+}
+
+int KXMainEnd(unsigned int result) {
+  static KXError* const endList = new KXError;
+  if (result != 0) {
+    *endList = KXError::GetLastError();
+    KXMainReportErrors(*endList);
+  }
+  KXThread::GetMainThread()->Cleanup();
+  if (KXSettings::SaveAll()) KXError::Display();
+  KXProcess::End();
+  return result != 0 ? 1 : 0;
+}
+
+int KXMainInstallTerminateHandler() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return 1;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_t thread;
+  int failed = pthread_create(&thread, &attributes, &WaitForTermination, nullptr);
+  pthread_attr_destroy(&attributes);
+  if (failed) {
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    return 1;
+  }
+  return 0;
+}
+
+void HandlerTerminate(int) {
+  KXMainThreadUnsafeScope section;
+  KXProcess::Terminate();
+}
+
+int KXMainInstallCrashHandler() {
+  char const* id = getenv("KXProcessID");
+  bool prepared;
+  if (id && *id) {
+    prepared = PrepareChildReport(KXString::ConvertCP(id, KXCP_UTF8));
+  } else {
+    KXErrorReporting::Get()->CompletePendingReports();
+    prepared = PreparePendingReport();
+  }
+  if (!prepared) gCrashFile[0] = '\0';
+  // Loads the unwinder now: its first use may allocate, which the handler
+  // must not do.
+  void* warmUp[4];
+  (void)backtrace(warmUp, 4);
+  if (!SetAlternateStack()) return 1;
+
+  struct sigaction action{};
+  action.sa_handler = &ExceptionFilter;
+  sigemptyset(&action.sa_mask);
+  // On the alternate stack, so that a stack overflow is caught too; a fault
+  // inside the handler ends the process by the default action.
+  action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+  int failed = 0;
+  for (int signal : {SIGILL, SIGBUS, SIGSEGV}) failed |= sigaction(signal, &action, nullptr);
+  return failed ? 1 : 0;
+}
+
+void ExceptionFilter(int signal) {
+  if (gCrashFile[0]) {
+    int fd = open(gCrashFile, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      if (gCrashIsChild) {
+        WriteAll(fd, gChildReportHead, gChildReportHeadSize);
+        WriteNumber(fd, static_cast<uint64_t>(signal), 10, 1);
+        WriteText(fd, kChildReportTail);
+      } else {
+        WriteText(fd, "KXCrash\nsignal ");
+        WriteNumber(fd, static_cast<uint64_t>(signal), 10, 1);
+        WriteText(fd, "\ntime ");
+        WriteNow(fd);
+        WriteText(fd, "\nstack\n");
+        void* frames[64];
+        int count = backtrace(frames, 64);
+        backtrace_symbols_fd(frames, count, fd);
+      }
+      close(fd);
+    }
+  }
+  WriteText(2, kConsoleMark);
+  _exit(kKXMainCrashStatus);
+}

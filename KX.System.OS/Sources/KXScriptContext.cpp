@@ -1,0 +1,5 @@
+#include "KXScriptContext.h"
+
+KX_DEFINE_TYPE(KXScriptContext, KXObject)
+
+KXScriptContext::~KXScriptContext() = default;
