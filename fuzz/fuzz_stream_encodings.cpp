@@ -89,6 +89,12 @@ void Compressed(uint8_t const* data, size_t size) {
     KXError::GetLastError().Clear();
     return;
   }
+  // A plain memory buffer is inflated into in place, sized by the header:
+  // the same bytes must come out, whatever the header says.
+  KXStreamBufferConst source(data, static_cast<unsigned>(size));
+  KXStreamBufferMemory direct;
+  Check(source.UncompressTo(direct) == 0);
+  Check(Bytes(direct) == Bytes(plain));
   Check(plain.SetPos64(0) == 0);
   KXStreamBufferMemory form;
   Check(plain.CompressTo(form, static_cast<KXStream::Compression>(size % 3)) == 0);

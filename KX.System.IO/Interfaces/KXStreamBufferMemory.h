@@ -31,6 +31,18 @@ class KXStreamBufferMemory : public KXStreamBuffer {
   /// Bytes allocated.
   KXUInteger GetCapacity() const { return _capacity; }
 
+  /// For producers that write in place (decompression): makes room for at
+  /// least n bytes after the end without changing the size, and gives the
+  /// address of the end and the room there (available), or null with
+  /// "Resize.MemoryAllocation" or "Resize.TooLarge".
+  unsigned char* _AppendRoom(KXUInteger n, KXUInteger& available);
+  /// Takes n bytes written at the end as content: size and position move to
+  /// the new end (n must not exceed the room given).
+  void _AppendDone(KXUInteger n) {
+    _size += n;
+    _position = _size;
+  }
+
  private:
   /// Makes the capacity at least n: 0, or 1 with "Resize.MemoryAllocation".
   int _Reserve(KXUInteger n);

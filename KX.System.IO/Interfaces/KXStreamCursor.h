@@ -8,6 +8,9 @@
 
 #include "KXStream.h"
 
+class KXStreamBufferMemory;
+class KXStreamCompressor;
+
 class KXStreamCursor : public KXStream {
   KX_DECLARE_TYPE()
 
@@ -32,4 +35,8 @@ class KXStreamCursor : public KXStream {
   /// target: 0, or 1 ("Read.OutOfBound" without a size, "Read.ZError" for
   /// corrupt data, "Read.Truncated" when the zlib stream is cut short).
   [[nodiscard]] int UncompressTo(KXStream& target);
+
+ private:
+  /// Inflates the rest of the compressor's stream at the end of a memory buffer.
+  int _InflateInto(KXStreamCompressor& compressor, KXStreamBufferMemory& memory, uint32_t announced);
 };

@@ -50,3 +50,14 @@ int KXStreamBufferMemory::Write(void const* data, unsigned size) {
   _size = _position = static_cast<KXUInteger>(end);
   return 0;
 }
+
+unsigned char* KXStreamBufferMemory::_AppendRoom(KXUInteger n, KXUInteger& available) {
+  available = 0;
+  if (uint64_t{_size} + n > UINT32_MAX) {
+    KXError::SetNonSystemError(kSource, __LINE__, "Resize.TooLarge") << KXString::Format(double(_size) + n);
+    return nullptr;
+  }
+  if (_Reserve(_size + n)) return nullptr;
+  available = _capacity - _size;
+  return _data + _size;
+}

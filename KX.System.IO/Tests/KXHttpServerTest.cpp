@@ -481,8 +481,9 @@ TEST(KXHttpServer, WrkLoadRunHasNoErrorsAndMemoryStaysSteady) {
   }
   KXMainThreadUnsafeScope section;
   EXPECT_LE(s.server.sessions.GetCount(), s.server.maxSessions);
-  // Connections that wrk dropped at its end are given up within the deadline.
-  for (int i = 0; i < 300 && s.server.requestsInProgress; ++i) KXThread::Sleep(10);
+  // Connections that wrk dropped at its end are given up at the latest when
+  // the request head's deadline (10 s) passes.
+  for (int i = 0; i < 1200 && s.server.requestsInProgress; ++i) KXThread::Sleep(10);
   EXPECT_EQ(s.server.requestsInProgress, 0);
 }
 

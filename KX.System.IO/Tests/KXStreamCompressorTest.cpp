@@ -261,4 +261,35 @@ TEST(KXStreamCompressor, CompressToWritesTheSizeOfWhatItCompresses) {
   EXPECT_EQ(back, data.substr(4000));
 }
 
+TEST(KXStreamCompressor, UncompressToTrustsNoSizeHeaderAndKeepsWhatTheTargetHeld) {
+  std::string const data = Mixed(100000, 3);
+  std::string const form = Compress(data);
+  // The header's size only prepares room: a false one changes nothing.
+  for (uint32_t announced : {0u, 1u, 70000u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(announced);
+    std::string forged = form;
+    for (int i = 0; i < 4; ++i) forged[i] = static_cast<char>(announced >> (8 * i));
+    std::string back;
+    ASSERT_EQ(Uncompress(forged, back), 0);
+    EXPECT_EQ(back, data);
+  }
+  // Appended after what a buffer holds, or written over its middle.
+  KXStreamBufferConst in(form.data(), static_cast<unsigned>(form.size()));
+  KXStreamBufferMemory appended;
+  ASSERT_EQ(appended.Write("head", 4), 0);
+  ASSERT_EQ(in.UncompressTo(appended), 0);
+  EXPECT_EQ(Bytes(appended), "head" + data);
+  uint64_t position;
+  ASSERT_EQ(appended.GetPos64(position), 0);
+  EXPECT_EQ(position, data.size() + 4);
+
+  std::string const tail(200000, 't');
+  KXStreamBufferMemory middle;
+  ASSERT_EQ(middle.Write(tail.data(), static_cast<unsigned>(tail.size())), 0);
+  ASSERT_EQ(middle.SetPos64(10), 0);
+  ASSERT_EQ(in.SetPos64(0), 0);
+  ASSERT_EQ(in.UncompressTo(middle), 0);
+  EXPECT_EQ(Bytes(middle), tail.substr(0, 10) + data + tail.substr(10 + data.size()));
+}
+
 }  // namespace
