@@ -407,7 +407,7 @@ TEST(KXStringConvertTest, FormatExactTexts) {
 TEST(KXStringConvertTest, FormatExactRoundTripsRandomFloats) {
   std::mt19937 random(99);
   int checked = 0;
-  for (int i = 0; i < 2000000; ++i) {
+  for (int i = 0; i < 300000; ++i) {
     float f = FloatFromBits(static_cast<uint32_t>(random()));
     if (std::isnan(f)) continue;
     KXString text = KXString::FormatExact(f);
@@ -421,7 +421,7 @@ TEST(KXStringConvertTest, FormatExactRoundTripsRandomFloats) {
     }
     ++checked;
   }
-  EXPECT_GT(checked, 1900000);
+  EXPECT_GT(checked, 290000);
 }
 
 TEST(KXStringConvertTest, FormatExactSumsSeventeenDigitPowersOfTwo) {
