@@ -26,13 +26,13 @@ int DefaultWorkArea(int& x, int& y, int& width, int& height) {
   y = 0;
   width = 1920;
   height = 1040;
-  char const* spec = getenv("KX_SCREEN");
-  if (!spec || !*spec) return 0;
-  char const* end = spec + std::strlen(spec);
-  char const* sep = std::strchr(spec, 'x');
+  char const* text = getenv("KX_SCREEN");
+  if (!text || !*text) return 0;
+  char const* end = text + std::strlen(text);
+  char const* sep = std::strchr(text, 'x');
   int w, h;
-  if (!sep || !ParseSize(spec, sep, w) || !ParseSize(sep + 1, end, h))
-    return KXPlatError::Set(EINVAL, std::string("KX_SCREEN is not WxH: ") + spec);
+  if (!sep || !ParseSize(text, sep, w) || !ParseSize(sep + 1, end, h))
+    return KXPlatError::Set(EINVAL, std::string("KX_SCREEN is not WxH: ") + text);
   width = w;
   height = h;
   return 0;
