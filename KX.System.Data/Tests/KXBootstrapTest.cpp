@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "../../KX.System.IO/Tests/KXHttpTestServers.h"
+#include "KXMainThreadSection.h"
 #include "KXTestCase.h"
 #include "KXThread.h"
 #include "KXXmlDom.h"
@@ -39,6 +40,9 @@ class KXBootstrapTest : public testing::Test {
   std::string Local() { return KXTest::ReadFile(dir.File("Kexvaldrion/Bootstrap.xml")); }
   int Serial() { return KXBootstrap::GetSerial(bootstrap.GetDocument()); }
 
+  // The test is program code like the bootstrap's threads: it holds the
+  // main-thread section, which its waits give up.
+  KXMainThreadUnsafeScope section;
   KXTest::TempDir dir;
   KXBootstrap bootstrap;
 };
