@@ -85,7 +85,14 @@ KXSettings* KXSettings::GetSettings(KXString const& domain, KXString const& inst
   KXTPointer<KXSettings> set = *GetAll().Get(name, found);
   if (found) return set;
   // Each set has its own block, so that loading more sets never moves it.
+  // Reading the files gives the main-thread section up, so another thread
+  // may have loaded the same set meanwhile: the first one loaded is kept.
   KXSettings* loaded = new KXSettings(domain, instance);
+  KXTPointer<KXSettings> other = *GetAll().Get(name, found);
+  if (found) {
+    delete loaded;
+    return other;
+  }
   GetAll().Set(name, loaded);
   return loaded;
 }
