@@ -3,7 +3,7 @@
 // the same bytes with callbacks that do nothing. And the writer's throughput
 // writing that tree back to memory.
 //
-// The tree of that document takes about a gigabyte. What is measured is the
+// The tree of that document takes about 400 MB. What is measured is the
 // steady state: the heap keeps its pages between runs and one run warms it
 // first, so that the first touch of fresh pages (very slow on some virtual
 // machines) does not stand in for the reader's own cost.
@@ -51,6 +51,16 @@ void KeepHeapPages() {
   mallopt(M_MMAP_THRESHOLD, 1 << 30);
 }
 
+// Frees a tree completely. glibc defers merging the small blocks it frees
+// until the next large request; one large request here does that merging now,
+// where it is not timed, instead of inside the next reading.
+void FreeTree(KXXmlDom* dom) {
+  delete dom;
+  void* large = malloc(1 << 20);
+  benchmark::DoNotOptimize(large);
+  free(large);
+}
+
 void Nothing(void*, xmlChar const*, xmlChar const**) {}
 void NothingEnd(void*, xmlChar const*) {}
 void NothingText(void*, xmlChar const*, int) {}
@@ -77,15 +87,16 @@ void BM_ParseIntoDom(benchmark::State& state) {
   KeepHeapPages();
   {
     KXStreamBufferConst in(doc.data(), static_cast<unsigned>(doc.size()));
-    KXXmlDom warm;
-    if (KXXmlParser::Parse(in, warm)) state.SkipWithError("parse failed");
+    KXXmlDom* warm = new KXXmlDom;
+    if (KXXmlParser::Parse(in, *warm)) state.SkipWithError("parse failed");
+    FreeTree(warm);
   }
   for (auto _ : state) {
     KXStreamBufferConst in(doc.data(), static_cast<unsigned>(doc.size()));
     KXXmlDom* dom = new KXXmlDom;
     if (KXXmlParser::Parse(in, *dom)) state.SkipWithError("parse failed");
     state.PauseTiming();
-    delete dom;  // freeing the tree is not part of reading it
+    FreeTree(dom);  // freeing the tree is not part of reading it
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));

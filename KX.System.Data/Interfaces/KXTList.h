@@ -150,6 +150,19 @@ class KXTList {
     capacity = static_cast<KXInteger>(cap);
   }
 
+  /// Like _Resize, but a list with no block gets exactly n slots: for owners
+  /// that know a list stays small, where 32 slots would be mostly waste.
+  void _ResizeExact(KXInteger n) {
+    if (items || n <= 0) {
+      _Resize(n);
+      return;
+    }
+    void* block = std::malloc(sizeof(T) * static_cast<size_t>(n));
+    if (!block) KXOutOfMemory();
+    items = static_cast<T*>(block);
+    capacity = n;
+  }
+
   /// Swaps the raw contents of two elements through a scratch area.
   static void _SwapContent(void* a, void* b, void* scratch) {
     std::memcpy(scratch, a, sizeof(T));

@@ -27,6 +27,19 @@ struct Counted {
 
 std::vector<int> Values(KXTList<int> const& list) { return std::vector<int>(list.begin(), list.end()); }
 
+TEST(KXTListTest, AnExactFirstBlockGrowsByDoublingLikeAnyOther) {
+  KXTList<int> list;
+  list._ResizeExact(4);
+  EXPECT_EQ(list.capacity, 4);
+  for (int i = 0; i < 5; ++i) list.Add(i);
+  EXPECT_EQ(list.capacity, 8);
+  EXPECT_EQ(Values(list), (std::vector<int>{0, 1, 2, 3, 4}));
+  list._ResizeExact(6);
+  EXPECT_EQ(list.capacity, 8) << "an existing block is never cut";
+  list._ResizeExact(9);
+  EXPECT_EQ(list.capacity, 16) << "an existing block grows as _Resize grows it";
+}
+
 TEST(KXTListTest, GrowthStartsAt32AndDoubles) {
   KXTList<int> list;
   EXPECT_EQ(list.capacity, 0);

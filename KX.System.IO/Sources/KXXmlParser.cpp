@@ -269,7 +269,11 @@ void KXXmlParser::OnStart(KXXmlString const& name) {
 
 void KXXmlParser::OnAttribute(KXXmlString const&, KXXmlString const& name, KXXmlString const& value) {
   if (_stack.count == 0) return;
-  _stack[_stack.count - 1]->attributes.Set(GetString(name), value.ToString());
+  KXTDictionary<KXString, KXString>& attributes = _stack[_stack.count - 1]->attributes;
+  // Most elements have a few attributes; a document of many small elements
+  // would otherwise spend most of its tree on empty attribute slots.
+  if (!attributes.entries.items) attributes.entries._ResizeExact(4);
+  attributes.Set(GetString(name), value.ToString());
 }
 
 void KXXmlParser::OnText(KXXmlString const& text) {
