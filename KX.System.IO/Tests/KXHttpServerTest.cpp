@@ -451,11 +451,13 @@ TEST(KXHttpServer, WrkLoadRunHasNoErrorsAndMemoryStaysSteady) {
   if (!KXTest::HasProgram("wrk")) GTEST_SKIP() << "wrk is missing";
   RunningServer s;
   ASSERT_GT(s.Port(), 0);
-  auto run = [&] { return KXTest::Run({"wrk", "-t2", "-c16", "-d3s", s.Url("/hello")}); };
-  auto first = run();
+  auto run = [&](char const* duration) {
+    return KXTest::Run({"wrk", "-t2", "-c16", duration, s.Url("/hello")});
+  };
+  auto first = run("-d10s");
   ASSERT_EQ(first.status, 0) << first.err;
   long afterFirst = ResidentKb();
-  auto second = run();
+  auto second = run("-d3s");
   long afterSecond = ResidentKb();
   for (auto const* r : {&first, &second}) {
     EXPECT_EQ(r->out.find("Socket errors"), std::string::npos) << r->out;

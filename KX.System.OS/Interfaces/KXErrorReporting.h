@@ -33,9 +33,8 @@ class KXErrorReporting : public KXObject {
   void AddProvider(Provider provider);
   KXTList<Provider> const& GetProviders() const { return providers; }
 
-  /// Writes a report whose "ID" is name: into "ErrorReports", or, in a child
-  /// process (KXProcessID set), into the child's error file for its parent.
-  /// Failures are silent.
+  /// Writes a report whose "ID" is name into "ErrorReports", in a child
+  /// process (KXProcessID set) too. Failures are silent.
   void DumpException(KXString const& name);
   /// Sends every stored report to the error-report service and deletes each
   /// one that was accepted. Only report files (a key's text followed by

@@ -2,7 +2,7 @@
 // KXEvent: the identity of one kind of event, the address of its unique
 // UTF-16 literal "Class::Name". Events are compared by address, never by
 // text. Every event is a process-wide constant registered by name when the
-// program loads (KX_EVENT_REGISTER), so scripts, XML interfaces and logs can
+// program loads (KX_EVENT_DEFINE), so scripts, XML interfaces and logs can
 // find it by name.
 
 #include "KXString.h"

@@ -213,17 +213,10 @@ int KXErrorReporting::_WriteReport(KXXmlDom const& root, KXFilePath const& file)
 
 void KXErrorReporting::DumpException(KXString const& name) {
   KeepErrors keep;
-  KXTList<KXString> environment;
-  KXProcess::GetEnvironment(environment);
-  KXString id = KXProcess::GetVariable(environment, KXString(u"KXProcessID"));
-  KXFilePath file;
-  if (!id.IsEmpty()) {
-    // The parent's file, in the private folder the parent reads; an id that
-    // is not a key's text names no file at all.
-    if (KXProcess::GetErrorFile(id, file)) return;
-  } else {
-    file = GetReportFolder() + (KXKey::Create().ToString() + kReportExtension);
-  }
+  // A child's report goes with the others too, never into the error file its
+  // parent reads as an error list: the parent learns of the crash from the
+  // child's exit status, and the report is not lost.
+  KXFilePath file = GetReportFolder() + (KXKey::Create().ToString() + kReportExtension);
   KXXmlDom root;
   BuildReport(name, root);
   (void)_WriteReport(root, file);

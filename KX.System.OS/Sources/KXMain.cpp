@@ -49,14 +49,9 @@ void* WaitForTermination(void*) {
 
 // ---------------------------------------------------------------------------
 // The crash handler. Everything it needs is prepared when it is installed:
-// the file to write, the text of a child's report, the alternate stack.
+// the file to write and the alternate stack.
 
 char gCrashFile[PATH_MAX];
-bool gCrashIsChild = false;
-// A child's report: the text before and after the signal's number.
-char* gChildReportHead = nullptr;
-size_t gChildReportHeadSize = 0;
-char const kChildReportTail[] = "</Signal></Crash></Dump>";
 char const kConsoleMark[] = "\n\n## EXCEPTION ##\n\n";
 
 void WriteAll(int fd, char const* text, size_t size) {
@@ -106,35 +101,6 @@ bool SetAlternateStack() {
   alternate.ss_size = size;
   alternate.ss_flags = 0;
   return sigaltstack(&alternate, nullptr) == 0;
-}
-
-// A child's report is written where its parent reads it: the error file of
-// its process id, in the parent's private folder.
-bool PrepareChildReport(KXString const& id) {
-  KXFilePath file;
-  if (KXProcess::GetErrorFile(id, file)) return false;
-  KXString::UTF8 path(file);
-  if (static_cast<size_t>(path.Length()) >= sizeof gCrashFile) return false;
-  std::memcpy(gCrashFile, static_cast<char const*>(path), static_cast<size_t>(path.Length()) + 1);
-
-  KXXmlDom root;
-  root.name = u"Dump";
-  root.attributes.Set(KXString(u"ID"), KXString(u"Exception"));
-  root.SetChildAttr(KXString(u"Executable"), KXFilePath::GetExecutable().basename());
-  KXStreamBufferMemory text;
-  if (KXXmlParser::Stream(root, text, 0, 1)) return false;
-  // Cut before "</Dump>" and open the crash's element there.
-  char const close[] = "</Dump>";
-  size_t size = static_cast<size_t>(text.GetSize64());
-  size_t cut = size >= sizeof close - 1 ? size - (sizeof close - 1) : 0;
-  char const open[] = "<Crash><Signal>";
-  gChildReportHead = static_cast<char*>(std::malloc(cut + sizeof open));
-  if (!gChildReportHead) return false;
-  std::memcpy(gChildReportHead, text.GetBuffer(), cut);
-  std::memcpy(gChildReportHead + cut, open, sizeof open - 1);
-  gChildReportHeadSize = cut + sizeof open - 1;
-  gCrashIsChild = true;
-  return true;
 }
 
 bool PreparePendingReport() {
@@ -226,15 +192,13 @@ void HandlerTerminate(int) {
 }
 
 int KXMainInstallCrashHandler() {
+  // A child's crash report is kept with the others, never in the error file
+  // its parent reads: the parent learns of the crash from the exit status.
+  // The program that started the child completes that report at its next
+  // start; children leave pending reports alone.
   char const* id = getenv("KXProcessID");
-  bool prepared;
-  if (id && *id) {
-    prepared = PrepareChildReport(KXString::ConvertCP(id, KXCP_UTF8));
-  } else {
-    KXErrorReporting::Get()->CompletePendingReports();
-    prepared = PreparePendingReport();
-  }
-  if (!prepared) gCrashFile[0] = '\0';
+  if (!id || !*id) KXErrorReporting::Get()->CompletePendingReports();
+  if (!PreparePendingReport()) gCrashFile[0] = '\0';
   // Loads the unwinder now: its first use may allocate, which the handler
   // must not do.
   void* warmUp[4];
@@ -256,20 +220,14 @@ void ExceptionFilter(int signal) {
   if (gCrashFile[0]) {
     int fd = open(gCrashFile, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
-      if (gCrashIsChild) {
-        WriteAll(fd, gChildReportHead, gChildReportHeadSize);
-        WriteNumber(fd, static_cast<uint64_t>(signal), 10, 1);
-        WriteText(fd, kChildReportTail);
-      } else {
-        WriteText(fd, "KXCrash\nsignal ");
-        WriteNumber(fd, static_cast<uint64_t>(signal), 10, 1);
-        WriteText(fd, "\ntime ");
-        WriteNow(fd);
-        WriteText(fd, "\nstack\n");
-        void* frames[64];
-        int count = backtrace(frames, 64);
-        backtrace_symbols_fd(frames, count, fd);
-      }
+      WriteText(fd, "KXCrash\nsignal ");
+      WriteNumber(fd, static_cast<uint64_t>(signal), 10, 1);
+      WriteText(fd, "\ntime ");
+      WriteNow(fd);
+      WriteText(fd, "\nstack\n");
+      void* frames[64];
+      int count = backtrace(frames, 64);
+      backtrace_symbols_fd(frames, count, fd);
       close(fd);
     }
   }

@@ -143,19 +143,17 @@ TEST_F(KXErrorReportingTest, CredentialsAreCutFromEveryUrl) {
   for (Case const& c : cases) EXPECT_EQ(KXErrorReporting::RemoveCredentials(KXString(c.in)), KXString(c.out));
 }
 
-TEST_F(KXErrorReportingTest, AChildsReportGoesToTheFileItsParentReads) {
+TEST_F(KXErrorReportingTest, AChildsReportIsKeptApartFromTheFileItsParentReads) {
   KXString id = KXKey::Create().ToString();
   setenv("KXProcessID", Utf8(id).c_str(), 1);
   KXErrorReporting::Get()->DumpException(KXString(u"Exception"));
-  setenv("KXProcessID", "../../etc/passwd", 1);  // not a key's text: no report at all
-  KXErrorReporting::Get()->DumpException(KXString(u"Exception"));
   unsetenv("KXProcessID");
-  EXPECT_TRUE(Files().empty());
   KXFilePath file;
   ASSERT_EQ(KXProcess::GetErrorFile(id, file), 0);
-  KXXmlDom report = Parse(Utf8(file));
-  (void)file.Delete();
-  EXPECT_EQ(report.name, KXString(u"Dump"));
+  EXPECT_FALSE(file.IsFile()) << "the parent would read the report as the child's error list";
+  std::vector<std::string> files = Files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(Parse(Folder() + "/" + files[0]).name, KXString(u"Dump"));
 }
 
 TEST_F(KXErrorReportingTest, OnlyReportFilesAreUploadedAndOnlyAcceptedOnesDeleted) {

@@ -217,6 +217,11 @@ TEST(KXMainTest, ExitStatusesOfRealRuns) {
       {{"/AnalyzeLog", dir.File("log.xml")}, SIGTERM, 0, ""},
       {{"-credential", "/AnalyzeLog", dir.File("log.xml"), out + ".not"}, SIGINT, 0, ""},
       {{"model.xkx", "-SettingsNoWrite"}, SIGTERM, 0, ""},
+      // Options anywhere on the line take their values; the rest is the
+      // command line that the analysis reads.
+      {{"-ConfigDirectory", dir.File("config"), "/AnalyzeLog", dir.File("log.xml"), out + ".2"}, 0, 0, ""},
+      {{"-KXLocalServer", "/AnalyzeLog", "-SettingsNoRead", dir.File("log.xml"), out + ".3"}, 0, 0, ""},
+      {{"/AnalyzeLog", dir.File("log.xml"), out + ".4", "-ConfigDirectory"}, 0, 0, ""},
   };
   for (Case const& c : cases) {
     ProgramRun run(dir, c.arguments);
@@ -225,7 +230,10 @@ TEST(KXMainTest, ExitStatusesOfRealRuns) {
     if (*c.onStderr) EXPECT_NE(err.find(c.onStderr), std::string::npos) << err;
     else EXPECT_EQ(err, "") << c.arguments[0];
   }
-  EXPECT_EQ(KXTest::ReadFile(out), "<?xml version='1.0' encoding='UTF-8'?>\n<Log><CallStack><Call><Module>m</Module></Call></CallStack></Log>");
+  for (char const* suffix : {"", ".2", ".3", ".4"})
+    EXPECT_EQ(KXTest::ReadFile(out + suffix),
+              "<?xml version='1.0' encoding='UTF-8'?>\n<Log><CallStack><Call><Module>m</Module></Call></CallStack></Log>")
+        << suffix;
   EXPECT_NE(access((out + ".not").c_str(), F_OK), 0);  // the option took the analysis' words
 }
 
@@ -278,7 +286,10 @@ TEST(KXMainTest, ACrashEndsWith97AndTheNextStartCompletesTheReport) {
   EXPECT_NE(report.find("<Crash><Signal>11</Signal><CallStack><Call><Module>"), std::string::npos) << report;
 }
 
-TEST(KXMainTest, AChildsCrashReportGoesToItsParent) {
+// The parent reads the error file as the child's error list; a crash report
+// there would be taken for one (and lost). It is kept with the others, and
+// the parent learns of the crash from the status (97).
+TEST(KXMainTest, AChildsCrashReportIsKeptApartFromItsParentsErrorFile) {
   KXTest::TempDir dir;
   KXMainThreadUnsafeScope section;
   KXString id = KXKey::Create().ToString();
@@ -288,13 +299,12 @@ TEST(KXMainTest, AChildsCrashReportGoesToItsParent) {
   EXPECT_EQ(run.Wait(), 97);
   KXFilePath file;
   ASSERT_EQ(KXProcess::GetErrorFile(id, file), 0);
-  std::string report = KXTest::ReadFile(Utf8(file));
-  (void)file.Delete();
-  EXPECT_NE(report.find("<Dump ID='Exception'><Executable>homedesigner</Executable><Crash><Signal>" +
-                        std::to_string(SIGBUS) + "</Signal></Crash></Dump>"),
-            std::string::npos)
-      << report;
-  EXPECT_TRUE(Files(Reports(dir)).empty());
+  EXPECT_FALSE(file.IsFile());
+  std::vector<std::string> files = Files(Reports(dir));
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_NE(files[0].find(".Exception.pending"), std::string::npos) << files[0];
+  std::string pending = KXTest::ReadFile(Reports(dir) + "/" + files[0]);
+  EXPECT_EQ(pending.rfind("KXCrash\nsignal " + std::to_string(SIGBUS) + "\n", 0), 0u) << pending;
 }
 
 TEST(KXMainTest, TheInstrumentedModeLeavesTheCrashToTheSystem) {
