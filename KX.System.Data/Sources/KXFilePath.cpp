@@ -13,6 +13,7 @@
 #include "KXError.h"
 #include "KXMainThreadSection.h"
 #include "KXPlatPaths.h"
+#include "KXPlatSys.h"
 #include "KXStringPattern.h"
 
 namespace {
@@ -105,17 +106,11 @@ int CopyFile(KXFilePath const& from, KXFilePath const& to, bool sync) {
             key = "Copy.read";
             break;
           }
-          for (ssize_t done = 0; done < n;) {
-            ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
-            if (w < 0) {
-              if (errno == EINTR) continue;
-              e = errno;
-              key = "Copy.write";
-              break;
-            }
-            done += w;
+          if (!KXPlatSys::WriteAll(out, buffer, static_cast<size_t>(n))) {
+            e = errno;
+            key = "Copy.write";
+            break;
           }
-          if (key) break;
         }
         if (!key && sync && fsync(out) != 0) {
           e = errno;

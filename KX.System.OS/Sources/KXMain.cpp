@@ -7,7 +7,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include "KXKey.h"
 #include "KXLocaleServices.h"
 #include "KXMainThreadSection.h"
+#include "KXPlatSys.h"
 #include "KXProcess.h"
 #include "KXProcessConfig.h"
 #include "KXSettings.h"
@@ -54,17 +54,7 @@ void* WaitForTermination(void*) {
 char gCrashFile[PATH_MAX];
 char const kConsoleMark[] = "\n\n## EXCEPTION ##\n\n";
 
-void WriteAll(int fd, char const* text, size_t size) {
-  while (size) {
-    ssize_t n = write(fd, text, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text += n;
-    size -= static_cast<size_t>(n);
-  }
-}
-
-void WriteText(int fd, char const* text) { WriteAll(fd, text, strlen(text)); }
+void WriteText(int fd, char const* text) { (void)KXPlatSys::WriteAll(fd, text, strlen(text)); }
 
 void WriteNumber(int fd, uint64_t value, unsigned base, int width) {
   char digits[32];
@@ -77,7 +67,7 @@ void WriteNumber(int fd, uint64_t value, unsigned base, int width) {
   while (n < width && n < 32) digits[n++] = '0';
   char text[32];
   for (int i = 0; i < n; ++i) text[i] = digits[n - 1 - i];
-  WriteAll(fd, text, static_cast<size_t>(n));
+  (void)KXPlatSys::WriteAll(fd, text, static_cast<size_t>(n));
 }
 
 // The storage text of the current KXTime: the low word, then the high word,

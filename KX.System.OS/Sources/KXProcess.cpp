@@ -15,6 +15,7 @@
 #include "KXError.h"
 #include "KXMainThreadSection.h"
 #include "KXMutex.h"
+#include "KXPlatSys.h"
 #include "KXStream.h"
 #include "KXStreamBufferConst.h"
 #include "KXStreamBufferMemory.h"
@@ -190,17 +191,6 @@ void KillGroup(int pid) {
   if (kill(-pid, SIGKILL) != 0) kill(pid, SIGKILL);  // not yet its own group leader
 }
 
-void WriteAll(int fd, void const* data, size_t size) {
-  auto const* p = static_cast<char const*>(data);
-  while (size) {
-    ssize_t n = write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-}
-
 // Forwards what a detached child still writes to this program's standard
 // output from a process of its own, which outlives this one and ends when
 // the child closes its output.
@@ -219,7 +209,7 @@ bool ForwardInBackground(int pipe, int maxFd) {
       ssize_t n = read(pipe, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) _exit(0);
-      WriteAll(1, buffer, static_cast<size_t>(n));  // a closed output still drains the pipe
+      (void)KXPlatSys::WriteAll(1, buffer, static_cast<size_t>(n));  // a closed output still drains the pipe
     }
   }
   if (first < 0) return false;
@@ -244,7 +234,7 @@ void* Reap(void* argument) {
       ssize_t n = read(d.pipe, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
-      WriteAll(1, buffer, static_cast<size_t>(n));
+      (void)KXPlatSys::WriteAll(1, buffer, static_cast<size_t>(n));
     }
     close(d.pipe);
   }
@@ -497,7 +487,7 @@ int KXProcess::Wait(int& exitCode, int timeout, R<KXStream> const& output) {
       }
     } else {
       KXMainThreadSafeScope safe;
-      WriteAll(1, piece, static_cast<size_t>(n));
+      (void)KXPlatSys::WriteAll(1, piece, static_cast<size_t>(n));
     }
   }
   close(_outputPipe);
@@ -831,19 +821,11 @@ int KXProcess::WriteErrorFile(KXError const& error) {
     KXError::SetSystemError(kSource, __LINE__, "WriteErrorFile.open") << file;
     return 1;
   }
-  auto const* bytes = reinterpret_cast<char const*>(xml.GetBuffer());
-  size_t size = static_cast<size_t>(xml.GetSize64());
-  while (size) {
-    ssize_t n = write(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      KXError::SetSystemError(kSource, __LINE__, "WriteErrorFile.write") << file;
-      close(fd);
-      unlink(native);
-      return 1;
-    }
-    bytes += n;
-    size -= static_cast<size_t>(n);
+  if (!KXPlatSys::WriteAll(fd, xml.GetBuffer(), static_cast<size_t>(xml.GetSize64()))) {
+    KXError::SetSystemError(kSource, __LINE__, "WriteErrorFile.write") << file;
+    close(fd);
+    unlink(native);
+    return 1;
   }
   if (close(fd) != 0) {
     KXError::SetSystemError(kSource, __LINE__, "WriteErrorFile.write") << file;

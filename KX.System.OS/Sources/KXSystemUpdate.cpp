@@ -5,12 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "KXCryptoSHA256.h"
 #include "KXError.h"
+#include "KXPlatSys.h"
 #include "KXProcess.h"
 #include "KXProcessConfig.h"
 #include "KXSettings.h"
@@ -127,18 +127,11 @@ class BuildFile : public KXStream {
       KXError::SetNonSystemError(kSource, __LINE__, "Update.TooLarge") << _path << KXString::ConvertCP(std::to_string(_limit).c_str(), KXCP_UTF8);
       return 1;
     }
-    char const* p = static_cast<char const*>(data);
-    while (size > 0) {
-      ssize_t n = write(_fd, p, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        KXError::SetSystemError(kSource, __LINE__, "Update.WriteBuild") << _path;
-        return 1;
-      }
-      p += n;
-      size -= static_cast<unsigned>(n);
-      _written += static_cast<uint64_t>(n);
+    if (!KXPlatSys::WriteAll(_fd, data, size)) {
+      KXError::SetSystemError(kSource, __LINE__, "Update.WriteBuild") << _path;
+      return 1;
     }
+    _written += size;
     return 0;
   }
 

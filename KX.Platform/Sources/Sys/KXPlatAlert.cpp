@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "KXPlatSys.h"
+
 namespace {
 
 KXPlatAlert::Presenter gPresenter = nullptr;
@@ -15,15 +17,7 @@ pthread_mutex_t gPresenterLock = PTHREAD_MUTEX_INITIALIZER;
 // Alerts of several threads on one console would interleave their prompts.
 pthread_mutex_t gConsoleLock = PTHREAD_MUTEX_INITIALIZER;
 
-void WriteAll(int fd, std::string const& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
+void Say(int fd, std::string const& text) { (void)KXPlatSys::WriteAll(fd, text.data(), text.size()); }
 
 // One line from fd, without its line break; false at the end of input.
 bool ReadLine(int fd, std::string& line) {
@@ -82,11 +76,11 @@ int KXPlatAlert::ShowOnConsole(std::string const& title, std::string const& text
   int answer = 0;
   if (!isatty(in)) {
     // Nobody can answer: take the default button rather than wait forever.
-    WriteAll(out, message + choices + " -> " + labels[0] + "\n");
+    Say(out, message + choices + " -> " + labels[0] + "\n");
   } else {
-    WriteAll(out, message);
+    Say(out, message);
     for (;;) {
-      WriteAll(out, choices + " (Enter: " + labels[0] + ")? ");
+      Say(out, choices + " (Enter: " + labels[0] + ")? ");
       std::string line;
       if (!ReadLine(in, line)) break;
       int chosen = ParseAnswer(line, labels, count);
