@@ -134,9 +134,10 @@ int KXArchive::Abandon() {
   _Release();
   delete _copy;
   _copy = nullptr;
-  KXError kept = KXError::GetLastError();
-  (void)copyPath.Delete();
-  KXError::GetLastError() = kept;
+  {
+    KXErrorKeepScope keep;
+    (void)copyPath.Delete();
+  }
   _target = KXFilePath();
   return 0;
 }

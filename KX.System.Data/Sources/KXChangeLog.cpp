@@ -149,10 +149,11 @@ int KXChangeLog::Save(KXObject* object) {
   if (failed) {
     // A half-written record would make every later rollback of this log
     // fail: its bytes are dropped and the record is skipped.
-    KXError kept = KXError::GetLastError();
-    (void)data.Resize64(start);
-    (void)data.SetPos64(start);
-    KXError::GetLastError() = kept;
+    {
+      KXErrorKeepScope keep;
+      (void)data.Resize64(start);
+      (void)data.SetPos64(start);
+    }
     record.id = -1;
     record.size = 0;
     return 1;

@@ -28,17 +28,6 @@ Addresses& Cached() {
   return addresses;
 }
 
-// Lookups here never report an error, so they keep the caller's error list
-// whatever the sources they try record.
-class KeepErrors {
- public:
-  KeepErrors() : _saved(KXError::GetLastError()) {}
-  ~KeepErrors() { KXError::GetLastError() = _saved; }
-
- private:
-  KXError _saved;
-};
-
 KXCriticalSection& RegistryMutex() {
   static auto* mutex = new KXCriticalSection;
   return *mutex;
@@ -88,7 +77,7 @@ int KXProcessConfig::GetConfigurationDirectory(KXFilePath& directory) {
 }
 
 KXString KXProcessConfig::GetCodeWorkspace() {
-  KeepErrors keep;
+  KXErrorKeepScope keep;  // lookups here never report an error of their own
   KXString workspace;
   if (KXProcess::GetWorkspace(workspace, KXProcess::GetMainExecutable())) return KXString();
   return workspace;
@@ -144,7 +133,7 @@ KXString KXProcessConfig::GetErrorServerURL() {
 KXString KXProcessConfig::GetDataWorkspace() {
   KXString& cached = Cached().dataWorkspace;
   if (!cached.IsEmpty()) return cached;
-  KeepErrors keep;
+  KXErrorKeepScope keep;
 
   KXTList<KXString> commandLine;
   KXProcess::GetCommandLine(commandLine);
@@ -213,7 +202,7 @@ KXXmlDom* KXProcessConfig::Configuration::GetConfiguration(KXString const& name,
     slot->mutex.Unlock();
     return &slot->document;
   }
-  KeepErrors keep;
+  KXErrorKeepScope keep;
   if (mode == 3) {
     KXStreamFile file;
     if (file.OpenWriteAtomic(path) == 0) {

@@ -43,13 +43,6 @@ int WriteUtf8(KXStream& stream, KXString const& text) {
   return bytes.Length() ? stream.Write(bytes.Get(), static_cast<unsigned>(bytes.Length())) : 0;
 }
 
-// Leaves nothing in the thread's error list while it lives.
-struct Quiet {
-  Quiet() { ++KXError::GetReentry(); }
-  ~Quiet() { --KXError::GetReentry(); }
-  Quiet(Quiet const&) = delete;
-  Quiet& operator=(Quiet const&) = delete;
-};
 
 KXMutex& AclMutex() {
   static auto* mutex = new KXMutex(0);
@@ -209,7 +202,7 @@ void KXHttpServer::HttpConnection(R<KXObject> const& argument) {
   request.output = R<KXStream>(connection);
   if (ReadHttpRequest(*connection, request)) LogError(KXError::GetLastError(), request);
   {
-    Quiet quiet;
+    KXErrorQuietScope quiet;
     connection->Close();
   }
   --requestsInProgress;
@@ -224,7 +217,7 @@ int KXHttpServer::ReadHttpRequest(KXStreamSocket& connection, HTTPRequest& reque
   request.method = head.method;
   request.url = head.url;
   if (hasTrustedProxy && request.client == trustedProxy && !head.forwardedFor.IsEmpty()) {
-    Quiet quiet;
+    KXErrorQuietScope quiet;
     KXIPV4 forwarded;
     if (!forwarded.FromString(head.forwardedFor)) request.client = forwarded;
   }
@@ -269,7 +262,7 @@ int KXHttpServer::HTTPRequest::Response(int status, KXString const& text, KXStri
 KXFilePath KXHttpServer::GetLogFile() { return KXEventLog::GetLogFile(u"HTTP"); }
 
 KXString KXHttpServer::Decode(KXString const& text) {
-  Quiet quiet;
+  KXErrorQuietScope quiet;
   KXString decoded;
   return text.DecodeURL(decoded) ? text : decoded;
 }
@@ -462,7 +455,7 @@ int KXHttpServer::ProcessRequest(Request& request, KXString const& authorization
     Handler handler = handlers[i];
     if (!request.url.BeginWith(handler.prefix)) continue;
     if (anonymous && principals && authorization.IsEmpty()) {
-      Quiet quiet;
+      KXErrorQuietScope quiet;
       if (GetACL(handler.prefix).CheckAccess(KXSecACL::FullControl, KXSecPO::Anonymous, principals))
         return _Unauthorized(request) ? 1 : 0;
     }
@@ -470,7 +463,7 @@ int KXHttpServer::ProcessRequest(Request& request, KXString const& authorization
     if (principals) {
       int refused;
       {
-        Quiet quiet;
+        KXErrorQuietScope quiet;
         refused = GetACL(handler.prefix).CheckAccess(KXSecACL::FullControl, request.user, principals);
       }
       if (refused) {
@@ -573,7 +566,7 @@ KXSecACL const& KXHttpServer::GetACL(KXString const& prefix) {
   KXFilePath file = directory + KXString(u"KXCMSecurityServer.xml");
   KXTime time;
   {
-    Quiet quiet;
+    KXErrorQuietScope quiet;
     time = file.GetLastModificationTime();
   }
   if (time != aclTime) {
@@ -608,7 +601,7 @@ int KXHttpServer::FormHandler(Request& request) {
   if (principals) {
     int refused;
     {
-      Quiet quiet;
+      KXErrorQuietScope quiet;
       refused = GetACL(name).CheckAccess(KXSecACL::FullControl, request.user, principals);
     }
     if (refused) {

@@ -173,9 +173,11 @@ int KXHttpServer::ProcessRequestAJP(AJPRequest& request, KXStreamSocket& connect
   unsigned char first;
   {
     unsigned done = 0;
-    ++KXError::GetReentry();
-    int failed = connection.Read(&first, 1, done);
-    --KXError::GetReentry();
+    int failed;
+    {
+      KXErrorQuietScope quiet;
+      failed = connection.Read(&first, 1, done);
+    }
     if (failed || !done) {
       ended = 1;
       return 0;
@@ -223,10 +225,9 @@ int KXHttpServer::ProcessRequestAJP(AJPRequest& request, KXStreamSocket& connect
   request.method = forward.method;
   request.url = forward.url;
   {
-    ++KXError::GetReentry();
+    KXErrorQuietScope quiet;
     KXIPV4 address;
     if (!address.FromString(forward.remoteAddress)) request.client = address;
-    --KXError::GetReentry();
   }
   if (forward.contentLength > limits.maxBody) {
     KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.BodyTooLarge")

@@ -277,7 +277,7 @@ int KXStreamAccessBuildIndex() {
   if (KXStreamAccessIndexed) return 0;
   KXStreamAccessIndexed = 1;
   if (!KXStreamAccessRedirect) return 0;
-  KXError saved = KXError::GetLastError();
+  KXErrorKeepScope keep;
 
   // Local copies of repository folders: "name:url" entries whose folder
   // exists under the documents folder's "CM-Connexions".
@@ -327,6 +327,5 @@ int KXStreamAccessBuildIndex() {
 
   KXStreamAccessFiltersIndex.Create(Keys(KXStreamAccessFilters));
   KXStreamAccessUnfiltersIndex.Create(Keys(KXStreamAccessUnfilters));
-  KXError::GetLastError() = saved;
   return 0;
 }

@@ -32,9 +32,10 @@ KXStreamSocket::KXStreamSocket() {
 KXStreamSocket::~KXStreamSocket() {
   // A failed last send must not replace the error list of the caller that
   // is unwinding past this stream.
-  ++KXError::GetReentry();
-  Close();
-  --KXError::GetReentry();
+  {
+    KXErrorQuietScope quiet;
+    Close();
+  }
   if (_previous) _previous->_next = _next;
   else if (_first == this) _first = _next;
   if (_next) _next->_previous = _previous;

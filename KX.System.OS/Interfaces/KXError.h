@@ -87,3 +87,26 @@ extern void (*KXMainErrorDisplayWindowsHook)(KXString const& message);
 void KXMainErrorDisplayWindows(KXError const& error);
 /// Hook that writes an error record to the event log, installed by the log.
 extern void (*KXErrorLogHook)(KXError const& error);
+
+/// While it lives, nothing is recorded in the thread's error list: for work
+/// whose failures are expected and must not replace what a caller reports.
+class KXErrorQuietScope {
+ public:
+  KXErrorQuietScope() { ++KXError::GetReentry(); }
+  ~KXErrorQuietScope() { --KXError::GetReentry(); }
+  KXErrorQuietScope(KXErrorQuietScope const&) = delete;
+  KXErrorQuietScope& operator=(KXErrorQuietScope const&) = delete;
+};
+
+/// Puts the thread's error list back, at its end, as it was at its start:
+/// for work whose failures are silent but whose callees record them.
+class KXErrorKeepScope {
+ public:
+  KXErrorKeepScope() : _kept(KXError::GetLastError()) {}
+  ~KXErrorKeepScope() { KXError::GetLastError() = _kept; }
+  KXErrorKeepScope(KXErrorKeepScope const&) = delete;
+  KXErrorKeepScope& operator=(KXErrorKeepScope const&) = delete;
+
+ private:
+  KXError _kept;
+};

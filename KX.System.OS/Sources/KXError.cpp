@@ -132,8 +132,7 @@ bool KXError::HasKey(char const* key) const {
 }
 
 void KXError::GetErrorStack(KXTList<KXString>& ids, KXTList<KXString>& messages) const {
-  KXInteger& reentry = GetReentry();
-  ++reentry;
+  KXErrorQuietScope quiet;
   for (Error const& e : _errors) {
     KXString dico = DictionaryName(e.source);
     KXString key = KXString(u"Error.") + Text(e.key);
@@ -149,7 +148,6 @@ void KXError::GetErrorStack(KXTList<KXString>& ids, KXTList<KXString>& messages)
     ids.Add(dico + u"/" + key);
     messages.Add(message);
   }
-  --reentry;
 }
 
 void KXError::GetErrorStack(KXTList<KXString>& messages) const {
@@ -166,11 +164,9 @@ KXString KXError::GetShortMessage() const {
 void KXError::Display() { GetLastError().DisplayError(); }
 
 void KXError::DisplayError() const {
-  KXInteger& reentry = GetReentry();
-  ++reentry;
+  KXErrorQuietScope quiet;
   if (KXErrorLogHook) KXErrorLogHook(*this);
   if (_display) _display(*this);
-  --reentry;
 }
 
 void KXError::SetDisplay(void (*display)(KXError const&)) { _display = display; }
@@ -181,8 +177,7 @@ void KXError::DefaultDisplay(KXError const& error) {
 }
 
 int KXError::Stream(KXXmlDom& dom) const {
-  KXInteger& reentry = GetReentry();
-  ++reentry;
+  KXErrorQuietScope quiet;
   dom = KXXmlDom();
   dom.name = u"KXError";
   for (Error const& e : _errors) {
@@ -197,7 +192,6 @@ int KXError::Stream(KXXmlDom& dom) const {
       arg->text = e.arguments[i];
     }
   }
-  --reentry;
   return 0;
 }
 

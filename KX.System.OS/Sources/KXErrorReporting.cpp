@@ -27,11 +27,6 @@ constexpr KXInteger kKeyLength = 36;
 // The document of the report that UploadReport is sending.
 KXXmlDom const* gUploadDocument = nullptr;
 
-// Keeps the caller's error list across work whose failures are silent.
-struct KeepErrors {
-  KXError kept = KXError::GetLastError();
-  ~KeepErrors() { KXError::GetLastError() = kept; }
-};
 
 bool IsSchemeUnit(char16_t c) {
   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'+' ||
@@ -50,7 +45,7 @@ bool IsReportName(KXString const& name) {
   if (name.SubKXString(kKeyLength) != kReportExtension) return false;
   KXString text = name.SubKXString(0, kKeyLength);
   KXKey key;
-  KeepErrors keep;
+  KXErrorKeepScope keep;
   return key.FromString(text) == 0 && key.ToString() == text;
 }
 
@@ -107,7 +102,7 @@ void KXErrorReporting::AddProvider(Provider provider) { providers.Add(provider);
 KXFilePath KXErrorReporting::GetReportFolder() {
   KXFilePath data = KXFilePath::GetLocalApplicationData(KXString(KXFilePath::kMakerName));
   KXFilePath folder = data + KXString(u"ErrorReports");
-  KeepErrors keep;
+  KXErrorKeepScope keep;
   (void)data.CreateDir();
   (void)folder.CreateDir();
   return folder;
@@ -156,7 +151,7 @@ void KXErrorReporting::RemoveCredentials(KXXmlDom& root) {
 }
 
 void KXErrorReporting::BuildReport(KXString const& name, KXXmlDom& root) {
-  KeepErrors keep;
+  KXErrorKeepScope keep;
   root = KXXmlDom();
   root.name = u"Dump";
   root.attributes.Set(KXString(u"ID"), name);
@@ -212,7 +207,7 @@ int KXErrorReporting::_WriteReport(KXXmlDom const& root, KXFilePath const& file)
 }
 
 void KXErrorReporting::DumpException(KXString const& name) {
-  KeepErrors keep;
+  KXErrorKeepScope keep;
   // A child's report goes with the others too, never into the error file its
   // parent reads as an error list: the parent learns of the crash from the
   // child's exit status, and the report is not lost.
@@ -223,7 +218,7 @@ void KXErrorReporting::DumpException(KXString const& name) {
 }
 
 int KXErrorReporting::Upload() {
-  KeepErrors keep;
+  KXErrorKeepScope keep;
   KXFilePath folder = GetReportFolder();
   KXTList<KXFilePath> files;
   if (folder.GetFiles(files, KXString(u"*"))) return 0;
@@ -271,7 +266,7 @@ int KXErrorReporting::AnalyzeLog(KXFilePath const& log, KXFilePath const& output
 }
 
 int KXErrorReporting::ExpandCallstack(KXXmlDom& callStack) {
-  KeepErrors keep;
+  KXErrorKeepScope keep;
   for (KXXmlDom& call : callStack.children) {
     if (call.name != u"Call") continue;
     KXString module = call.GetChildAttr(KXString(u"Module"));
@@ -287,7 +282,7 @@ int KXErrorReporting::ExpandCallstack(KXXmlDom& callStack) {
 }
 
 int KXErrorReporting::CompletePendingReports() {
-  KeepErrors keep;
+  KXErrorKeepScope keep;
   KXFilePath folder = GetReportFolder();
   KXTList<KXFilePath> files;
   if (folder.GetFiles(files, KXString(u"*") + kPendingExtension)) return 0;

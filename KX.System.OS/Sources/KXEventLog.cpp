@@ -105,12 +105,11 @@ void KXEventLog::GetRoundBuffer(KXXmlDom& dom) {
 KXFilePath KXEventLog::GetLogFile(KXString const& name) {
   // Built once; logging never records an error of its own.
   static KXString const base = [] {
-    ++KXError::GetReentry();
+    KXErrorQuietScope quiet;
     KXFilePath folder = KXFilePath::GetLocalState(KXString(KXFilePath::kMakerName)) + KXString(u"Logs");
     (void)folder.CreateDir();
     KXString module;
     if (KXProcess::GetModule(module, KXFilePath::GetExecutable())) module = KXString();
-    --KXError::GetReentry();
     return KXString(folder + (module + u".exe_"));
   }();
   int year, month, day, hour, minute, second;

@@ -82,10 +82,11 @@ int KXEventLog::SetOutputServer() {
     deployment = attributes->strings.Get(KXString(u"deployment-id"));
   KXString workspace, version;
   KXFilePath executable = KXProcess::GetMainExecutable();
-  KXError saved = KXError::GetLastError();
-  if (KXProcess::GetWorkspace(workspace, executable)) workspace = KXString();
-  if (KXProcess::GetVersion(version, executable)) version = KXString();
-  KXError::GetLastError() = saved;
+  {
+    KXErrorKeepScope keep;
+    if (KXProcess::GetWorkspace(workspace, executable)) workspace = KXString();
+    if (KXProcess::GetVersion(version, executable)) version = KXString();
+  }
   KXEventLog(KXString(u"session"), KXString(u"start")) << deployment << workspace << version;
   return 0;
 }

@@ -38,14 +38,6 @@ DicosContainer& Dicos() {
 
 bool IsKnown(KXString const& language) { return language == u"English" || language == u"French"; }
 
-// While it lives, nothing is recorded in the thread's error list: looking
-// texts up must not replace the error that a caller is about to report.
-class QuietErrors {
- public:
-  QuietErrors() { ++KXError::GetReentry(); }
-  ~QuietErrors() { --KXError::GetReentry(); }
-};
-
 KXSettings* LocaleSettings() { return KXSettings::GetSettings(u"Locale", KXString::Null); }
 
 // The system's preferred language as gettext orders the variables: the first
@@ -83,7 +75,7 @@ KXStream* OpenDictionaryFile(KXString const& path) {
 
 int KXLocaleServices::GetLanguage(KXString& language) {
   if (_Lang.IsEmpty()) {
-    QuietErrors quiet;
+    KXErrorQuietScope quiet;
     KXString saved = LocaleSettings()->strings.Get(u"Lang");
     char const* environment = std::getenv("KXLang");
     KXString chosen = environment ? KXString::ConvertCP(environment, KXCP_UTF8) : KXString();
@@ -103,7 +95,7 @@ int KXLocaleServices::SetLanguage(KXString const& language) {
   if (language == _Lang) return 0;
   _Lang = language;
   {
-    QuietErrors quiet;
+    KXErrorQuietScope quiet;
     LocaleSettings()->strings.Set(u"Lang", language);
   }
   RemoveAllDicos();
@@ -133,7 +125,7 @@ KXTDictionary<KXString, KXString>& KXLocaleServices::GetDico(KXString const& nam
   Dico* dico = new Dico;
   *slot = dico;
 
-  QuietErrors quiet;
+  KXErrorQuietScope quiet;
   KXString language;
   (void)GetLanguage(language);
   KXFilePath path(name);
@@ -151,7 +143,7 @@ KXTDictionary<KXString, KXString>& KXLocaleServices::GetDico(KXString const& nam
 }
 
 int KXLocaleServices::LoadNLS(KXStream& stream, KXTDictionary<KXString, KXString>& dictionary, KXCP codePage) {
-  QuietErrors quiet;
+  KXErrorQuietScope quiet;
   KXStreamReader reader(codePage);
   reader.SetStream(R<KXStream>(&stream));
   KXTList<char> bytes;

@@ -286,9 +286,8 @@ KXString WorkspaceOfThisExecutable() {
   static bool read = false;
   if (!read) {
     read = true;
-    ++KXError::GetReentry();
+    KXErrorQuietScope quiet;
     if (KXProcess::GetWorkspace(workspace, KXFilePath::GetExecutable())) workspace = KXString();
-    --KXError::GetReentry();
   }
   return workspace;
 }
@@ -378,10 +377,9 @@ KXProcess::KXProcess() = default;
 
 KXProcess::~KXProcess() {
   if (_pid >= 0) {
-    KXError kept = KXError::GetLastError();
+    KXErrorKeepScope keep;
     int code;
     (void)Wait(code, 0, R<KXStream>());
-    KXError::GetLastError() = kept;
   } else if (_outputPipe >= 0) {
     close(_outputPipe);
   }
@@ -551,9 +549,8 @@ int KXProcess::_Reap(int& exitCode, KXObjectRefBase const& waiter) {
   KXFilePath file;
   bool found;
   {
-    KXError kept = KXError::GetLastError();
+    KXErrorKeepScope keep;
     found = GetErrorFile(_id.ToString(), file) == 0 && file.IsFile();
-    KXError::GetLastError() = kept;
   }
   if (found) {
     KXStreamFile in;

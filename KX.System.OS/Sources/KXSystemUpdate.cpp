@@ -303,9 +303,10 @@ int KXSystemUpdate::Update(KXFilePath const& p) {
   }
   if (!failed) failed = target.SetExecutable();
   if (failed) {
-    ++KXError::GetReentry();
-    (void)target.Delete();
-    --KXError::GetReentry();
+    {
+      KXErrorQuietScope quiet;
+      (void)target.Delete();
+    }
     _SetStatus(kFailed);
     return 1;
   }
@@ -325,9 +326,10 @@ int KXSystemUpdate::Apply(ApplyMode mode) {
   KXFilePath backup;
   for (int n = 0; n < kMaxBackups && backup.IsEmpty(); ++n) {
     KXFilePath b(static_cast<KXString const&>(e) + u".backup" + KXString::Format(n));
-    ++KXError::GetReentry();
-    if (b.IsFile() || b.IsLink()) (void)b.Delete();
-    --KXError::GetReentry();
+    {
+      KXErrorQuietScope quiet;
+      if (b.IsFile() || b.IsLink()) (void)b.Delete();
+    }
     if (!b.IsFile() && !b.IsLink() && !b.IsDirectory()) backup = b;
   }
   if (backup.IsEmpty()) {
@@ -342,9 +344,8 @@ int KXSystemUpdate::Apply(ApplyMode mode) {
   }
   if (rename(downloaded.Native().Get(), e.Native().Get()) != 0) {
     KXError::SetSystemError(kSource, __LINE__, "Apply.Install") << downloaded << e;
-    ++KXError::GetReentry();
+    KXErrorQuietScope quiet;
     (void)backup.Delete();
-    --KXError::GetReentry();
     return 1;
   }
   if (e.SetExecutable()) return 1;
