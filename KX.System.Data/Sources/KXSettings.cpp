@@ -215,12 +215,7 @@ int KXSettings::_Save(KXString const& name) {
   KXStreamFile file;
   if (file.OpenWriteAtomic(path)) return 1;
   if (content.CopyTo(file)) {
-    // Without its temporary file the close cannot replace the user's copy
-    // with a partly written one.
-    KXError keep = KXError::GetLastError();
-    (void)file.GetPath().Delete();
-    file.Close();
-    KXError::GetLastError() = keep;
+    file.Abandon();  // the user's copy is never replaced by a partly written one
     return 1;
   }
   return file.Close();

@@ -37,6 +37,10 @@ class KXStreamFile : public KXStreamCursor {
   /// replaced: the temporary file is then removed and the target keeps its
   /// old content.
   int Close();
+  /// Closes without committing: an atomic write's temporary file is removed
+  /// and the target keeps its old content. For writers whose source failed
+  /// part-way; the caller's error list is left as it is.
+  void Abandon();
   /// Gives the pending bytes to the system and forgets the read-ahead.
   [[nodiscard]] int Flush();
 

@@ -91,7 +91,10 @@ int KXStreamFactoryBasics::Write(KXString const& protocol, KXString const& rest,
     (void)path.dirname().CreateDir();
     KXStreamFile file;
     if (file.OpenWriteAtomic(path)) return 1;
-    if (source.CopyTo(file)) return 1;  // the file's destructor drops the unfinished copy
+    if (source.CopyTo(file)) {
+      file.Abandon();  // a partial copy never replaces the file
+      return 1;
+    }
     return file.Close() ? 1 : 0;
   }
   if (protocol == _session) return KXSessionStreams::GetInstance().Write(rest, source);

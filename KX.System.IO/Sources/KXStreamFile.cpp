@@ -193,7 +193,9 @@ int KXStreamFile::Read(void* data, unsigned size, unsigned& done) {
       uint64_t position = 0;
       (void)GetPos64(position);
       int64_t total = _path.GetFileSize();
-      _callback->OnProgress(static_cast<unsigned>(position), static_cast<unsigned>(total));
+      // Past 4 GiB the 32-bit figures stay at their largest value.
+      auto clamp = [](uint64_t v) { return v > UINT32_MAX ? UINT32_MAX : static_cast<unsigned>(v); };
+      _callback->OnProgress(clamp(position), clamp(static_cast<uint64_t>(total)));
     }
     _fill = static_cast<unsigned>(n);
     _readPos = 0;
@@ -237,6 +239,17 @@ uint64_t KXStreamFile::GetSize64() {
 }
 
 int KXStreamFile::Resize64(uint64_t) { return 1; }
+
+void KXStreamFile::Abandon() {
+  KXErrorKeepScope keep;
+  if (!_target.IsEmpty()) {
+    // What is still buffered is dropped, and the close treats the new
+    // content as incomplete: it never replaces the target.
+    _pending = 0;
+    _failed = true;
+  }
+  (void)Close();
+}
 
 int KXStreamFile::Close() {
   int result = 0;

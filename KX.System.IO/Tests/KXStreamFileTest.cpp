@@ -8,11 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "KXError.h"
+#include "KXStreamAccess.h"
 #include "KXStreamBufferMemory.h"
 #include "KXStreamCallback.h"
 #include "KXStreamFile.h"
@@ -162,6 +164,23 @@ TEST(KXStreamFile, ProgressCountsTheBlocksReadSoFar) {
   EXPECT_EQ(copy.GetSize64(), 10000u);
 }
 
+TEST(KXStreamFile, ProgressPastFourGigabytesStaysAtTheLargestFigures) {
+  KXTest::TempDir dir;
+  std::string path = dir.File("sparse");
+  KXTest::WriteFile(path, "");
+  uint64_t const size = (uint64_t{5} << 30) + 3;
+  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0);
+  KXStreamFile in;
+  ASSERT_EQ(in.OpenRead(P(path)), 0);
+  Recording callback;
+  in.SetProgressCallback(R<KXStreamCallback>(&callback));
+  ASSERT_EQ(in.SetPos64(size - 10), 0);
+  char tail[10];
+  ASSERT_EQ(in.Read(tail, 10), 0);
+  std::vector<std::pair<unsigned, unsigned>> const expected = {{0xFFFFFFFFu, 0xFFFFFFFFu}};
+  EXPECT_EQ(callback.calls, expected);
+}
+
 class Cancel : public KXStreamCallback {
  public:
   int calls = 0;
@@ -247,6 +266,41 @@ TEST(KXStreamFile, AtomicWriteWithAFailedWriteIsNeverCommitted) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(KXTest::ReadFile(path), "old");
+}
+
+// Gives some bytes, then fails, as a download cut off half-way does.
+class CutOff : public KXStream {
+ public:
+  using KXStream::Read;
+  int Read(void* data, unsigned size, unsigned& done) override {
+    done = 0;
+    if (_given) {
+      KXError::SetNonSystemError("KX.System.IO/Tests/CutOff", __LINE__, "Test.CutOff");
+      return 1;
+    }
+    _given = true;
+    done = size < 7 ? size : 7;
+    std::memcpy(data, "partial", done);
+    return 0;
+  }
+  int Write(void const*, unsigned) override { return 1; }
+
+ private:
+  bool _given = false;
+};
+
+TEST(KXStreamFile, AFileWrittenFromASourceThatFailsKeepsItsOldContent) {
+  KXTest::TempDir dir;
+  std::string path = dir.File("doc");
+  KXTest::WriteFile(path, "old");
+  CutOff source;
+  KXError::GetLastError().Clear();
+  EXPECT_EQ(KXStreamAccess::Write(KXString(u"file://") + P(path), source), 1);
+  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Test.CutOff");
+  EXPECT_EQ(KXTest::ReadFile(path), "old");
+  KXTList<KXFilePath> left;
+  ASSERT_EQ(P(dir.Path()).GetFiles(left, KXFilePath::Star), 0);
+  EXPECT_EQ(left.count, 1);  // no temporary file remains
 }
 
 TEST(KXStreamFile, AWriterKilledHalfWayLeavesTheOldFile) {
