@@ -16,14 +16,15 @@
 #include "KXStreamBufferMemory.h"
 #include "KXStreamFile.h"
 #include "KXTestKit.h"
+#include "KXTestText.h"
 #include "KXXmlDom.h"
 #include "KXXmlParser.h"
 
 namespace {
 
-std::string Text(KXString const& s) { return KXString::UTF8(s).Get(); }
-KXString Str(std::string const& s) { return KXString::FromBytes(s.data(), static_cast<KXInteger>(s.size()), KXCP_UTF8); }
+using KXTest::FromUtf8;
 
+std::string Text(KXString const& s) { return KXString::UTF8(s).Get(); }
 // The fake security service: answers by grant key, counts requests.
 struct Service {
   static std::map<std::string, std::string> answers;  // "name/privilege" to the answer's text
@@ -41,7 +42,7 @@ struct Service {
     }
     answer = KXXmlDom();
     answer.name = u"answer";
-    answer.text = Str(answers.count(key) ? answers[key] : "false");
+    answer.text = FromUtf8(answers.count(key) ? answers[key] : "false");
     return 0;
   }
 };
@@ -50,7 +51,7 @@ std::vector<std::string> Service::asked;
 bool Service::fail = false;
 
 std::string gWorkspace;
-KXString Workspace() { return Str(gWorkspace); }
+KXString Workspace() { return FromUtf8(gWorkspace); }
 
 class Listener : public KXObject {
  public:

@@ -12,14 +12,15 @@
 #include "KXStreamBufferConst.h"
 #include "KXStreamBufferMemory.h"
 #include "KXTestKit.h"
+#include "KXTestText.h"
 #include "KXXmlDom.h"
 #include "KXXmlParser.h"
 
 namespace {
 
-std::string Text(KXString const& s) { return KXString::UTF8(s).Get(); }
-KXString Str(std::string const& s) { return KXString::FromBytes(s.data(), static_cast<KXInteger>(s.size()), KXCP_UTF8); }
+using KXTest::FromUtf8;
 
+std::string Text(KXString const& s) { return KXString::UTF8(s).Get(); }
 KXXmlDom Parse(std::string const& xml) {
   KXStreamBufferConst in(xml.data(), static_cast<unsigned>(xml.size()));
   KXXmlDom dom;
@@ -39,7 +40,7 @@ class KXSecACLTest : public testing::Test {
                       "<Groups><Group Name='Administrators'><User>root</User></Group>"
                       "<Group Name='Editors'><User>alice</User></Group>"
                       "<Group Name='Everybody'><User>Anonymous</User></Group></Groups>");
-    store = new KXSecPOXML(Str(dir.Path()));
+    store = new KXSecPOXML(FromUtf8(dir.Path()));
   }
   void TearDown() override { delete store; }
 
@@ -120,7 +121,7 @@ TEST_F(KXSecACLTest, WrongElementLeavesAnEmptyList) {
 std::string BinaryList(int count, std::vector<std::string> const& strings) {
   KXStreamBufferMemory out;
   EXPECT_EQ(out.WriteInt(count), 0);
-  for (std::string const& s : strings) EXPECT_EQ(out.FastWriteString(Str(s)), 0);
+  for (std::string const& s : strings) EXPECT_EQ(out.FastWriteString(FromUtf8(s)), 0);
   return std::string(reinterpret_cast<char const*>(out.GetBuffer()), static_cast<size_t>(out.GetSize64()));
 }
 

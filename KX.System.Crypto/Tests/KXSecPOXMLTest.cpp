@@ -21,12 +21,13 @@
 #include "KXSecPOXML.h"
 #include "KXSettings.h"
 #include "KXTestKit.h"
+#include "KXTestText.h"
 
 namespace {
 
-std::string Text(KXString const& s) { return KXString::UTF8(s).Get(); }
-KXString Str(std::string const& s) { return KXString::FromBytes(s.data(), static_cast<KXInteger>(s.size()), KXCP_UTF8); }
+using KXTest::FromUtf8;
 
+std::string Text(KXString const& s) { return KXString::UTF8(s).Get(); }
 std::vector<std::string> Texts(KXTList<KXString> const& list) {
   std::vector<std::string> out;
   for (KXString const& s : list) out.push_back(Text(s));
@@ -50,7 +51,7 @@ std::string FirstKey() {
 class KXSecPOXMLTest : public testing::Test {
  protected:
   KXTest::TempDir dir;
-  KXFilePath Folder() const { return Str(dir.Path()); }
+  KXFilePath Folder() const { return FromUtf8(dir.Path()); }
   void WriteUsers(std::string const& xml) { KXTest::WriteFile(dir.File("Users.xml"), xml); }
   void WriteGroups(std::string const& xml) { KXTest::WriteFile(dir.File("Groups.xml"), xml); }
 };
@@ -252,7 +253,7 @@ TEST_F(KXSecPOXMLTest, PasswordChecks) {
     int expected;
   } const cases[] = {
       {u"hashed", u"right", 0},
-      {u"hashed", Str(hash), 0},  // the stored text itself
+      {u"hashed", FromUtf8(hash), 0},  // the stored text itself
       {u"hashed", u"wrong", 1},
       {u"hashed", u"", 1},
       {u"compat", u"old", 0},

@@ -8,10 +8,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
-#include "../../KX.System.IO/Tests/KXHttpTestServers.h"
+#include "KXHttpTestServers.h"
 #include "KXMainThreadSection.h"
 #include "KXTestCase.h"
 #include "KXThread.h"
@@ -27,12 +28,12 @@ std::string U(KXString const& s) {
 class KXBootstrapTest : public testing::Test {
  protected:
   void SetUp() override {
-    setenv("XDG_DATA_HOME", dir.Path().c_str(), 1);
+    dataHome.emplace("XDG_DATA_HOME", dir.Path().c_str());
     KXTest::Run({"mkdir", "-p", dir.File("Kexvaldrion")});
   }
   void TearDown() override {
     while (bootstrap.IsRunning()) KXThread::Sleep(50);
-    unsetenv("XDG_DATA_HOME");
+    dataHome.reset();
   }
   void WriteLocal(std::string const& body) {
     KXTest::WriteFile(dir.File("Kexvaldrion/Bootstrap.xml"), "<?xml version='1.0'?>" + body);
@@ -44,6 +45,7 @@ class KXBootstrapTest : public testing::Test {
   // main-thread section, which its waits give up.
   KXMainThreadUnsafeScope section;
   KXTest::TempDir dir;
+  std::optional<KXTest::ScopedEnv> dataHome;
   KXBootstrap bootstrap;
 };
 

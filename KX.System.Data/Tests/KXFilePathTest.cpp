@@ -13,13 +13,11 @@
 #include "KXError.h"
 #include "KXFilePath.h"
 #include "KXTestKit.h"
+#include "KXTestText.h"
 
 namespace {
 
-std::string U8(KXString const& s) {
-  KXString::UTF8 b(s);
-  return std::string(b.Get(), static_cast<size_t>(b.Length()));
-}
+using KXTest::Utf8;
 
 KXFilePath P(std::string const& s) {
   return KXFilePath(KXString::FromBytes(s.data(), static_cast<KXInteger>(s.size()), KXCP_UTF8));
@@ -27,7 +25,7 @@ KXFilePath P(std::string const& s) {
 
 std::vector<std::string> Names(KXTList<KXFilePath> const& list) {
   std::vector<std::string> v;
-  for (KXFilePath const& p : list) v.push_back(U8(p.basename()));
+  for (KXFilePath const& p : list) v.push_back(Utf8(p.basename()));
   std::sort(v.begin(), v.end());
   return v;
 }
@@ -53,16 +51,16 @@ TEST(KXFilePathText, SplitsAndJoins) {
   for (Case const& c : cases) {
     KXFilePath p = P(c.path);
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(U8(p.dirname()), c.dirname);
-    EXPECT_EQ(U8(p.basename()), c.basename);
-    EXPECT_EQ(U8(p.GetExtension()), c.extension);
-    EXPECT_EQ(U8(p.BasenameWithoutExtension()), c.stem);
-    EXPECT_EQ(U8(p.GetTopDirectory()), c.top);
-    EXPECT_EQ(U8(p.RemoveTopDirname()), c.rest);
+    EXPECT_EQ(Utf8(p.dirname()), c.dirname);
+    EXPECT_EQ(Utf8(p.basename()), c.basename);
+    EXPECT_EQ(Utf8(p.GetExtension()), c.extension);
+    EXPECT_EQ(Utf8(p.BasenameWithoutExtension()), c.stem);
+    EXPECT_EQ(Utf8(p.GetTopDirectory()), c.top);
+    EXPECT_EQ(Utf8(p.RemoveTopDirname()), c.rest);
   }
-  EXPECT_EQ(U8(KXFilePath() + KXString(u"x")), "/x");
-  EXPECT_EQ(U8(P("a/") + KXString(u"x")), "a//x");
-  EXPECT_EQ(U8(P("kxcm://doc/a_b@c").Encode()), "kxcm___doc_a__b_c");
+  EXPECT_EQ(Utf8(KXFilePath() + KXString(u"x")), "/x");
+  EXPECT_EQ(Utf8(P("a/") + KXString(u"x")), "a//x");
+  EXPECT_EQ(Utf8(P("kxcm://doc/a_b@c").Encode()), "kxcm___doc_a__b_c");
 }
 
 class KXFilePathDisk : public testing::Test {
@@ -133,11 +131,11 @@ TEST_F(KXFilePathDisk, LinksAreNotFollowedUnlessAsked) {
 TEST_F(KXFilePathDisk, RenameKeepsDashNamesAsPaths) {
   // A name that begins with "-" is a path, never an option of some program.
   KXFilePath from = Root() + KXString(u"-rf");
-  KXTest::WriteFile(U8(from), "data");
+  KXTest::WriteFile(Utf8(from), "data");
   KXFilePath to = Root() + KXString(u"--moved");
   ASSERT_EQ(from.Rename(to), 0);
   EXPECT_FALSE(from.IsFile());
-  EXPECT_EQ(KXTest::ReadFile(U8(to)), "data");
+  EXPECT_EQ(KXTest::ReadFile(Utf8(to)), "data");
   EXPECT_EQ((Root() + KXString(u"none")).Rename(to), 1);
   EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Rename.rename");
 }
@@ -153,16 +151,16 @@ TEST_F(KXFilePathDisk, RenameMovesAcrossFileSystems) {
     GTEST_SKIP() << "one file system only";
   }
   KXFilePath from = P(std::string(shm) + "/f");
-  KXTest::WriteFile(U8(from), "across");
+  KXTest::WriteFile(Utf8(from), "across");
   KXFilePath to = Root() + KXString(u"f");
   EXPECT_EQ(from.Rename(to), 0);
   EXPECT_FALSE(from.IsFile());
-  EXPECT_EQ(KXTest::ReadFile(U8(to)), "across");
+  EXPECT_EQ(KXTest::ReadFile(Utf8(to)), "across");
 
   // A folder moves with everything in it.
   KXFilePath tree = P(std::string(shm) + "/tree");
   ASSERT_EQ((tree + KXString(u"sub")).CreateDir(), 0);
-  KXTest::WriteFile(U8(tree) + "/sub/g", "deep");
+  KXTest::WriteFile(Utf8(tree) + "/sub/g", "deep");
   KXFilePath moved = Root() + KXString(u"tree");
   EXPECT_EQ(tree.Rename(moved), 0);
   EXPECT_FALSE(tree.IsDirectory());
@@ -193,28 +191,27 @@ TEST_F(KXFilePathDisk, SetExecutableAddsTheExecuteBits) {
 
 TEST(KXFilePathFolders, FollowTheXdgVariables) {
   KXTest::TempDir dir;
-  setenv("XDG_DATA_HOME", (dir.Path() + "/data").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (dir.Path() + "/config").c_str(), 1);
-  setenv("TMPDIR", (dir.Path() + "/tmp").c_str(), 1);
-  EXPECT_EQ(U8(KXFilePath::GetLocalApplicationData(KXString(u"Other"))), dir.Path() + "/data/Other");
-  EXPECT_EQ(U8(KXFilePath::GetLocalConfiguration(KXFilePath::kMakerName)), dir.Path() + "/config/Kexvaldrion");
-  EXPECT_EQ(U8(KXFilePath::GetTemporaryDirectory()), dir.Path() + "/tmp");
+  {
+    KXTest::ScopedEnv dataHome("XDG_DATA_HOME", (dir.Path() + "/data").c_str());
+    KXTest::ScopedEnv configHome("XDG_CONFIG_HOME", (dir.Path() + "/config").c_str());
+    KXTest::ScopedEnv tmpdir("TMPDIR", (dir.Path() + "/tmp").c_str());
+    EXPECT_EQ(Utf8(KXFilePath::GetLocalApplicationData(KXString(u"Other"))), dir.Path() + "/data/Other");
+    EXPECT_EQ(Utf8(KXFilePath::GetLocalConfiguration(KXFilePath::kMakerName)), dir.Path() + "/config/Kexvaldrion");
+    EXPECT_EQ(Utf8(KXFilePath::GetTemporaryDirectory()), dir.Path() + "/tmp");
 
-  auto const previous = KXFilePath::_getWorkspace;
-  KXFilePath::_getWorkspace = [] { return KXString(u"Beta"); };
-  EXPECT_EQ(U8(KXFilePath::GetLocalApplicationData(KXFilePath::kMakerName)), dir.Path() + "/data/Kexvaldrion.Beta");
-  EXPECT_EQ(U8(KXFilePath::GetLocalApplicationData(KXString(u"Other"))), dir.Path() + "/data/Other");
-  KXFilePath::_getWorkspace = [] { return KXString(u"Production_MUV"); };
-  EXPECT_EQ(U8(KXFilePath::GetLocalApplicationData(KXFilePath::kMakerName)), dir.Path() + "/data/Kexvaldrion");
-  KXFilePath::_getWorkspace = previous;
-  unsetenv("XDG_DATA_HOME");
-  unsetenv("XDG_CONFIG_HOME");
-  unsetenv("TMPDIR");
+    auto const previous = KXFilePath::_getWorkspace;
+    KXFilePath::_getWorkspace = [] { return KXString(u"Beta"); };
+    EXPECT_EQ(Utf8(KXFilePath::GetLocalApplicationData(KXFilePath::kMakerName)), dir.Path() + "/data/Kexvaldrion.Beta");
+    EXPECT_EQ(Utf8(KXFilePath::GetLocalApplicationData(KXString(u"Other"))), dir.Path() + "/data/Other");
+    KXFilePath::_getWorkspace = [] { return KXString(u"Production_MUV"); };
+    EXPECT_EQ(Utf8(KXFilePath::GetLocalApplicationData(KXFilePath::kMakerName)), dir.Path() + "/data/Kexvaldrion");
+    KXFilePath::_getWorkspace = previous;
+  }
 
   char exe[4096];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe);
   ASSERT_GT(n, 0);
-  EXPECT_EQ(U8(KXFilePath::GetExecutable()), std::string(exe, static_cast<size_t>(n)));
+  EXPECT_EQ(Utf8(KXFilePath::GetExecutable()), std::string(exe, static_cast<size_t>(n)));
 }
 
 }  // namespace

@@ -8,19 +8,17 @@
 #include "KXError.h"
 #include "KXKey.h"
 #include "KXTestKit.h"
+#include "KXTestText.h"
 
 namespace {
 
-std::string U8(KXString const& s) {
-  KXString::UTF8 b(s);
-  return std::string(b.Get(), static_cast<size_t>(b.Length()));
-}
+using KXTest::Utf8;
 
 TEST(KXKey, TextFormSwapsTheFirstThreeFields) {
   KXKey key;
-  EXPECT_EQ(U8(key.ToString()), "00000000-0000-0000-0000-000000000000");
+  EXPECT_EQ(Utf8(key.ToString()), "00000000-0000-0000-0000-000000000000");
   for (int i = 0; i < 16; ++i) key.bytes[i] = static_cast<uint8_t>(i);
-  EXPECT_EQ(U8(key.ToString()), "03020100-0504-0706-0809-0a0b0c0d0e0f");
+  EXPECT_EQ(Utf8(key.ToString()), "03020100-0504-0706-0809-0a0b0c0d0e0f");
   KXKey back;
   ASSERT_EQ(back.FromString(KXString(u"03020100-0504-0706-0809-0A0B0C0D0E0F")), 0);
   EXPECT_EQ(back, key);
@@ -53,7 +51,7 @@ TEST(KXKey, TextFormAgreesWithPythonUuidBytesLe) {
   KXTest::RunResult r = KXTest::Run({"/usr/bin/python3", "-c", script}, input);
   ASSERT_EQ(r.status, 0) << r.err;
   std::string ours;
-  for (KXKey const& key : keys) ours += U8(key.ToString()) + "\n";
+  for (KXKey const& key : keys) ours += Utf8(key.ToString()) + "\n";
   EXPECT_EQ(ours, r.out);
 }
 

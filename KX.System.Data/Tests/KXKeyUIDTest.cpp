@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "../../KX.System.IO/Tests/KXHttpTestServers.h"
 #include "KXError.h"
 #include "KXHttpClient.h"
+#include "KXHttpTestServers.h"
 #include "KXKey.h"
 #include "KXProcessConfig.h"
 #include "KXSettings.h"

@@ -16,12 +16,11 @@
 #include "KXSettings.h"
 #include "KXTestCase.h"
 #include "KXTestKit.h"
+#include "KXTestText.h"
 
 namespace {
 
-KXString S(std::string const& utf8) {
-  return KXString::FromBytes(utf8.data(), static_cast<KXInteger>(utf8.size()), KXCP_UTF8);
-}
+using KXTest::FromUtf8;
 
 std::string U(KXString const& s) {
   KXString::UTF8 bytes(s);
@@ -37,7 +36,7 @@ class KXProcessConfigTest : public testing::Test {
  protected:
   void SetUp() override {
     KXProcessConfig::GetConfigurationDirectory(saved);
-    KXProcessConfig::SetConfigurationDirectory(S(dir.Path()));
+    KXProcessConfig::SetConfigurationDirectory(FromUtf8(dir.Path()));
   }
   void TearDown() override { KXProcessConfig::SetConfigurationDirectory(saved); }
   void Put(std::string const& name, std::string const& value) {
@@ -48,7 +47,7 @@ class KXProcessConfigTest : public testing::Test {
 };
 
 TEST_F(KXProcessConfigTest, EditsWithinOneSecondAreNoticed) {
-  EXPECT_TRUE(KXProcessConfig::GetConfigurationPath(KXString(u"Quick")) == S(dir.File("Quick.xml")));
+  EXPECT_TRUE(KXProcessConfig::GetConfigurationPath(KXString(u"Quick")) == FromUtf8(dir.File("Quick.xml")));
   EXPECT_EQ(ReadValue(u"Quick"), "");  // missing: an empty document
   Put("Quick", "first");
   EXPECT_EQ(ReadValue(u"Quick"), "first");

@@ -9,18 +9,18 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "KXError.h"
 #include "KXSettings.h"
 #include "KXTestKit.h"
+#include "KXTestText.h"
 #include "KXXmlParser.h"
 
 namespace {
 
-KXString FromUtf8(std::string const& bytes) {
-  return KXString::FromBytes(bytes.data(), static_cast<KXInteger>(bytes.size()), KXCP_UTF8);
-}
+using KXTest::FromUtf8;
 
 bool Exists(std::string const& path) {
   struct stat st;
@@ -31,10 +31,7 @@ bool Exists(std::string const& path) {
 class KXSettingsTest : public testing::Test {
  protected:
   void SetUp() override {
-    char const* old = std::getenv("XDG_CONFIG_HOME");
-    _oldConfig = old ? old : "";
-    _hadConfig = old != nullptr;
-    setenv("XDG_CONFIG_HOME", _dir.File("config").c_str(), 1);
+    _config.emplace("XDG_CONFIG_HOME", _dir.File("config").c_str());
     mkdir(_dir.File("defaults").c_str(), 0755);
     KXSettings::_defaultsFolder = FromUtf8(_dir.File("defaults"));
     KXSettings::_UnloadAll();
@@ -44,10 +41,7 @@ class KXSettingsTest : public testing::Test {
     KXSettings::_UnloadAll();
     KXSettings::_defaultsFolder = KXFilePath();
     KXSettingsReadEnable = KXSettingsWriteEnable = 1;
-    if (_hadConfig)
-      setenv("XDG_CONFIG_HOME", _oldConfig.c_str(), 1);
-    else
-      unsetenv("XDG_CONFIG_HOME");
+    _config.reset();
   }
 
   std::string UserFile(std::string const& name) { return _dir.File("config/Kexvaldrion/Settings/" + name + ".xml"); }
@@ -71,8 +65,7 @@ class KXSettingsTest : public testing::Test {
   }
 
   KXTest::TempDir _dir;
-  std::string _oldConfig;
-  bool _hadConfig = false;
+  std::optional<KXTest::ScopedEnv> _config;
 };
 
 TEST_F(KXSettingsTest, UserCopyOverridesTheDefaults) {

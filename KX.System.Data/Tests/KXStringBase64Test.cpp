@@ -5,10 +5,11 @@
 
 #include "KXError.h"
 #include "KXString.h"
+#include "KXTestText.h"
 
 namespace {
 
-KXString U8(char const* utf8) { return KXString::ConvertCP(utf8, KXCP_UTF8); }
+using KXTest::FromUtf8;
 
 TEST(KXStringBase64, EncodesTheUtf8FormAndDecodesItBack) {
   struct Case {
@@ -23,14 +24,14 @@ TEST(KXStringBase64, EncodesTheUtf8FormAndDecodesItBack) {
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_STREQ(KXString::UTF8(U8(c.text).EncodeBase64()).Get(), c.base64);
+    EXPECT_STREQ(KXString::UTF8(FromUtf8(c.text).EncodeBase64()).Get(), c.base64);
     KXString back(u"old");
-    ASSERT_EQ(U8(c.base64).DecodeBase64(back), 0);
-    EXPECT_TRUE(back == U8(c.text));
+    ASSERT_EQ(FromUtf8(c.base64).DecodeBase64(back), 0);
+    EXPECT_TRUE(back == FromUtf8(c.text));
   }
   KXString back;
-  ASSERT_EQ(U8("Y2Fm\r\nw6k=").DecodeBase64(back), 0);
-  EXPECT_TRUE(back == U8("caf\xc3\xa9"));
+  ASSERT_EQ(FromUtf8("Y2Fm\r\nw6k=").DecodeBase64(back), 0);
+  EXPECT_TRUE(back == FromUtf8("caf\xc3\xa9"));
 }
 
 TEST(KXStringBase64, FailuresLeaveTheOutputUnchanged) {
@@ -47,7 +48,7 @@ TEST(KXStringBase64, FailuresLeaveTheOutputUnchanged) {
     SCOPED_TRACE(c.base64);
     KXString out(u"unchanged");
     KXError::GetLastError().Clear();
-    int rc = U8(c.base64).DecodeBase64(out);
+    int rc = FromUtf8(c.base64).DecodeBase64(out);
     char const* key = KXError::GetLastError().GetFirstKey();
     EXPECT_STREQ(key ? key : "", c.key);
     EXPECT_EQ(rc, *c.key ? 1 : 0);

@@ -17,8 +17,11 @@
 #include "KXError.h"
 #include "KXString.h"
 #include "KXTestKit.h"
+#include "KXTestText.h"
 
 namespace {
+
+using KXTest::FromUtf8;
 
 char const kPython[] = "/usr/bin/python3";
 
@@ -30,10 +33,6 @@ std::string Utf8(KXString const& s) {
   KXTList<char> bytes;
   s.ToUTF8(bytes);
   return std::string(bytes.items ? bytes.items : "", static_cast<size_t>(bytes.count));
-}
-
-KXString FromUtf8(std::string const& bytes) {
-  return KXString::FromBytes(bytes.data(), static_cast<KXInteger>(bytes.size()), KXCP_UTF8);
 }
 
 KXString FromUnits(std::u16string const& units) {

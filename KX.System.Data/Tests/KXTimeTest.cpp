@@ -6,19 +6,18 @@
 #include <time.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "KXError.h"
 #include "KXLocaleServices.h"
 #include "KXTestKit.h"
+#include "KXTestText.h"
 #include "KXTime.h"
 
 namespace {
 
-std::string Utf8(KXString const& s) {
-  KXString::UTF8 bytes(s);
-  return std::string(bytes.Get(), static_cast<size_t>(bytes.Length()));
-}
+using KXTest::Utf8;
 
 std::string Fields(int y, int mo, int d, int w, int h, int mi, int s) {
   char text[64];
@@ -30,21 +29,16 @@ std::string Fields(int y, int mo, int d, int w, int h, int mi, int s) {
 class Zone {
  public:
   explicit Zone(char const* tz) {
-    if (char const* old = getenv("TZ")) _old = old, _had = true;
-    setenv("TZ", tz, 1);
+    _tz.emplace("TZ", tz);
     tzset();
   }
   ~Zone() {
-    if (_had)
-      setenv("TZ", _old.c_str(), 1);
-    else
-      unsetenv("TZ");
+    _tz.reset();
     tzset();
   }
 
  private:
-  std::string _old;
-  bool _had = false;
+  std::optional<KXTest::ScopedEnv> _tz;
 };
 
 TEST(KXTimeTest, TheEpochAndItsStorageText) {

@@ -11,15 +11,13 @@
 #include "KXExcelParser.h"
 #include "KXStreamBufferConst.h"
 #include "KXTestKit.h"
+#include "KXTestText.h"
 
 namespace {
 
-typedef std::vector<std::vector<std::string>> Table;
+using KXTest::Utf8;
 
-std::string Utf8(KXString const& s) {
-  KXString::UTF8 bytes(s);
-  return std::string(bytes.Get(), static_cast<size_t>(bytes.Length()));
-}
+typedef std::vector<std::vector<std::string>> Table;
 
 int Read(std::string const& xml, KXTList<KXExcelParser::Worksheet>& sheets) {
   KXStreamBufferConst stream(xml.data(), static_cast<unsigned>(xml.size()));

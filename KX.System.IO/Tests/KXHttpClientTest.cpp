@@ -14,13 +14,12 @@
 #include "KXStreamBufferMemory.h"
 #include "KXStreamHttp.h"
 #include "KXTestCase.h"
+#include "KXTestText.h"
 #include "KXXmlDom.h"
 
 namespace {
 
-KXString S(std::string const& utf8) {
-  return KXString::FromBytes(utf8.data(), static_cast<KXInteger>(utf8.size()), KXCP_UTF8);
-}
+using KXTest::FromUtf8;
 
 TEST(KXHttpClientTest, ParseHttpURL) {
   struct Case {
@@ -88,14 +87,14 @@ class KXHttpClientServerTest : public testing::Test {
 
 TEST_F(KXHttpClientServerTest, GetAndPost) {
   KXStreamBufferMemory body;
-  ASSERT_EQ(KXHttpClient::GetURL(S(python.Url("/big?n=5000")), body, R<KXStreamCallback>()), 0);
+  ASSERT_EQ(KXHttpClient::GetURL(FromUtf8(python.Url("/big?n=5000")), body, R<KXStreamCallback>()), 0);
   ASSERT_EQ(body.GetSize64(), 5000u);
   EXPECT_EQ(body.GetBuffer()[4999], 4999 % 251);
 
   std::string sent(70000, 'p');
   KXStreamBufferConst source(sent.data(), static_cast<unsigned>(sent.size()));
   KXStreamBufferMemory echoed;
-  ASSERT_EQ(KXHttpClient::PostURL(S(python.Url("/echo")), source, echoed), 0);
+  ASSERT_EQ(KXHttpClient::PostURL(FromUtf8(python.Url("/echo")), source, echoed), 0);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(echoed.GetBuffer()), echoed.GetSize64()), sent);
 }
 
@@ -105,13 +104,13 @@ TEST_F(KXHttpClientServerTest, CompressedXmlExchange) {
   request.children.Add()->name = u"a";
   request.children.Add()->name = u"b";
   KXXmlDom answer;
-  ASSERT_EQ(KXHttpClient::XMLRequest(S(python.Url("/xml")), request, answer), 0);
+  ASSERT_EQ(KXHttpClient::XMLRequest(FromUtf8(python.Url("/xml")), request, answer), 0);
   EXPECT_TRUE(answer.name == u"Answer");
   EXPECT_TRUE(answer.GetAttribute(KXString(u"root")) == u"Hello");
   EXPECT_TRUE(answer.text == u"2");
 
   // A server error document becomes the caller's error.
-  EXPECT_EQ(KXHttpClient::XMLRequest(S(python.Url("/error/xml")), request, answer), 1);
+  EXPECT_EQ(KXHttpClient::XMLRequest(FromUtf8(python.Url("/error/xml")), request, answer), 1);
   EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Remote.Failure");
 }
 

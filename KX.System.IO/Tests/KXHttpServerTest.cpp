@@ -29,7 +29,7 @@ KXTest::RunResult Curl(std::vector<std::string> args) {
 // A request dispatched in memory: the head and body land in a buffer.
 struct MemoryRequest : KXHttpServer::HTTPRequest {
   explicit MemoryRequest(std::string const& url) {
-    this->url = Str(url);
+    this->url = FromUtf8(url);
     method = KXHttpServer::MethodGET;
     input = R<KXStreamBufferMemory>(&body);
     output = R<KXStream>(&answer);
@@ -213,7 +213,7 @@ TEST(KXHttpServer, SessionsExpireWhenIdleAreCappedAndGetANewKeyAtLogin) {
   int found;
   server.sessions.Get(first.sessionKey, found)->lastUse = KXTime::GetNow() + (-10 * KXTime::Minute);
   MemoryRequest later("/hello");
-  ASSERT_EQ(server.ProcessRequest(later, KXString(), Str("sessionid=" + key)), 0);
+  ASSERT_EQ(server.ProcessRequest(later, KXString(), FromUtf8("sessionid=" + key)), 0);
   EXPECT_NE(SessionOf(later.Answer()), key);
   server.sessions.Get(first.sessionKey, found);
   EXPECT_FALSE(found);
@@ -248,8 +248,8 @@ class KXHttpServerAccess : public testing::Test {
   void SetUp() override {
     KXMainThreadUnsafeScope section;
     KXProcessConfig::GetConfigurationDirectory(_saved);
-    ASSERT_EQ(KXProcessConfig::SetConfigurationDirectory(Str(dir.Path())), 0);
-    KXSecPOXML store(Str(dir.Path()));
+    ASSERT_EQ(KXProcessConfig::SetConfigurationDirectory(FromUtf8(dir.Path())), 0);
+    KXSecPOXML store(FromUtf8(dir.Path()));
     KXString password;
     ASSERT_EQ(store.CreateUser(u"alice", password), 0);
     ASSERT_EQ(store.SetPassword(u"alice", u"wonder land"), 0);
@@ -268,7 +268,7 @@ class KXHttpServerAccess : public testing::Test {
                       "<ACL ID='Open'><Pair A='FullControl' I='Anonymous'/><Pair A='FullControl' I='Everybody'/>"
                       "</ACL></Security>");
   }
-  KXSecPO* Store() { return new KXSecPOXML(Str(dir.Path())); }
+  KXSecPO* Store() { return new KXSecPOXML(FromUtf8(dir.Path())); }
 
   KXTest::TempDir dir;
 
@@ -349,7 +349,7 @@ TEST(KXHttpServer, ForwardedForIsHonouredOnlyFromTheTrustedProxy) {
   std::string path = "/fail/" + std::to_string(getpid()) + "-" + std::to_string(time(nullptr));
   std::string request = "GET " + path + " HTTP/1.1\r\nX-Forwarded-For: 10.1.2.3, " + address + "\r\n\r\n";
   (void)Exchange(s.Port(), request);
-  std::string encoded = Text(Str(path).EncodeURL());
+  std::string encoded = Text(FromUtf8(path).EncodeURL());
   auto lines = LogLinesWith(encoded);
   ASSERT_FALSE(lines.empty());
   for (std::string const& line : lines) EXPECT_NE(line.find("|127.0.0.1|"), std::string::npos) << line;
@@ -367,7 +367,7 @@ TEST(KXHttpServer, LogLinesAreEncodedAndDropSecrets) {
   KXHttpServer server;
   std::string mark = std::to_string(getpid()) + "x" + std::to_string(time(nullptr));
   MemoryRequest request("/login?user=al|ice&password=s3cr3t&Token=t0k&x=1");
-  request.user = Str("a|b\r\nE|forged" + mark);
+  request.user = FromUtf8("a|b\r\nE|forged" + mark);
   ASSERT_EQ(server.LogEvent(u"Login\r\nI|fake", request), 0);
   KXError::SetNonSystemError("KX.System.IO/Tests/KXHttpServerTest", 7, "Site.Broken") << KXString(u"x");
   ASSERT_EQ(server.LogError(KXError::GetLastError(), request), 0);

@@ -16,17 +16,17 @@
 
 #include "KXError.h"
 #include "KXHttpServer.h"
+#include "KXHttpTestServers.h"
 #include "KXMainThreadSection.h"
 #include "KXSocketTestKit.h"
 #include "KXStreamBufferMemory.h"
 #include "KXTestKit.h"
+#include "KXTestText.h"
 
 namespace KXHttpServerTest {
 
 inline std::string Text(KXString const& s) { return KXString::UTF8(s).Get(); }
-inline KXString Str(std::string const& s) {
-  return KXString::FromBytes(s.data(), static_cast<KXInteger>(s.size()), KXCP_UTF8);
-}
+using KXTest::FromUtf8;
 
 /// Handlers and a form of a small site.
 class Site : public KXObject {
@@ -120,19 +120,7 @@ class RunningServer {
   std::thread _thread;
 };
 
-/// A connected loopback socket, or -1.
-inline int Connect(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
+using KXHttpTest::Connect;
 
 inline void SendAll(int fd, std::string const& bytes) {
   size_t sent = 0;

@@ -91,7 +91,7 @@ class KXMessageClientTest : public testing::Test {
     }
     ASSERT_GT(server.Port(), 0);
     KXMainThreadUnsafeScope section;
-    KXProcessConfig::_SetServerURL(Str("http://127.0.0.1:" + std::to_string(server.Port())));
+    KXProcessConfig::_SetServerURL(FromUtf8("http://127.0.0.1:" + std::to_string(server.Port())));
   }
   void TearDown() override {
     KXMainThreadUnsafeScope section;

@@ -18,12 +18,11 @@
 #include "KXStreamBufferMemory.h"
 #include "KXStreamCallback.h"
 #include "KXStreamFactory.h"
+#include "KXTestText.h"
 
 namespace {
 
-KXString S(std::string const& utf8) {
-  return KXString::FromBytes(utf8.data(), static_cast<KXInteger>(utf8.size()), KXCP_UTF8);
-}
+using KXTest::FromUtf8;
 
 std::string U(KXString const& s) {
   KXString::UTF8 bytes(s);
@@ -91,25 +90,25 @@ TEST(KXStreamAccessTest, EveryPrefixReachesItsFactory) {
 TEST(KXStreamAccessTest, FilesBySeveralNames) {
   KXTest::TempDir dir;
   std::string base = dir.File("docs");
-  ASSERT_EQ(WriteName(S(base + "/sub/a.txt"), "alpha"), 0);  // the folder is made
-  ASSERT_EQ(WriteName(S("file://" + base + "/b.txt"), "beta"), 0);
-  EXPECT_EQ(ReadName(S("file://" + base + "/sub/a.txt")), "alpha");
-  EXPECT_EQ(ReadName(S(base + "/b.txt")), "beta");
+  ASSERT_EQ(WriteName(FromUtf8(base + "/sub/a.txt"), "alpha"), 0);  // the folder is made
+  ASSERT_EQ(WriteName(FromUtf8("file://" + base + "/b.txt"), "beta"), 0);
+  EXPECT_EQ(ReadName(FromUtf8("file://" + base + "/sub/a.txt")), "alpha");
+  EXPECT_EQ(ReadName(FromUtf8(base + "/b.txt")), "beta");
 
   KXTList<KXString> streams, folders;
-  ASSERT_EQ(KXStreamAccess::GetStreams(S(base), streams), 0);
+  ASSERT_EQ(KXStreamAccess::GetStreams(FromUtf8(base), streams), 0);
   EXPECT_EQ(Names(streams), std::vector<std::string>{base + "/b.txt"});
-  ASSERT_EQ(KXStreamAccess::GetFolders(S("file://" + base), folders), 0);
+  ASSERT_EQ(KXStreamAccess::GetFolders(FromUtf8("file://" + base), folders), 0);
   EXPECT_EQ(Names(folders), std::vector<std::string>{base + "/sub"});
 
-  ASSERT_EQ(KXStreamAccess::Rename(S(base + "/b.txt"), S(base + "/c.txt")), 0);
-  EXPECT_EQ(ReadName(S(base + "/c.txt")), "beta");
-  EXPECT_EQ(ReadName(S(base + "/b.txt")), "!OpenRead.open");
-  ASSERT_EQ(KXStreamAccess::Delete(S(base + "/c.txt")), 0);
-  EXPECT_EQ(ReadName(S(base + "/c.txt")), "!OpenRead.open");
+  ASSERT_EQ(KXStreamAccess::Rename(FromUtf8(base + "/b.txt"), FromUtf8(base + "/c.txt")), 0);
+  EXPECT_EQ(ReadName(FromUtf8(base + "/c.txt")), "beta");
+  EXPECT_EQ(ReadName(FromUtf8(base + "/b.txt")), "!OpenRead.open");
+  ASSERT_EQ(KXStreamAccess::Delete(FromUtf8(base + "/c.txt")), 0);
+  EXPECT_EQ(ReadName(FromUtf8(base + "/c.txt")), "!OpenRead.open");
 
   KXTime date;
-  ASSERT_EQ(KXStreamAccess::GetLastModificationDate(S(base + "/sub/a.txt"), date), 0);
+  ASSERT_EQ(KXStreamAccess::GetLastModificationDate(FromUtf8(base + "/sub/a.txt"), date), 0);
   EXPECT_FALSE(!date);
 }
 
@@ -137,8 +136,8 @@ TEST(KXStreamAccessTest, SessionResourceAndRepositoryNames) {
 TEST(KXStreamAccessTest, HttpNamesOpenHttpStreams) {
   KXHttpTest::PythonServer python;
   ASSERT_TRUE(python.Start());
-  EXPECT_EQ(ReadName(S(python.Url("/ok"))), "hello");
-  EXPECT_EQ(ReadName(S(python.Url("/missing"))), "!OpenURL.HttpStatus");
+  EXPECT_EQ(ReadName(FromUtf8(python.Url("/ok"))), "hello");
+  EXPECT_EQ(ReadName(FromUtf8(python.Url("/missing"))), "!OpenURL.HttpStatus");
 }
 
 // The registry of another executable: its factories are registered from
@@ -168,13 +167,13 @@ TEST(KXStreamAccessTest, AnExecutableReachesTheFactoriesByName) {
 
 TEST(KXStreamAccessTest, CanonicalNames) {
   KXTest::TempDir dir;
-  ASSERT_EQ(WriteName(S(dir.File("a/B.TXT")), "x"), 0);
-  KXString name = S(dir.File("a/./b.txt/"));
+  ASSERT_EQ(WriteName(FromUtf8(dir.File("a/B.TXT")), "x"), 0);
+  KXString name = FromUtf8(dir.File("a/./b.txt/"));
   name.Replace(u'/', u'\\');
   ASSERT_EQ(KXStreamAccess::GetCanonicalName(name), 0);
   EXPECT_EQ(U(name), "file://" + dir.File("a/B.TXT"));
 
-  KXString missing = S(dir.File("a/none.txt"));
+  KXString missing = FromUtf8(dir.File("a/none.txt"));
   EXPECT_EQ(KXStreamAccess::GetCanonicalName(missing), 1);
   EXPECT_EQ(FirstKey(), "GetCanonicalName.GetFullPathName");
   KXString empty;
@@ -185,15 +184,15 @@ TEST(KXStreamAccessTest, CanonicalNames) {
 TEST(KXStreamAccessTest, SearchIgnoresLetterCaseAndGoesDepthFirst) {
   KXTest::TempDir dir;
   for (char const* f : {"top.xml", "skip.txt", "a/one.XML", "a/deep/two.xml", "b/three.xml"})
-    ASSERT_EQ(WriteName(S(dir.File(f)), "x"), 0);
+    ASSERT_EQ(WriteName(FromUtf8(dir.File(f)), "x"), 0);
   KXTList<KXString> lower, upper;
-  ASSERT_EQ(KXStreamAccess::Search(S(dir.Path()), KXString(u"*.xml"), lower), 0);
-  ASSERT_EQ(KXStreamAccess::Search(S(dir.Path()), KXString(u"*.XML"), upper), 0);
+  ASSERT_EQ(KXStreamAccess::Search(FromUtf8(dir.Path()), KXString(u"*.xml"), lower), 0);
+  ASSERT_EQ(KXStreamAccess::Search(FromUtf8(dir.Path()), KXString(u"*.XML"), upper), 0);
   std::vector<std::string> found = Names(lower);
   EXPECT_EQ(found, Names(upper));
   ASSERT_EQ(found.size(), 4u);
   EXPECT_EQ(found[0], dir.File("top.xml"));  // a folder's files before its sub-folders
-  EXPECT_EQ(KXStreamAccess::Search(S(dir.File("none")), KXString(u"*"), lower), 1);
+  EXPECT_EQ(KXStreamAccess::Search(FromUtf8(dir.File("none")), KXString(u"*"), lower), 1);
   EXPECT_EQ(FirstKey(), "Search.NotFound");
 }
 
@@ -212,11 +211,11 @@ TEST(KXStreamAccessTest, ListenersAreToldOfOpensAndFailures) {
   } listener;
   KXStreamAccess::AddListener(&listener);
   KXTest::TempDir dir;
-  ASSERT_EQ(WriteName(S(dir.File("x.txt")), "x"), 0);
-  EXPECT_EQ(ReadName(S(dir.File("x.txt"))), "x");
-  EXPECT_EQ(ReadName(S(dir.File("y.txt"))), "!OpenRead.open");
+  ASSERT_EQ(WriteName(FromUtf8(dir.File("x.txt")), "x"), 0);
+  EXPECT_EQ(ReadName(FromUtf8(dir.File("x.txt"))), "x");
+  EXPECT_EQ(ReadName(FromUtf8(dir.File("y.txt"))), "!OpenRead.open");
   KXStreamAccess::RemoveListener(&listener);
-  EXPECT_EQ(ReadName(S(dir.File("x.txt"))), "x");
+  EXPECT_EQ(ReadName(FromUtf8(dir.File("x.txt"))), "x");
   EXPECT_EQ(listener.opened, std::vector<std::string>{dir.File("x.txt")});
   EXPECT_EQ(listener.failed, std::vector<std::string>{"OpenRead.open"});
 }
@@ -225,10 +224,10 @@ TEST(KXStreamAccessTest, ListenersAreToldOfOpensAndFailures) {
 // "CM-Connexions" is read from there, and its names map back.
 TEST(KXStreamAccessTest, ConnexionFoldersRedirectRepositoryNames) {
   KXTest::TempDir home;
-  setenv("HOME", home.Path().c_str(), 1);
-  setenv("XDG_CONFIG_HOME", home.File("config").c_str(), 1);
+  KXTest::ScopedEnv homeVariable("HOME", home.Path().c_str());
+  KXTest::ScopedEnv configHome("XDG_CONFIG_HOME", home.File("config").c_str());
   std::string local = home.File("CM-Connexions/Demo-Resources-Foo");
-  ASSERT_EQ(WriteName(S(local + "/a.xml"), "<local/>"), 0);
+  ASSERT_EQ(WriteName(FromUtf8(local + "/a.xml"), "<local/>"), 0);
   KXSettings* filter = KXSettings::GetSettings(KXString(u"KXCtrlStreamFilter"), KXString());
   ASSERT_NE(filter, nullptr);
   int found;
@@ -238,7 +237,7 @@ TEST(KXStreamAccessTest, ConnexionFoldersRedirectRepositoryNames) {
 
   EXPECT_EQ(ReadName(KXString(u"kxcm://doc/name/Resources/Foo/a.xml")), "<local/>");
   EXPECT_EQ(U(KXStreamAccess::Filter(KXString(u"kxcm://doc/name/Resources/Foo"))), local);
-  EXPECT_EQ(U(KXStreamAccess::Unfilter(S("file://" + local + "/a.xml"))), "kxcm://doc/name/Resources/Foo/a.xml");
+  EXPECT_EQ(U(KXStreamAccess::Unfilter(FromUtf8("file://" + local + "/a.xml"))), "kxcm://doc/name/Resources/Foo/a.xml");
   KXTList<KXString> names;
   ASSERT_EQ(KXStreamAccess::GetStreams(KXString(u"kxcm://doc/name/Resources/Foo"), names), 0);
   EXPECT_EQ(Names(names), std::vector<std::string>{"kxcm://doc/name/Resources/Foo/a.xml"});
@@ -280,11 +279,11 @@ TEST(KXStreamAccessTest, ConfinedNamesStayBelowTheirPrefix) {
   KXTest::TempDir dir;
   std::string allowed = dir.File("public/");
   KXStreamBufferConst data("x", 1);
-  EXPECT_EQ(KXStreamAccess::WriteConfined(S(allowed + "../outside.txt"), S(allowed), data), 1);
-  EXPECT_FALSE(KXFilePath(S(dir.File("outside.txt"))).IsFile());
-  EXPECT_EQ(KXStreamAccess::WriteConfined(S(allowed + "in.txt"), S(allowed), data), 0);
+  EXPECT_EQ(KXStreamAccess::WriteConfined(FromUtf8(allowed + "../outside.txt"), FromUtf8(allowed), data), 1);
+  EXPECT_FALSE(KXFilePath(FromUtf8(dir.File("outside.txt"))).IsFile());
+  EXPECT_EQ(KXStreamAccess::WriteConfined(FromUtf8(allowed + "in.txt"), FromUtf8(allowed), data), 0);
   R<KXStream> stream;
-  ASSERT_EQ(KXStreamAccess::GetStreamConfined(S(allowed + "in.txt"), S(allowed), stream, R<KXStreamCallback>()), 0);
+  ASSERT_EQ(KXStreamAccess::GetStreamConfined(FromUtf8(allowed + "in.txt"), FromUtf8(allowed), stream, R<KXStreamCallback>()), 0);
   delete stream.Get();
 }
 

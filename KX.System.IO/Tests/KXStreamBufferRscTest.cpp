@@ -10,14 +10,13 @@
 #include "KXStreamBufferRsc.h"
 #include "KXTestKit.h"
 #include "KXTestStreams.h"
+#include "KXTestText.h"
 
 using namespace KXTestStreams;
 
 namespace {
 
-KXString Name(std::string const& utf8) {
-  return KXString::FromBytes(utf8.data(), static_cast<KXInteger>(utf8.size()), KXCP_UTF8);
-}
+using KXTest::FromUtf8;
 
 std::string Content(KXStreamBufferRsc& r) {
   return std::string(reinterpret_cast<char const*>(r.GetBuffer()), static_cast<size_t>(r.GetSize64()));
@@ -32,7 +31,7 @@ TEST(KXStreamBufferRsc, EveryFileOfTheResourceFolderIsBuiltIn) {
     std::string const name = fs::relative(entry.path(), root).generic_string();
     SCOPED_TRACE(name);
     KXStreamBufferRsc r;
-    ASSERT_EQ(r.Open(Name(name)), 0) << FirstKey();
+    ASSERT_EQ(r.Open(FromUtf8(name)), 0) << FirstKey();
     EXPECT_EQ(Content(r), KXTest::ReadFile(entry.path().string()));
     // Read as a stream, too.
     KXStreamBufferMemory copy;

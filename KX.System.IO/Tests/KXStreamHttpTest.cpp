@@ -17,15 +17,14 @@
 #include "KXStreamBufferMemory.h"
 #include "KXStreamCallback.h"
 #include "KXStreamHttpDriverCFNetwork.h"
+#include "KXTestText.h"
 
 namespace {
 
+using KXTest::FromUtf8;
+
 using KXHttpTest::NginxServer;
 using KXHttpTest::PythonServer;
-
-KXString S(std::string const& utf8) {
-  return KXString::FromBytes(utf8.data(), static_cast<KXInteger>(utf8.size()), KXCP_UTF8);
-}
 
 std::string FirstKey() {
   char const* key = KXError::GetLastError().GetFirstKey();
@@ -43,7 +42,7 @@ Fetched Fetch(std::string const& url) {
   KXError::GetLastError().Clear();
   KXStreamHttp http;
   KXStreamBufferMemory body;
-  f.result = http.OpenURL(S(url)) || http.CopyTo(body);
+  f.result = http.OpenURL(FromUtf8(url)) || http.CopyTo(body);
   if (f.result) f.key = FirstKey();
   if (body.GetSize64()) f.body.assign(reinterpret_cast<char const*>(body.GetBuffer()), body.GetSize64());
   return f;
@@ -133,7 +132,7 @@ TEST_F(KXStreamHttpTest, AnswersOfRealServers) {
     if (!withNginx && c.url.compare(0, nginxRoot.size(), nginxRoot) == 0) continue;
     KXStreamHttp::_authentications.RemoveAll();
     if (!c.credentialPrefix.empty())
-      KXStreamHttp::SetAuthentication(S(c.credentialPrefix), KXString(u"kx"), KXString(u"s3cret"));
+      KXStreamHttp::SetAuthentication(FromUtf8(c.credentialPrefix), KXString(u"kx"), KXString(u"s3cret"));
     Fetched f = Fetch(c.url);
     EXPECT_EQ(f.result, c.key ? 1 : 0);
     EXPECT_EQ(f.key, c.key ? c.key : "");
@@ -151,11 +150,11 @@ TEST_F(KXStreamHttpTest, ServerErrorListTravelsWithItsArguments) {
   ASSERT_EQ(e[0].arguments.GetCount(), 1);
   EXPECT_TRUE(e[0].arguments[0] == u"disk full");
   // An error document still means the server answered.
-  EXPECT_EQ(KXStreamHttp::GetStatus(S(python.Url("/"))), 1);
+  EXPECT_EQ(KXStreamHttp::GetStatus(FromUtf8(python.Url("/"))), 1);
 }
 
 TEST_F(KXStreamHttpTest, AuthenticationRoundsAreBounded) {
-  KXStreamHttp::SetAuthentication(S(python.Url("/auth")), KXString(u"kx"), KXString(u"wrong"));
+  KXStreamHttp::SetAuthentication(FromUtf8(python.Url("/auth")), KXString(u"kx"), KXString(u"wrong"));
   EXPECT_EQ(Fetch(python.Url("/auth/always401")).key, "Query.AuthenticationFailure");
   std::string log = Log(python);
   // The first request goes out bare, the three answers to challenges with credentials.
@@ -172,11 +171,11 @@ TEST_F(KXStreamHttpTest, AuthenticationRoundsAreBounded) {
 TEST_F(KXStreamHttpTest, CredentialsStayWithTheirPrefix) {
   PythonServer other;
   ASSERT_TRUE(other.Start());
-  KXStreamHttp::SetAuthentication(S(python.Url("/")), KXString(u"kx"), KXString(u"s3cret"));
+  KXStreamHttp::SetAuthentication(FromUtf8(python.Url("/")), KXString(u"kx"), KXString(u"s3cret"));
 
   EXPECT_EQ(Fetch(python.Url("/redirect-to?url=" + other.Url("/auth/basic"))).key, "OpenURL.Unauthorized");
-  KXStreamHttp::_redirections.Set(S("127.0.0.1:" + std::to_string(python.port)),
-                                  S("127.0.0.1:" + std::to_string(other.port)));
+  KXStreamHttp::_redirections.Set(FromUtf8("127.0.0.1:" + std::to_string(python.port)),
+                                  FromUtf8("127.0.0.1:" + std::to_string(other.port)));
   EXPECT_EQ(Fetch(python.Url("/auth/basic")).key, "OpenURL.Unauthorized");
   KXStreamHttp::_redirections.RemoveAll();
   EXPECT_EQ(Count(Log(other), "\"auth\": true"), 0);
@@ -187,8 +186,8 @@ TEST_F(KXStreamHttpTest, CredentialsStayWithTheirPrefix) {
   PythonServer tls;
   ASSERT_TRUE(tls.Start(certificates.cert, certificates.key));
   KXSettings::GetSettings(KXString(u"HTTP"), KXString(u"Certificates"))
-      ->strings.Set(KXString(u"CAFile"), S(certificates.ca));
-  KXStreamHttp::SetAuthentication(S(tls.Url("/", "https")), KXString(u"kx"), KXString(u"s3cret"));
+      ->strings.Set(KXString(u"CAFile"), FromUtf8(certificates.ca));
+  KXStreamHttp::SetAuthentication(FromUtf8(tls.Url("/", "https")), KXString(u"kx"), KXString(u"s3cret"));
   EXPECT_EQ(Fetch(tls.Url("/auth/basic", "https")).body, "welcome");
   EXPECT_EQ(Fetch(tls.Url("/redirect-to?url=" + other.Url("/auth/basic"), "https")).key, "OpenURL.Unauthorized");
   EXPECT_EQ(Count(Log(other), "\"auth\": true"), 0);
@@ -225,7 +224,7 @@ TEST_F(KXStreamHttpTest, TlsIsVerifiedAgainstTheSystemAndTheConfiguredAuthority)
   ASSERT_TRUE(tls.Start(certificates.cert, certificates.key));
   EXPECT_EQ(Fetch(tls.Url("/ok", "https")).key, "Query.CFReadStreamCopyProperty");
   KXSettings::GetSettings(KXString(u"HTTP"), KXString(u"Certificates"))
-      ->strings.Set(KXString(u"CAFile"), S(certificates.ca));
+      ->strings.Set(KXString(u"CAFile"), FromUtf8(certificates.ca));
   EXPECT_EQ(Fetch(tls.Url("/ok", "https")).body, "hello");
   // The name must match the certificate too.
   EXPECT_EQ(Fetch("https://localhost.localdomain.invalid:" + std::to_string(tls.port) + "/ok").result, 1);
@@ -234,17 +233,17 @@ TEST_F(KXStreamHttpTest, TlsIsVerifiedAgainstTheSystemAndTheConfiguredAuthority)
 
 TEST_F(KXStreamHttpTest, SizesPositionsAndHeaders) {
   KXStreamHttp http;
-  ASSERT_EQ(http.OpenURL(S(python.Url("/big?n=1000"))), 0);
+  ASSERT_EQ(http.OpenURL(FromUtf8(python.Url("/big?n=1000"))), 0);
   EXPECT_EQ(http.GetSize64(), 1000u);
   char buffer[100];
   ASSERT_EQ(http.Read(buffer, 100), 0);
   EXPECT_EQ(http.GetSize64(), 900u);
   EXPECT_EQ(static_cast<unsigned char>(buffer[99]), 99);
 
-  ASSERT_EQ(http.OpenURL(S(python.Url("/ok"))), 0);
+  ASSERT_EQ(http.OpenURL(FromUtf8(python.Url("/ok"))), 0);
   EXPECT_TRUE(http.GetLastModified() == u"Wed, 21 Oct 2015 07:28:00 GMT");
 
-  ASSERT_EQ(http.OpenURL(S(python.Url("/nolength"))), 0);
+  ASSERT_EQ(http.OpenURL(FromUtf8(python.Url("/nolength"))), 0);
   EXPECT_EQ(http.GetSize64(), 0u);
   KXStreamBufferMemory body;
   ASSERT_EQ(http.CopyTo(body), 0);
@@ -264,7 +263,7 @@ TEST_F(KXStreamHttpTest, KeptConnectionsAreCloseOnExec) {
 TEST_F(KXStreamHttpTest, PostSendsTheBody) {
   KXStreamHttp http;
   char const data[] = "posted bytes";
-  ASSERT_EQ(http.OpenURL(S(python.Url("/echo")), data, sizeof data - 1), 0);
+  ASSERT_EQ(http.OpenURL(FromUtf8(python.Url("/echo")), data, sizeof data - 1), 0);
   KXStreamBufferMemory body;
   ASSERT_EQ(http.CopyTo(body), 0);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(body.GetBuffer()), body.GetSize64()), "posted bytes");
@@ -285,17 +284,17 @@ TEST_F(KXStreamHttpTest, StreamIsReadOnlyAndSequential) {
 
 TEST_F(KXStreamHttpTest, ModeAndHostStatus) {
   std::string url = python.Url("/ok");
-  EXPECT_EQ(KXStreamHttp::GetStatus(S(url)), 0);
+  EXPECT_EQ(KXStreamHttp::GetStatus(FromUtf8(url)), 0);
   EXPECT_EQ(Fetch(url).result, 0);
-  EXPECT_EQ(KXStreamHttp::GetStatus(S(url)), 1);
+  EXPECT_EQ(KXStreamHttp::GetStatus(FromUtf8(url)), 1);
   EXPECT_EQ(Fetch(python.Url("/missing")).result, 1);
-  EXPECT_EQ(KXStreamHttp::GetStatus(S(url)), 2);
+  EXPECT_EQ(KXStreamHttp::GetStatus(FromUtf8(url)), 2);
   // Older than 300 seconds counts as unknown.
   KXStreamHttp::_statusData.ValueAt(0).time = KXTime::GetNow() + -301.0f;
-  EXPECT_EQ(KXStreamHttp::GetStatus(S(url)), 0);
+  EXPECT_EQ(KXStreamHttp::GetStatus(FromUtf8(url)), 0);
 
   KXStreamHttp::SetMode(KXStreamHttp::Offline);
-  EXPECT_EQ(KXStreamHttp::GetStatus(S(url)), 2);
+  EXPECT_EQ(KXStreamHttp::GetStatus(FromUtf8(url)), 2);
   EXPECT_EQ(Fetch(url).key, "Request.Offline");
   KXStreamHttp::SetMode(KXStreamHttp::Online);
 }
@@ -303,7 +302,7 @@ TEST_F(KXStreamHttpTest, ModeAndHostStatus) {
 TEST_F(KXStreamHttpTest, BandwidthLimitAndCancelling) {
   KXStreamHttp::SetBandwidthLimit(1000, 0);  // kilobits per second: 1,000 bytes take 8 ms
   KXStreamHttp http;
-  ASSERT_EQ(http.OpenURL(S(python.Url("/big?n=1000"))), 0);
+  ASSERT_EQ(http.OpenURL(FromUtf8(python.Url("/big?n=1000"))), 0);
   char buffer[1000];
   auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(http.Read(buffer, 1000), 0);
@@ -316,7 +315,7 @@ TEST_F(KXStreamHttpTest, BandwidthLimitAndCancelling) {
   } cancel;
   KXStreamHttp cancelled;
   cancelled.SetProgressCallback(&cancel);
-  ASSERT_EQ(cancelled.OpenURL(S(python.Url("/big?n=1000"))), 0);
+  ASSERT_EQ(cancelled.OpenURL(FromUtf8(python.Url("/big?n=1000"))), 0);
   KXError::GetLastError().Clear();
   unsigned done;
   EXPECT_EQ(cancelled.Read(buffer, 10, done), 1);
@@ -324,15 +323,13 @@ TEST_F(KXStreamHttpTest, BandwidthLimitAndCancelling) {
 }
 
 TEST_F(KXStreamHttpTest, ProxiesFromTheEnvironment) {
-  setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(python.port)).c_str(), 1);
-  setenv("no_proxy", "", 1);
+  KXTest::ScopedEnv httpProxy("http_proxy", ("http://127.0.0.1:" + std::to_string(python.port)).c_str());
+  KXTest::ScopedEnv noProxy("no_proxy", "");
   EXPECT_EQ(Fetch("http://kx-test.invalid/page").body, "proxied http://kx-test.invalid/page");
   PythonServer direct;
   ASSERT_TRUE(direct.Start());
   setenv("no_proxy", "127.0.0.1", 1);
   EXPECT_EQ(Fetch(direct.Url("/ok")).body, "hello");
-  unsetenv("http_proxy");
-  unsetenv("no_proxy");
 }
 
 TEST_F(KXStreamHttpTest, AuthenticationReportNamesPrefixesOnly) {

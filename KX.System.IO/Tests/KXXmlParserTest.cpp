@@ -13,18 +13,14 @@
 #include "KXStreamBufferConst.h"
 #include "KXStreamBufferMemory.h"
 #include "KXTestKit.h"
+#include "KXTestStreams.h"
+#include "KXTestText.h"
 #include "KXXmlParser.h"
 
 namespace {
 
-std::string Utf8(KXString const& s) {
-  KXString::UTF8 bytes(s);
-  return std::string(bytes.Get(), static_cast<size_t>(bytes.Length()));
-}
-
-KXString FromUtf8(std::string const& bytes) {
-  return KXString::FromBytes(bytes.data(), static_cast<KXInteger>(bytes.size()), KXCP_UTF8);
-}
+using KXTest::FromUtf8;
+using KXTest::Utf8;
 
 // Parses with the chosen reader and restores the switch.
 int ParseWith(bool simple, std::string const& xml, KXXmlDom& dom) {
@@ -38,7 +34,7 @@ int ParseWith(bool simple, std::string const& xml, KXXmlDom& dom) {
 std::string Written(KXXmlDom const& dom, int level, int declaration) {
   KXStreamBufferMemory out;
   EXPECT_EQ(KXXmlParser::Stream(dom, out, level, declaration), 0);
-  return std::string(reinterpret_cast<char const*>(out.GetBuffer()), static_cast<size_t>(out.GetSize64()));
+  return KXTestStreams::Bytes(out);
 }
 
 // A stream whose reads fail.

@@ -12,14 +12,13 @@
 #include "KXStreamBufferConst.h"
 #include "KXStreamBufferMemory.h"
 #include "KXTestKit.h"
+#include "KXTestStreams.h"
 #include "KXXmlParser.h"
 #include "KXXmlStreamWriter.h"
 
 namespace {
 
-std::string Bytes(KXStreamBufferMemory& out) {
-  return std::string(reinterpret_cast<char const*>(out.GetBuffer()), static_cast<size_t>(out.GetSize64()));
-}
+using KXTestStreams::Bytes;
 
 std::string Written(KXXmlDom const& dom, int level, int declaration) {
   KXStreamBufferMemory out;

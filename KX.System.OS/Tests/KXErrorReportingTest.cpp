@@ -9,14 +9,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
-#include "../../KX.System.IO/Tests/KXHttpTestServers.h"
 #include "KXCryptoSHA256.h"
 #include "KXError.h"
 #include "KXErrorReporting.h"
 #include "KXFilePath.h"
 #include "KXHttpClient.h"
+#include "KXHttpTestServers.h"
 #include "KXKey.h"
 #include "KXMainThreadSection.h"
 #include "KXProcess.h"
@@ -25,12 +26,14 @@
 #include "KXStreamFile.h"
 #include "KXStreamHttp.h"
 #include "KXTestKit.h"
+#include "KXTestText.h"
 #include "KXXmlDom.h"
 #include "KXXmlParser.h"
 
 namespace {
 
-KXString Text(std::string const& s) { return KXString::ConvertCP(s.c_str(), KXCP_UTF8); }
+using KXTest::FromUtf8;
+
 std::string Utf8(KXString const& s) { return std::string(static_cast<char const*>(KXString::UTF8(s))); }
 
 void AddLeakyElement(KXXmlDom& root) {
@@ -44,28 +47,19 @@ class KXErrorReportingTest : public ::testing::Test {
  protected:
   KXMainThreadUnsafeScope section;
   KXTest::TempDir dir;
-
-  std::string savedDataHome;
-  bool hadDataHome = false;
+  std::optional<KXTest::ScopedEnv> dataHome;
 
   void SetUp() override {
-    if (char const* home = getenv("XDG_DATA_HOME")) {
-      hadDataHome = true;
-      savedDataHome = home;
-    }
-    setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
+    dataHome.emplace("XDG_DATA_HOME", dir.File("data").c_str());
     unsetenv("KXProcessID");
   }
-  void TearDown() override {
-    if (hadDataHome) setenv("XDG_DATA_HOME", savedDataHome.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
-  }
+  void TearDown() override { dataHome.reset(); }
 
   std::string Folder() const { return dir.File("data") + "/Kexvaldrion/ErrorReports"; }
   std::vector<std::string> Files() const {
     KXTList<KXFilePath> list;
     std::vector<std::string> names;
-    if (KXFilePath(Text(Folder())).GetFiles(list, KXString(u"*"))) return names;
+    if (KXFilePath(FromUtf8(Folder())).GetFiles(list, KXString(u"*"))) return names;
     for (KXFilePath const& f : list) names.push_back(Utf8(f.basename()));
     std::sort(names.begin(), names.end());
     return names;
@@ -73,7 +67,7 @@ class KXErrorReportingTest : public ::testing::Test {
   static KXXmlDom Parse(std::string const& path) {
     KXXmlDom dom;
     KXStreamFile in;
-    EXPECT_EQ(in.OpenRead(Text(path)), 0);
+    EXPECT_EQ(in.OpenRead(FromUtf8(path)), 0);
     EXPECT_EQ(KXXmlParser::Parse(in, dom), 0);
     return dom;
   }
@@ -171,11 +165,11 @@ TEST_F(KXErrorReportingTest, OnlyReportFilesAreUploadedAndOnlyAcceptedOnesDelete
   ASSERT_EQ(symlink(dir.File("outside.xml").c_str(), (Folder() + "/" + link).c_str()), 0);
 
   // A server that refuses keeps everything.
-  KXProcessConfig::_SetErrorServerURL(Text(python.Url("/refused")));
+  KXProcessConfig::_SetErrorServerURL(FromUtf8(python.Url("/refused")));
   EXPECT_EQ(reporting->Upload(), 0);
   EXPECT_EQ(Files().size(), 4u);
 
-  KXProcessConfig::_SetErrorServerURL(Text(python.Url("")));
+  KXProcessConfig::_SetErrorServerURL(FromUtf8(python.Url("")));
   EXPECT_EQ(reporting->Upload(), 0);
   std::vector<std::string> left = Files();
   std::vector<std::string> expected{bad, link, "notes.xml"};
@@ -183,7 +177,7 @@ TEST_F(KXErrorReportingTest, OnlyReportFilesAreUploadedAndOnlyAcceptedOnesDelete
   EXPECT_EQ(left, expected);
 
   KXStreamBufferMemory bytes;
-  ASSERT_EQ(KXHttpClient::GetURL(Text(python.Url("/log")), bytes, nullptr), 0);
+  ASSERT_EQ(KXHttpClient::GetURL(FromUtf8(python.Url("/log")), bytes, nullptr), 0);
   std::string log(reinterpret_cast<char const*>(bytes.GetBuffer()), static_cast<size_t>(bytes.GetSize64()));
   size_t first = log.find("\"/ErrorReport\"");
   EXPECT_NE(first, std::string::npos) << log;
@@ -196,7 +190,7 @@ TEST_F(KXErrorReportingTest, OnlyReportFilesAreUploadedAndOnlyAcceptedOnesDelete
 TEST_F(KXErrorReportingTest, UploadReportCarriesTheDocumentAndRestoresTheProviders) {
   KXHttpTest::PythonServer python;
   ASSERT_TRUE(python.Start());
-  KXProcessConfig::_SetErrorServerURL(Text(python.Url("")));
+  KXProcessConfig::_SetErrorServerURL(FromUtf8(python.Url("")));
   KXInteger providers = KXErrorReporting::Get()->providers.count;
   KXXmlDom document;
   document.name = u"KitchenShape";
@@ -205,7 +199,7 @@ TEST_F(KXErrorReportingTest, UploadReportCarriesTheDocumentAndRestoresTheProvide
   EXPECT_EQ(KXErrorReporting::Get()->providers.count, providers);
   EXPECT_TRUE(Files().empty());
   KXStreamBufferMemory bytes;
-  ASSERT_EQ(KXHttpClient::GetURL(Text(python.Url("/log")), bytes, nullptr), 0);
+  ASSERT_EQ(KXHttpClient::GetURL(FromUtf8(python.Url("/log")), bytes, nullptr), 0);
   std::string log(reinterpret_cast<char const*>(bytes.GetBuffer()), static_cast<size_t>(bytes.GetSize64()));
   EXPECT_NE(log.find("KitchenShape"), std::string::npos) << log;
   KXProcessConfig::_ForgetAddresses();
@@ -216,14 +210,14 @@ TEST_F(KXErrorReportingTest, TheLogAnalysisWritesTheTreeBackOnOneLine) {
                     "<?xml version='1.0'?><Events><event level='error'>e</event>"
                     "<CallStack><Call><Module>lib</Module><Address>1f</Address><Symbol>[Unknown]</Symbol></Call>"
                     "</CallStack></Events>");
-  ASSERT_EQ(KXErrorReporting::AnalyzeLog(Text(dir.File("log.xml")), Text(dir.File("out.xml"))), 0);
+  ASSERT_EQ(KXErrorReporting::AnalyzeLog(FromUtf8(dir.File("log.xml")), FromUtf8(dir.File("out.xml"))), 0);
   EXPECT_EQ(KXTest::ReadFile(dir.File("out.xml")),
             "<?xml version='1.0' encoding='UTF-8'?>\n<Events><event level='error'>e</event><CallStack><Call>"
             "<Module>lib</Module><Address>1f</Address><Symbol>[Unknown]</Symbol></Call></CallStack></Events>");
-  EXPECT_EQ(KXErrorReporting::AnalyzeLog(Text(dir.File("absent.xml")), Text(dir.File("out2.xml"))), 1);
+  EXPECT_EQ(KXErrorReporting::AnalyzeLog(FromUtf8(dir.File("absent.xml")), FromUtf8(dir.File("out2.xml"))), 1);
   EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "OpenRead.open");
   KXTest::WriteFile(dir.File("broken.xml"), "<Events>");
-  EXPECT_EQ(KXErrorReporting::AnalyzeLog(Text(dir.File("broken.xml")), Text(dir.File("out3.xml"))), 1);
+  EXPECT_EQ(KXErrorReporting::AnalyzeLog(FromUtf8(dir.File("broken.xml")), FromUtf8(dir.File("out3.xml"))), 1);
 }
 
 TEST_F(KXErrorReportingTest, APendingCrashFileBecomesAFullReport) {

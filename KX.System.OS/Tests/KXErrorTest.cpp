@@ -12,19 +12,17 @@
 #include "KXError.h"
 #include "KXLocaleServices.h"
 #include "KXStreamBufferMemory.h"
+#include "KXTestText.h"
 #include "KXXmlDom.h"
 #include "KXXmlParser.h"
 
 namespace {
 
+using KXTest::Utf8;
+
 char const kThreadSource[] = "KX.System.OS/Sources/KXThread";
 // A source whose dictionary is never shipped: its messages are the fallback.
 char const kNoDictionary[] = "KX.System.OS/Tests/KXErrorTestThread";
-
-std::string Utf8(KXString const& s) {
-  KXString::UTF8 bytes(s);
-  return std::string(bytes.Get(), static_cast<size_t>(bytes.Length()));
-}
 
 // Runs fn with standard error sent into a pipe; returns what was written.
 template <class F>

@@ -10,13 +10,11 @@
 #include "KXBoxing.h"
 #include "KXEventDispatcher.h"
 #include "KXMainThreadSection.h"
+#include "KXTestText.h"
 
 namespace {
 
-std::string Utf8(KXString const& s) {
-  KXString::UTF8 bytes(s);
-  return std::string(bytes.Get(), static_cast<size_t>(bytes.Length()));
-}
+using KXTest::Utf8;
 
 class Button : public KXEventSource {
  public:

@@ -12,15 +12,13 @@
 #include "KXEventLog.h"
 #include "KXStreamBufferMemory.h"
 #include "KXTestKit.h"
+#include "KXTestText.h"
 #include "KXXmlDom.h"
 #include "KXXmlParser.h"
 
 namespace {
 
-std::string Utf8(KXString const& s) {
-  KXString::UTF8 bytes(s);
-  return std::string(bytes.Get(), static_cast<size_t>(bytes.Length()));
-}
+using KXTest::Utf8;
 
 // The ring as the list of its "event" elements, oldest first.
 KXTList<KXXmlDom> Ring() {
@@ -145,11 +143,11 @@ TEST(KXEventLogTest, TheRingIsWellFormedXmlWhateverTheTexts) {
 
 TEST(KXEventLogTest, DailyFilesAreNamedAfterModuleNameAndDate) {
   KXTest::TempDir state;
-  std::string saved = getenv("XDG_STATE_HOME") ? getenv("XDG_STATE_HOME") : "";
-  setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
-  KXFilePath file = KXEventLog::GetLogFile(u"HTTP");
-  if (saved.empty()) unsetenv("XDG_STATE_HOME");
-  else setenv("XDG_STATE_HOME", saved.c_str(), 1);
+  KXFilePath file;
+  {
+    KXTest::ScopedEnv stateHome("XDG_STATE_HOME", state.Path().c_str());
+    file = KXEventLog::GetLogFile(u"HTTP");
+  }
 
   std::string path = Utf8(file);
   std::string folder = state.Path() + "/Kexvaldrion/Logs/";

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "../../KX.System.IO/Tests/KXHttpTestServers.h"
 #include "KXEventLog.h"
 #include "KXHttpClient.h"
+#include "KXHttpTestServers.h"
 #include "KXMainThreadSection.h"
 #include "KXProcess.h"
 #include "KXProcessConfig.h"

@@ -7,15 +7,13 @@
 
 #include "KXEvent.h"
 #include "KXTestKit.h"
+#include "KXTestText.h"
 #include "KXThread.h"
 #include "KXTimerEvent.h"
 
 namespace {
 
-std::string Utf8(char16_t const* text) {
-  KXString::UTF8 bytes{KXString(text)};
-  return std::string(bytes.Get(), static_cast<size_t>(bytes.Length()));
-}
+using KXTest::Utf8;
 
 char const* const kRuntimeEvents[] = {"KXThread::End", "KXTimerEvent::Timeout", "ThreadJumper::Jump"};
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,17 +16,12 @@
 #include "KXSettings.h"
 #include "KXStreamBufferConst.h"
 #include "KXTestKit.h"
+#include "KXTestText.h"
 
 namespace {
 
-std::string Utf8(KXString const& s) {
-  KXString::UTF8 bytes(s);
-  return std::string(bytes.Get(), static_cast<size_t>(bytes.Length()));
-}
-
-KXString FromUtf8(std::string const& bytes) {
-  return KXString::FromBytes(bytes.data(), static_cast<KXInteger>(bytes.size()), KXCP_UTF8);
-}
+using KXTest::FromUtf8;
+using KXTest::Utf8;
 
 char const* const kVariables[] = {"KXLang", "LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG", "XDG_CONFIG_HOME"};
 
@@ -35,21 +31,12 @@ char const* const kVariables[] = {"KXLang", "LANGUAGE", "LC_ALL", "LC_MESSAGES",
 class KXLocaleServicesTest : public testing::Test {
  protected:
   void SetUp() override {
-    for (char const* name : kVariables) {
-      char const* value = std::getenv(name);
-      _saved.push_back(value ? std::string(value) : std::string("\x01"));
-      unsetenv(name);
-    }
+    for (char const* name : kVariables) _saved.push_back(std::make_unique<KXTest::ScopedEnv>(name, nullptr));
     setenv("XDG_CONFIG_HOME", _dir.File("config").c_str(), 1);
     Reset();
   }
   void TearDown() override {
-    for (size_t i = 0; i < _saved.size(); ++i) {
-      if (_saved[i] == "\x01")
-        unsetenv(kVariables[i]);
-      else
-        setenv(kVariables[i], _saved[i].c_str(), 1);
-    }
+    _saved.clear();
     Reset();
   }
   static void Reset() {
@@ -64,7 +51,7 @@ class KXLocaleServicesTest : public testing::Test {
   }
 
   KXTest::TempDir _dir;
-  std::vector<std::string> _saved;
+  std::vector<std::unique_ptr<KXTest::ScopedEnv>> _saved;
 };
 
 TEST_F(KXLocaleServicesTest, LanguageChoice) {

@@ -30,6 +30,7 @@
 #include "KXProcessConfig.h"
 #include "KXSettings.h"
 #include "KXTestKit.h"
+#include "KXTestText.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -42,9 +43,9 @@
 
 namespace {
 
-std::string Utf8(KXString const& s) { return std::string(static_cast<char const*>(KXString::UTF8(s))); }
-KXString Text(std::string const& s) { return KXString::ConvertCP(s.c_str(), KXCP_UTF8); }
+using KXTest::FromUtf8;
 
+std::string Utf8(KXString const& s) { return std::string(static_cast<char const*>(KXString::UTF8(s))); }
 // ---------------------------------------------------------------------------
 // The runtime options, in-process.
 
@@ -70,7 +71,7 @@ TEST(KXMainTest, RuntimeOptionsAreConsumedAndTheRestIsTheCommandLine) {
   KXProcessConfig::GetConfigurationDirectory(folder);
   for (Case const& c : cases) {
     KXTList<KXString> arguments;
-    for (std::string const& a : c.arguments) arguments.Add(Text(a));
+    for (std::string const& a : c.arguments) arguments.Add(FromUtf8(a));
     EXPECT_EQ(KXMainSetArgs(arguments), c.result) << c.arguments[0];
     if (c.result) continue;
     std::vector<std::string> left;
@@ -194,7 +195,7 @@ class ProgramRun {
 std::vector<std::string> Files(std::string const& folder) {
   KXTList<KXFilePath> list;
   std::vector<std::string> names;
-  if (KXFilePath(Text(folder)).GetFiles(list, KXString(u"*"))) return names;
+  if (KXFilePath(FromUtf8(folder)).GetFiles(list, KXString(u"*"))) return names;
   for (KXFilePath const& f : list) names.push_back(Utf8(f.basename()));
   return names;
 }

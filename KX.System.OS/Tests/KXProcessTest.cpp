@@ -24,17 +24,12 @@
 #include "KXProcess.h"
 #include "KXStreamBufferMemory.h"
 #include "KXTestKit.h"
+#include "KXTestText.h"
 
 namespace {
 
-KXString Text(std::string const& utf8) {
-  return KXString::FromBytes(utf8.data(), static_cast<KXInteger>(utf8.size()), KXCP_UTF8);
-}
-
-std::string Utf8(KXString const& s) {
-  KXString::UTF8 bytes(s);
-  return std::string(bytes.Get(), static_cast<size_t>(bytes.Length()));
-}
+using KXTest::FromUtf8;
+using KXTest::Utf8;
 
 struct Outcome {
   int result = -1;
@@ -52,11 +47,11 @@ class KXProcessTest : public testing::Test {
     KXProcess local;
     KXProcess& p = keep ? *keep : local;
     KXTList<KXString> arguments, environment;
-    for (size_t i = 1; i < argv.size(); ++i) arguments.Add(Text(argv[i]));
+    for (size_t i = 1; i < argv.size(); ++i) arguments.Add(FromUtf8(argv[i]));
     KXProcess::GetEnvironment(environment);
     Outcome o;
     auto start = std::chrono::steady_clock::now();
-    if (p.Start(KXFilePath(Text(argv[0])), arguments, environment, KXFilePath())) return o;
+    if (p.Start(KXFilePath(FromUtf8(argv[0])), arguments, environment, KXFilePath())) return o;
     KXStreamBufferMemory out;
     o.result = p.Wait(o.exitCode, timeout, R<KXStream>(&out));
     o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -258,7 +253,7 @@ TEST_F(KXProcessTest, TextsAreNeverCut) {
   KXProcess p;
   KXTList<KXString> arguments, environment;
   std::string longText(KXProcess::kMaxText + 1, 'a');
-  arguments.Add(Text(longText));
+  arguments.Add(FromUtf8(longText));
   EXPECT_EQ(p.Start(KXFilePath(u"/bin/echo"), arguments, environment, KXFilePath()), 1);
   EXPECT_TRUE(KXError::GetLastError().HasKey("Start.TooLong"));
   EXPECT_EQ(p.GetPID(), -1);
@@ -275,7 +270,7 @@ TEST_F(KXProcessTest, TheWorkingFolderAndTheEnvironmentAreTheGivenOnes) {
   arguments.Add(KXString(u"pwd; echo \"$ONLY\"; echo \"$KXProcessID\"; env | wc -l"));
   environment.Add(KXString(u"ONLY=this"));
   KXStreamBufferMemory out;
-  ASSERT_EQ(p.Start(KXFilePath(u"/bin/sh"), arguments, environment, KXFilePath(Text(dir.Path()))), 0);
+  ASSERT_EQ(p.Start(KXFilePath(u"/bin/sh"), arguments, environment, KXFilePath(FromUtf8(dir.Path()))), 0);
   int code;
   ASSERT_EQ(p.Wait(code, 0, R<KXStream>(&out)), 0);
   std::string text(reinterpret_cast<char const*>(out.GetBuffer()), static_cast<size_t>(out.GetSize64()));
@@ -412,7 +407,7 @@ TEST(KXProcessServicesTest, TheManifestOfThisAndOfAnotherExecutable) {
   EXPECT_EQ(KXFilePath::_getWorkspace(), u"Production_MUV");
 
   // Another executable of ours carries the same text in its file.
-  ASSERT_EQ(KXProcess::GetModule(other, KXFilePath(Text(KXTest::ProbePath()))), 0);
+  ASSERT_EQ(KXProcess::GetModule(other, KXFilePath(FromUtf8(KXTest::ProbePath()))), 0);
   EXPECT_EQ(other, u"KX.3D.Modeller");
 }
 
@@ -432,10 +427,10 @@ TEST(KXProcessServicesTest, TheManifestSearchFindsEveryOccurrence) {
     SCOPED_TRACE(c.content);
     KXTest::WriteFile(dir.File("exe"), c.content);
     KXString module;
-    int r = KXProcess::GetModule(module, KXFilePath(Text(dir.File("exe"))));
+    int r = KXProcess::GetModule(module, KXFilePath(FromUtf8(dir.File("exe"))));
     if (c.module) {
       EXPECT_EQ(r, 0);
-      EXPECT_EQ(module, Text(c.module));
+      EXPECT_EQ(module, FromUtf8(c.module));
     } else {
       EXPECT_EQ(r, 1);
       EXPECT_TRUE(KXError::GetLastError().HasKey("GetVersion.Unknown"));
@@ -491,14 +486,13 @@ TEST(KXProcessServicesTest, StatisticsComeFromProc) {
 
 TEST(KXProcessServicesTest, TheErrorFileLivesInAPrivateFolderAndTakesOnlyKeys) {
   KXTest::TempDir tmp;
-  std::string saved = getenv("TMPDIR") ? getenv("TMPDIR") : "";
-  setenv("TMPDIR", tmp.Path().c_str(), 1);
+  KXTest::ScopedEnv tmpdir("TMPDIR", tmp.Path().c_str());
   std::string folder = tmp.File("KXProcess-" + std::to_string(getuid()));
 
   KXString key = KXKey::Create().ToString();
   KXFilePath file;
   ASSERT_EQ(KXProcess::GetErrorFile(key, file), 0);
-  EXPECT_EQ(file, Text(folder) + u"/" + key);
+  EXPECT_EQ(file, FromUtf8(folder) + u"/" + key);
   struct stat st;
   ASSERT_EQ(lstat(folder.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -522,9 +516,6 @@ TEST(KXProcessServicesTest, TheErrorFileLivesInAPrivateFolderAndTakesOnlyKeys) {
   ASSERT_EQ(symlink(elsewhere.c_str(), folder.c_str()), 0);
   EXPECT_EQ(KXProcess::GetErrorFile(key, file), 1);
   EXPECT_TRUE(KXError::GetLastError().HasKey("GetErrorFile.UnsafeFolder"));
-
-  if (saved.empty()) unsetenv("TMPDIR");
-  else setenv("TMPDIR", saved.c_str(), 1);
 }
 
 class Listener : public KXObject {

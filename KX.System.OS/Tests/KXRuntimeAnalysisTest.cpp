@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 
 #include "KXMainThreadSection.h"
@@ -137,22 +138,14 @@ TEST_F(RuntimeAnalysisTest, HoldsOneProvisionAndDeletesTheOneItReplaces) {
 class DumpTest : public RuntimeAnalysisTest {
  protected:
   KXTest::TempDir cache;
-  std::string saved;
-  bool hadSaved = false;
+  std::optional<KXTest::ScopedEnv> cacheHome;
 
   void SetUp() override {
     RuntimeAnalysisTest::SetUp();
-    if (char const* old = getenv("XDG_CACHE_HOME")) {
-      saved = old;
-      hadSaved = true;
-    }
-    setenv("XDG_CACHE_HOME", cache.Path().c_str(), 1);
+    cacheHome.emplace("XDG_CACHE_HOME", cache.Path().c_str());
   }
   void TearDown() override {
-    if (hadSaved)
-      setenv("XDG_CACHE_HOME", saved.c_str(), 1);
-    else
-      unsetenv("XDG_CACHE_HOME");
+    cacheHome.reset();
     analysis->GetObjects().RemoveAll();
     analysis->GetSpecCreatedCount() = 0;
     analysis->GetSpecDestroyedCount() = 0;

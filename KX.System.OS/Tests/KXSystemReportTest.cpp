@@ -4,9 +4,9 @@
 #include <fstream>
 #include <string>
 
-#include "../../KX.System.IO/Tests/KXHttpTestServers.h"
 #include "KXError.h"
 #include "KXFactories.h"
+#include "KXHttpTestServers.h"
 #include "KXMainThreadSection.h"
 #include "KXProcessConfig.h"
 #include "KXSettings.h"

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "../../KX.System.IO/Tests/KXHttpTestServers.h"
 #include "KXCryptoSHA256.h"
 #include "KXError.h"
+#include "KXHttpTestServers.h"
 #include "KXMainThreadSection.h"
 #include "KXProcessConfig.h"
 #include "KXSettings.h"
@@ -16,10 +16,12 @@
 #include "KXStreamHttp.h"
 #include "KXSystemUpdate.h"
 #include "KXTestKit.h"
+#include "KXTestText.h"
 
 namespace {
 
-KXString Text(std::string const& s) { return KXString::ConvertCP(s.c_str(), KXCP_UTF8); }
+using KXTest::FromUtf8;
+
 std::string Utf8(KXString const& s) { return KXString::UTF8(s).Get(); }
 
 std::string Base64(std::string const& bytes) {
@@ -87,19 +89,19 @@ class KXSystemUpdateTest : public testing::Test {
     KXSettings::_UnloadAll();
     KXSettingsReadEnable = KXSettingsWriteEnable = 0;
     KXSettings::GetSettings(KXString(u"KXSystemUpdate"), KXString(u"V1"))
-        ->strings.Set(KXString(u"PublicKey"), Text(Base64(_keys.Public())));
+        ->strings.Set(KXString(u"PublicKey"), FromUtf8(Base64(_keys.Public())));
     mkdir(_dir.File("www").c_str(), 0755);
     mkdir(_dir.File("app").c_str(), 0755);
     ASSERT_TRUE(_server.Start(
         {"/usr/bin/python3", std::string(KX_TEST_DATA) + "/kx_update_server.py", _dir.File("www")}, true));
-    KXProcessConfig::_SetUpdateURL(Text("http://127.0.0.1:" + std::to_string(_server.port) + "/updates"));
+    KXProcessConfig::_SetUpdateURL(FromUtf8("http://127.0.0.1:" + std::to_string(_server.port) + "/updates"));
     mkdir(_dir.File("www/updates").c_str(), 0755);
     KXStreamHttp::SetMode(KXStreamHttp::Online);
     _exe = _dir.File("app/program");
     KXTest::WriteFile(_exe, Build(kOld, _dir.File("old-ran")));
     chmod(_exe.c_str(), 0755);
     _update = new KXSystemUpdate();
-    KXSystemUpdate::_executable = Text(_exe);
+    KXSystemUpdate::_executable = FromUtf8(_exe);
     KXError::GetLastError().Clear();
   }
   void TearDown() override {
@@ -142,7 +144,7 @@ class KXSystemUpdateTest : public testing::Test {
 TEST_F(KXSystemUpdateTest, ASignedNewerBuildIsDownloadedInstalledAndRestarted) {
   std::string build = Build(kNew, _dir.File("new-ran"));
   Publish(kNew, Compressed(build), build, &_keys);
-  ASSERT_EQ(_update->Update(Text(_exe)), 0) << Utf8(KXError::GetLastError().GetShortMessage());
+  ASSERT_EQ(_update->Update(FromUtf8(_exe)), 0) << Utf8(KXError::GetLastError().GetShortMessage());
   EXPECT_EQ(_update->GetStatus(), KXSystemUpdate::kReady);
   EXPECT_EQ(_update->GetProgress(), 1.0f);
   EXPECT_EQ(Leftovers(), 1);
@@ -202,7 +204,7 @@ TEST_F(KXSystemUpdateTest, UnverifiedBuildsAreRefused) {
     _update = new KXSystemUpdate();
     Publish(c.version, c.served, c.signedBuild, c.signer, c.withSignature);
     KXError::GetLastError().Clear();
-    EXPECT_EQ(_update->Update(Text(_exe)), 1);
+    EXPECT_EQ(_update->Update(FromUtf8(_exe)), 1);
     if (c.key) {
       EXPECT_TRUE(KXError::GetLastError().HasKey(c.key)) << KXError::GetLastError().GetFirstKey();
     }
@@ -216,7 +218,7 @@ TEST_F(KXSystemUpdateTest, UnverifiedBuildsAreRefused) {
 TEST_F(KXSystemUpdateTest, CurrentAndDevelopmentBuildsNeedNoUpdate) {
   std::string build = Build(kNew, _dir.File("new-ran"));
   Publish(kOld, Compressed(build), build, &_keys);
-  ASSERT_EQ(_update->Update(Text(_exe)), 0);
+  ASSERT_EQ(_update->Update(FromUtf8(_exe)), 0);
   EXPECT_EQ(_update->GetStatus(), KXSystemUpdate::kNoUpdate);
   EXPECT_EQ(Leftovers(), 0);
 
@@ -226,13 +228,13 @@ TEST_F(KXSystemUpdateTest, CurrentAndDevelopmentBuildsNeedNoUpdate) {
   KXTest::WriteFile(dev, Manifest("Dev_1234"));
   delete _update;
   _update = new KXSystemUpdate();
-  ASSERT_EQ(_update->Update(Text(dev)), 0);
+  ASSERT_EQ(_update->Update(FromUtf8(dev)), 0);
   EXPECT_EQ(_update->GetStatus(), KXSystemUpdate::kNoUpdate);
 
   KXProcessConfig::_SetUpdateURL(KXString(u"null"));
   delete _update;
   _update = new KXSystemUpdate();
-  ASSERT_EQ(_update->Update(Text(_exe)), 0);
+  ASSERT_EQ(_update->Update(FromUtf8(_exe)), 0);
   EXPECT_EQ(_update->GetStatus(), KXSystemUpdate::kNoUpdate);
 }
 

@@ -9,14 +9,12 @@
 
 #include "KXBoxing.h"
 #include "KXMainThreadSection.h"
+#include "KXTestText.h"
 #include "KXThreadQueue.h"
 
 namespace {
 
-std::string Utf8(KXString const& s) {
-  KXString::UTF8 bytes(s);
-  return std::string(bytes.Get(), static_cast<size_t>(bytes.Length()));
-}
+using KXTest::Utf8;
 
 // An argument that counts its deletions.
 struct Arg : KXObject {

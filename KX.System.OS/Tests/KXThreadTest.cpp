@@ -10,14 +10,12 @@
 #include "KXBoxing.h"
 #include "KXMainThreadSection.h"
 #include "KXTestKit.h"
+#include "KXTestText.h"
 #include "KXThread.h"
 
 namespace {
 
-std::string Utf8(KXString const& s) {
-  KXString::UTF8 bytes(s);
-  return std::string(bytes.Get(), static_cast<size_t>(bytes.Length()));
-}
+using KXTest::Utf8;
 
 class ThreadTest : public testing::Test {
  protected:

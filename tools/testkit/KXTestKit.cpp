@@ -120,6 +120,24 @@ TempDir::~TempDir() {
   if (!_path.empty()) Run({"rm", "-rf", "--", _path});
 }
 
+ScopedEnv::ScopedEnv(char const* name, char const* value) : _name(name) {
+  if (char const* old = getenv(name)) {
+    _old = old;
+    _had = true;
+  }
+  if (value)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (_had)
+    setenv(_name.c_str(), _old.c_str(), 1);
+  else
+    unsetenv(_name.c_str());
+}
+
 std::string ReadFile(std::string const& path) {
   std::ifstream f(path, std::ios::binary);
   std::stringstream ss;

@@ -1,6 +1,7 @@
 #pragma once
 // Test helpers: run a program (kxprobe or an outside reference tool) with
-// arguments and standard input, and make temporary folders.
+// arguments and standard input, make temporary folders, and change an
+// environment variable for a scope.
 
 #include <string>
 #include <vector>
@@ -34,6 +35,22 @@ class TempDir {
 
  private:
   std::string _path;
+};
+
+/// Sets an environment variable (value nullptr: unsets it) for the life of
+/// the object; the destructor puts back the earlier value, or unsets the
+/// variable when it had none.
+class ScopedEnv {
+ public:
+  ScopedEnv(char const* name, char const* value);
+  ~ScopedEnv();
+  ScopedEnv(ScopedEnv const&) = delete;
+  ScopedEnv& operator=(ScopedEnv const&) = delete;
+
+ private:
+  std::string _name;
+  std::string _old;
+  bool _had = false;
 };
 
 std::string ReadFile(std::string const& path);

@@ -1,9 +1,9 @@
 #pragma once
 // Loopback servers for the HTTP tests, started and stopped by the tests
-// themselves: the Python test server (Tests/Data/kx_http_test_server.py,
-// plain or TLS), nginx serving static files with Basic authentication and a
-// redirect, and a test certificate authority made with openssl. Each server
-// dies with the test process.
+// themselves: the Python test server, plain or TLS (its script and data are
+// in KX.System.IO/Tests/Data), nginx serving static files with Basic
+// authentication and a redirect, and a test certificate authority made with
+// openssl. Each server dies with the test process.
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -39,15 +39,25 @@ inline int FreePort() {
   return ntohs(a.sin_port);
 }
 
-inline bool CanConnect(int port) {
+/// A connected loopback socket, or -1.
+inline int Connect(int port) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+inline bool CanConnect(int port) {
+  int fd = Connect(port);
+  if (fd < 0) return false;
   close(fd);
-  return ok;
+  return true;
 }
 
 /// A child process that is killed when this object ends or the test dies.
