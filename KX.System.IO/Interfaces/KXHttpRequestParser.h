@@ -84,6 +84,10 @@ class KXHttpInput {
   unsigned char _buffer[8192];
 };
 
+/// A content length: 1 to 18 decimal digits and nothing else (blanks
+/// included); -1 when malformed.
+[[nodiscard]] int64_t KXHttpParseLength(std::string const& text);
+
 /// Reads the request line and the headers up to the empty line: 0, or 1 with
 /// "ProcessRequest.BadProtocol", "ProcessRequest.UnknownVerb",
 /// "ProcessRequest.IncompleteHeader", "ProcessRequest.TooManyHeaders",

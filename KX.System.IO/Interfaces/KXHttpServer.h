@@ -92,6 +92,14 @@ class KXHttpServer : public KXEventSource {
     KXIPV4 client;
     /// The "location" value to send; empty: none.
     KXString location;
+
+   protected:
+    /// The session cookie's value: "sessionid=" and the key, "; path=/;
+    /// HttpOnly; SameSite=Lax".
+    KXString SessionCookie() const;
+    /// The cache header of cacheMode: "cache-control" with "max-age=60" or
+    /// "no-cache", or "expires" with the date an hour from now.
+    void CacheHeader(KXString& name, KXString& value) const;
   };
 
   /// A request read from an HTTP/1.1 connection; its head is HTTP text.
@@ -317,8 +325,13 @@ class KXHttpServer : public KXEventSource {
   Session* _FindSession(KXKey const& key, KXTime const& now);
   /// Creates a session under a new key, making room when needed.
   Session* _NewSession(KXKey& key, KXTime const& now);
+  /// The session of key, else a new one (key then becomes the new key).
+  Session* _FindOrNewSession(KXKey& key, KXTime const& now);
   void _PurgeSessions(KXTime const& now);
   int _Unauthorized(Request& request);
+  /// The full-control check of user on the access list of prefix, recording
+  /// nothing: 0 when granted, 1 when refused.
+  int _AccessRefused(KXString const& prefix, KXString const& user);
   int _AppendLog(KXString const& line);
   int _SendPage(Request& request, KXString const& resource, KXStreamTemplate& page);
 

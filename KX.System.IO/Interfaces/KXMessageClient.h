@@ -86,7 +86,7 @@ class KXMessageClient : public KXEventSource {
  private:
   /// Posts a request of code with the body's bytes after it; the answer is
   /// opened in answer. 0 or 1.
-  int _Request(int code, KXStreamBufferMemory const& body, class KXStreamHttp& answer);
+  int _Request(int code, KXStreamBufferMemory& body, class KXStreamHttp& answer);
   void _EmptyQueue();
 
   KXString _serverURL;

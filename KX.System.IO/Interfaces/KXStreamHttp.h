@@ -50,11 +50,10 @@ class KXStreamHttp : public KXStreamCursor {
   [[nodiscard]] int OpenURL(KXString const& url, void const* data, unsigned dataSize);
   /// Sends one request (headers are whole "Name: value" lines) and opens its
   /// answer: 0 for status 200; 1 with the parser's "ParseHttpURL.Protocol",
-  /// "Request.Offline" (URL), "OpenURL.Protocol" (scheme), the driver's
-  /// keys, "OpenURL.Unauthorized" (URL), "OpenURL.HttpStatus" (status, URL),
-  /// "OpenURL.ServerError" (URL, status: a 500 or 502 whose body is not the
-  /// error list's element), or the server's own error list (a 500 or 502
-  /// whose body is that element).
+  /// "Request.Offline" (URL), the driver's keys, "OpenURL.Unauthorized"
+  /// (URL), "OpenURL.HttpStatus" (status, URL), "OpenURL.ServerError" (URL,
+  /// status: a 500 or 502 whose body is not the error list's element), or the
+  /// server's own error list (a 500 or 502 whose body is that element).
   [[nodiscard]] int Request(KXString const& method, KXString const& url, void const* data, unsigned dataSize,
                             KXTList<KXString> const& headers);
   /// Reads the body: 0 with done (0 at the end), or 1 with "Read.NoDriver",

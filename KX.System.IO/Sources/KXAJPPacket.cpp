@@ -1,6 +1,9 @@
 #include "KXAJPPacket.h"
 
+#include <string>
+
 #include "KXError.h"
+#include "KXHttpRequestParser.h"
 
 namespace {
 
@@ -11,19 +14,13 @@ int BadPacket() {
   return 1;
 }
 
-// A decimal length of at most 18 digits: -1 when malformed.
+// A decimal length of at most 18 digits once trimmed: -1 when malformed. In
+// UTF-8 every digit stays one byte and any other unit becomes no digit.
 int64_t ParseLength(KXString const& text) {
   KXString t = text;
   t.Trim();
-  KXInteger n = t.Length();
-  if (n == 0 || n > 18) return -1;
-  int64_t value = 0;
-  for (KXInteger i = 0; i < n; ++i) {
-    char16_t c = t.Get()[i];
-    if (c < u'0' || c > u'9') return -1;
-    value = value * 10 + (c - u'0');
-  }
-  return value;
+  KXString::UTF8 bytes(t);
+  return KXHttpParseLength(std::string(bytes.Get(), static_cast<size_t>(bytes.Length())));
 }
 
 bool EqualsNoCase(KXString const& a, char16_t const* b) {

@@ -1,5 +1,6 @@
 #include "KXHttpClient.h"
 
+#include "KXAppServerServices.h"
 #include "KXError.h"
 #include "KXProcessConfig.h"
 #include "KXStreamBufferMemory.h"
@@ -92,11 +93,11 @@ KXString KXHttpClient::GetServerInstance() {
 KXString KXHttpClient::GetURL(Service service) {
   switch (service) {
     case Message:
-      return KXProcessConfig::GetServerURL() + u"/Message";
+      return KXProcessConfig::GetServerURL() + KXAppServerServices::kMessage;
     case ErrorReport:
       return KXProcessConfig::GetErrorServerURL();
     case HardwareInfo:
-      return KXProcessConfig::GetServerURL() + u"/HardwareInfo";
+      return KXProcessConfig::GetServerURL() + KXAppServerServices::kHardwareInfo;
     case Server:
     case ApplicationServer:
       return KXProcessConfig::GetServerURL();

@@ -52,17 +52,6 @@ std::string Trimmed(std::string const& s) {
   return s.substr(b, e - b);
 }
 
-// A decimal length of at most 18 digits, nothing else: -1 when malformed.
-int64_t ParseLength(std::string const& text) {
-  if (text.empty() || text.size() > 18) return -1;
-  int64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return -1;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
 int HexDigit(char16_t c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -71,6 +60,16 @@ int HexDigit(char16_t c) {
 }
 
 }  // namespace
+
+int64_t KXHttpParseLength(std::string const& text) {
+  if (text.empty() || text.size() > 18) return -1;
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
 
 KXHttpInput::KXHttpInput(KXStream& source, KXStreamSocket* socket) : _source(source), _socket(socket) {}
 
@@ -208,7 +207,7 @@ int KXHttpReadRequestHead(KXHttpInput& input, KXHttpLimits const& limits, KXHttp
     std::string name = line.substr(0, colon);
     std::string value = line.substr(colon + 1);
     if (EqualsNoCase(name, "content-length")) {
-      int64_t length = ParseLength(Trimmed(value));
+      int64_t length = KXHttpParseLength(Trimmed(value));
       if (length < 0 || (haveLength && length != head.contentLength)) {
         KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.BadContentLength") << Shown(value);
         return 1;

@@ -235,6 +235,23 @@ int KXHttpServer::ReadHttpRequest(KXStreamSocket& connection, HTTPRequest& reque
   return ProcessRequest(request, head.authorization, head.cookie);
 }
 
+KXString KXHttpServer::Request::SessionCookie() const {
+  return KXString(u"sessionid=") + sessionKey.ToString() + u"; path=/; HttpOnly; SameSite=Lax";
+}
+
+void KXHttpServer::Request::CacheHeader(KXString& name, KXString& value) const {
+  if (cacheMode == Cache60s) {
+    name = u"cache-control";
+    value = u"max-age=60";
+  } else if (cacheMode == ExpiresInOneHour) {
+    name = u"expires";
+    value = KXHttpDate(KXTime::GetNow() + KXTime::Hour);
+  } else {
+    name = u"cache-control";
+    value = u"no-cache";
+  }
+}
+
 int KXHttpServer::HTTPRequest::Response(int status, KXString const& text, KXString const& contentType,
                                         KXInteger length) {
   if (responded) return 1;
@@ -242,16 +259,12 @@ int KXHttpServer::HTTPRequest::Response(int status, KXString const& text, KXStri
   KXString head = KXString(u"HTTP/1.1 ") + KXString::Format(status) + u" " + text + u"\r\n";
   head += KXString(u"content-length: ") + KXString::Format(static_cast<int>(length)) + u"\r\n";
   if (!contentType.IsEmpty()) head += KXString(u"content-type: ") + contentType + u"\r\n";
-  if (!sessionKey.IsEmpty())
-    head += KXString(u"set-cookie: sessionid=") + sessionKey.ToString() + u"; path=/; HttpOnly; SameSite=Lax\r\n";
+  if (!sessionKey.IsEmpty()) head += KXString(u"set-cookie: ") + SessionCookie() + u"\r\n";
   if (!location.IsEmpty()) head += KXString(u"location: ") + location + u"\r\n";
   if (!authenticate.IsEmpty()) head += KXString(u"WWW-Authenticate: ") + authenticate + u"\r\n";
-  if (cacheMode == Cache60s)
-    head += u"cache-control: max-age=60\r\n";
-  else if (cacheMode == ExpiresInOneHour)
-    head += KXString(u"expires: ") + KXHttpDate(KXTime::GetNow() + KXTime::Hour) + u"\r\n";
-  else
-    head += u"cache-control: no-cache\r\n";
+  KXString cacheName, cacheValue;
+  CacheHeader(cacheName, cacheValue);
+  head += cacheName + u": " + cacheValue + u"\r\n";
   head += u"connexion: close\r\nconnection: close\r\n\r\n";
   if (!output) return 1;
   return WriteUtf8(*output, head);
@@ -374,9 +387,19 @@ KXHttpServer::Session* KXHttpServer::_NewSession(KXKey& key, KXTime const& now) 
   return session;
 }
 
+KXHttpServer::Session* KXHttpServer::_FindOrNewSession(KXKey& key, KXTime const& now) {
+  Session* session = _FindSession(key, now);
+  return session ? session : _NewSession(key, now);
+}
+
 int KXHttpServer::_Unauthorized(Request& request) {
   request.authenticate = Realm;
   return request.Response(401, u"Unauthorized", u"text/html", 0);
+}
+
+int KXHttpServer::_AccessRefused(KXString const& prefix, KXString const& user) {
+  KXErrorQuietScope quiet;
+  return GetACL(prefix).CheckAccess(KXSecACL::FullControl, user, principals);
 }
 
 int KXHttpServer::SetAuthentication(Request& request, KXString const& user) {
@@ -419,8 +442,7 @@ int KXHttpServer::ProcessRequest(Request& request, KXString const& authorization
   }
 
   KXTime now = KXTime::GetNow();
-  Session* session = _FindSession(request.sessionKey, now);
-  if (!session) session = _NewSession(request.sessionKey, now);
+  Session* session = _FindOrNewSession(request.sessionKey, now);
 
   if (session->user.IsEmpty() && !authorization.IsEmpty() && authorization != session->lastAuthorization) {
     if (Authenticate(authorization, request)) {
@@ -431,8 +453,7 @@ int KXHttpServer::ProcessRequest(Request& request, KXString const& authorization
     }
     // The login moved the session to a new key (and the check may have given
     // up the main-thread section, so the table may have changed).
-    session = _FindSession(request.sessionKey, now);
-    if (!session) session = _NewSession(request.sessionKey, now);
+    session = _FindOrNewSession(request.sessionKey, now);
     session->lastAuthorization = authorization;
   }
 
@@ -441,8 +462,7 @@ int KXHttpServer::ProcessRequest(Request& request, KXString const& authorization
     loginCookie.Split(pair, u'/');
     if (pair.count == 2 && !BasicPasswordCheck(pair[0], pair[1])) SetAuthentication(request, pair[0]);
     // The check may have given up the main-thread section: find the session again.
-    session = _FindSession(request.sessionKey, now);
-    if (!session) session = _NewSession(request.sessionKey, now);
+    session = _FindOrNewSession(request.sessionKey, now);
     // A refused cookie is not tried again.
     session->lastPasswordCookie = loginCookie;
   }
@@ -454,24 +474,17 @@ int KXHttpServer::ProcessRequest(Request& request, KXString const& authorization
   for (KXInteger i = 0; i < handlers.count; ++i) {
     Handler handler = handlers[i];
     if (!request.url.BeginWith(handler.prefix)) continue;
-    if (anonymous && principals && authorization.IsEmpty()) {
+    if (anonymous && principals && authorization.IsEmpty() && _AccessRefused(handler.prefix, KXSecPO::Anonymous)) {
+      // Like the check, the answer records nothing in the error list.
       KXErrorQuietScope quiet;
-      if (GetACL(handler.prefix).CheckAccess(KXSecACL::FullControl, KXSecPO::Anonymous, principals))
-        return _Unauthorized(request) ? 1 : 0;
+      return _Unauthorized(request) ? 1 : 0;
     }
     if (!handler.target) continue;
-    if (principals) {
-      int refused;
-      {
-        KXErrorQuietScope quiet;
-        refused = GetACL(handler.prefix).CheckAccess(KXSecACL::FullControl, request.user, principals);
-      }
-      if (refused) {
-        LogEvent(u"Access Denied", request);
-        KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.AccessDenied") << handler.prefix;
-        HandleError(request, KXError::GetLastError());
-        return 0;
-      }
+    if (principals && _AccessRefused(handler.prefix, request.user)) {
+      LogEvent(u"Access Denied", request);
+      KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.AccessDenied") << handler.prefix;
+      HandleError(request, KXError::GetLastError());
+      return 0;
     }
     LogEvent(handler.prefix, request);
 
@@ -598,16 +611,9 @@ int KXHttpServer::FormHandler(Request& request) {
   KXString name = request.url.SubKXString(15);
   KXInteger question = name.Find(u'?');
   if (question >= 0) name = name.SubKXString(0, question);
-  if (principals) {
-    int refused;
-    {
-      KXErrorQuietScope quiet;
-      refused = GetACL(name).CheckAccess(KXSecACL::FullControl, request.user, principals);
-    }
-    if (refused) {
-      KXError::SetNonSystemError(kSource, __LINE__, "FormHandler.AccessDenied") << name << request.user;
-      return 1;
-    }
+  if (principals && _AccessRefused(name, request.user)) {
+    KXError::SetNonSystemError(kSource, __LINE__, "FormHandler.AccessDenied") << name << request.user;
+    return 1;
   }
   FormOutput output;
   if (GetParams(request, output.params)) return 1;

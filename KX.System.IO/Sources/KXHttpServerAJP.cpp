@@ -48,17 +48,26 @@ int ReadExactly(KXStreamSocket& connection, unsigned char* data, size_t size, in
   return 0;
 }
 
-// Reads a packet from the front server: the magic 0x12 0x34, the length and
-// the payload. 0, or 1 with "ProcessRequestAJP.BadMagic" or the read's error.
-int ReadPacket(KXStreamSocket& connection, std::vector<unsigned char>& payload, int timeout) {
-  unsigned char head[4];
-  if (ReadExactly(connection, head, 4, timeout)) return 1;
+// The four head bytes of a packet from the front server: the magic 0x12 0x34,
+// then the payload's length. 0 with length, or 1 with
+// "ProcessRequestAJP.BadMagic".
+int DecodeHead(unsigned char const (&head)[4], size_t& length) {
   if (head[0] != 0x12 || head[1] != 0x34) {
     KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequestAJP.BadMagic")
         << KXString::Format(static_cast<int>((head[0] << 8) | head[1]));
     return 1;
   }
-  payload.resize((static_cast<size_t>(head[2]) << 8) | head[3]);
+  length = (static_cast<size_t>(head[2]) << 8) | head[3];
+  return 0;
+}
+
+// Reads a packet from the front server: the head and the payload. 0, or 1
+// with "ProcessRequestAJP.BadMagic" or the read's error.
+int ReadPacket(KXStreamSocket& connection, std::vector<unsigned char>& payload, int timeout) {
+  unsigned char head[4];
+  size_t length;
+  if (ReadExactly(connection, head, 4, timeout) || DecodeHead(head, length)) return 1;
+  payload.resize(length);
   return payload.empty() ? 0 : ReadExactly(connection, payload.data(), payload.size(), timeout);
 }
 
@@ -117,19 +126,13 @@ int KXHttpServer::AJPRequest::Response(int status, KXString const& text, KXStrin
                WriteString(payload, text) || WriteShort(payload, count) || WriteShort(payload, 0xA003) ||
                WriteString(payload, KXString::Format(static_cast<int>(length)));
   if (!contentType.IsEmpty()) failed = failed || WriteShort(payload, 0xA001) || WriteString(payload, contentType);
-  if (!sessionKey.IsEmpty())
-    failed = failed || WriteShort(payload, 0xA007) ||
-             WriteString(payload, KXString(u"sessionid=") + sessionKey.ToString() + u"; path=/; HttpOnly; SameSite=Lax");
+  if (!sessionKey.IsEmpty()) failed = failed || WriteShort(payload, 0xA007) || WriteString(payload, SessionCookie());
   if (!location.IsEmpty()) failed = failed || WriteShort(payload, 0xA006) || WriteString(payload, location);
   if (!authenticate.IsEmpty())
     failed = failed || WriteShort(payload, 0xA00B) || WriteString(payload, authenticate);
-  if (cacheMode == Cache60s)
-    failed = failed || WriteString(payload, u"cache-control") || WriteString(payload, u"max-age=60");
-  else if (cacheMode == ExpiresInOneHour)
-    failed = failed || WriteString(payload, u"expires") ||
-             WriteString(payload, KXHttpDate(KXTime::GetNow() + KXTime::Hour));
-  else
-    failed = failed || WriteString(payload, u"cache-control") || WriteString(payload, u"no-cache");
+  KXString cacheName, cacheValue;
+  CacheHeader(cacheName, cacheValue);
+  failed = failed || WriteString(payload, cacheName) || WriteString(payload, cacheValue);
   if (failed) return 1;
   auto size = static_cast<unsigned>(payload.GetSize64());
   unsigned char head[4] = {'A', 'B', static_cast<unsigned char>(size >> 8), static_cast<unsigned char>(size)};
@@ -170,28 +173,22 @@ int KXHttpServer::ProcessRequestAJP(AJPRequest& request, KXStreamSocket& connect
                                     AJPResponseStream& output, int& ended) {
   ended = 0;
   // A connection the front server closes between packets ends quietly.
-  unsigned char first;
+  unsigned char head[4];
   {
     unsigned done = 0;
     int failed;
     {
       KXErrorQuietScope quiet;
-      failed = connection.Read(&first, 1, done);
+      failed = connection.Read(head, 1, done);
     }
     if (failed || !done) {
       ended = 1;
       return 0;
     }
   }
-  unsigned char rest[3];
-  if (ReadExactly(connection, rest, 3, readTimeout)) return 1;
-  if (first != 0x12 || rest[0] != 0x34) {
-    KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequestAJP.BadMagic")
-        << KXString::Format(static_cast<int>((first << 8) | rest[0]));
-    return 1;
-  }
+  size_t length;
+  if (ReadExactly(connection, head + 1, 3, readTimeout) || DecodeHead(head, length)) return 1;
   InProgress counted(requestsInProgress);
-  size_t length = (static_cast<size_t>(rest[1]) << 8) | rest[2];
   if (length == 0) return 0;
   std::vector<unsigned char> payload(length);
   if (ReadExactly(connection, payload.data(), length, readTimeout)) return 1;

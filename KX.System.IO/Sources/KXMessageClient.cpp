@@ -17,11 +17,8 @@ KX_EVENT_DEFINE(KXMessageClient, NewMessage);
 KXMessageClient::KXMessageClient() : _clientKey(KXKey::Create()) {}
 
 KXMessageClient::~KXMessageClient() {
-  _serverURL = KXString();
-  if (_thread) {
-    _thread->Wait();
-    delete _thread.Get();
-  }
+  Disconnect();
+  // What the thread queued before it stopped.
   _EmptyQueue();
 }
 
@@ -51,11 +48,10 @@ int KXMessageClient::Disconnect() {
   return 0;
 }
 
-int KXMessageClient::_Request(int code, KXStreamBufferMemory const& body, KXStreamHttp& answer) {
+int KXMessageClient::_Request(int code, KXStreamBufferMemory& body, KXStreamHttp& answer) {
   KXStreamBufferMemory request;
-  auto& source = const_cast<KXStreamBufferMemory&>(body);
   if (request.WriteInt(code) ||
-      (source.GetSize64() && request.Write(source.GetBuffer(), static_cast<unsigned>(source.GetSize64()))))
+      (body.GetSize64() && request.Write(body.GetBuffer(), static_cast<unsigned>(body.GetSize64()))))
     return 1;
   return answer.OpenURL(_serverURL, request.GetBuffer(), static_cast<unsigned>(request.GetSize64()));
 }

@@ -94,10 +94,6 @@ int KXStreamHttp::_Request(KXString const& method, KXString const& url, void con
   KXString scheme, host, path;
   unsigned port = 0;
   if (KXHttpClient::ParseHttpURL(working, scheme, host, port, path)) return 1;
-  if (scheme != u"http" && scheme != u"https") {
-    KXError::SetNonSystemError(kSource, __LINE__, "OpenURL.Protocol") << scheme;
-    return 1;
-  }
 
   // The credentials of the address actually requested.
   KXString user, password;

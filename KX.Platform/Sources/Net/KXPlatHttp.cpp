@@ -321,18 +321,14 @@ int KXPlatHttpExchange::Open(const KXPlatHttpRequest& request, KXPlatHttpRespons
     }
     s.Wait();
   }
-  if (s.done && s.result != CURLE_OK && !s.bodyStarted) {
-    long status = 0;
-    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
-    if (status == 0) {
-      int rc = s.Failure();
-      x->Close();
-      return rc;
-    }
-  }
-
   long status = 0;
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+  if (s.done && s.result != CURLE_OK && !s.bodyStarted && status == 0) {
+    int rc = s.Failure();
+    x->Close();
+    return rc;
+  }
+
   if (status == 0) curl_easy_getinfo(e, CURLINFO_HTTP_CONNECTCODE, &status);
   response.status = static_cast<int>(status);
   curl_off_t length = -1;
