@@ -30,12 +30,8 @@ class KXTHashtable : public KXTHashBase<T, KXTHashtableBucket<T>> {
     KXInteger i = this->_Find(value, tail);
     found = i >= 0;
     if (i >= 0) return &this->entries.items[i].key;
-    Bucket* b = this->_Append(tail, Bucket{value, -1});
-    return b ? &b->key : &_default;
+    return &this->_Append(tail, Bucket{value, -1})->key;
   }
 
   T const& At(KXInteger i) const { return this->entries.items[i].key; }
-
- private:
-  T _default{};
 };

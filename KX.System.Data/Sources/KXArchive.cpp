@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <string>
 
 #include "KXError.h"
 #include "KXKey.h"
@@ -34,11 +33,8 @@ int ReadTime(KXStream& stream, KXTime& time) {
   return 0;
 }
 
-// 64-bit numbers as text, for error arguments.
-KXString Text64(uint64_t value) { return KXString::ConvertCP(std::to_string(value).c_str(), KXCP_UTF8); }
-
 int NotAnArchive(int line, KXStreamCursor& stream) {
-  KXError::SetNonSystemError(kSource, line, "LoadDirectory.NotAValidKXArchive") << Text64(stream.GetSize64());
+  KXError::SetNonSystemError(kSource, line, "LoadDirectory.NotAValidKXArchive") << stream.GetSize64();
   return 1;
 }
 
@@ -202,7 +198,7 @@ int KXArchive::Set(KXString const& name, KXStream& source) {
     uint64_t size = cursor.GetSize64();
     uint64_t rest = size > position ? size - position : 0;
     if (start + rest > kMax32) {
-      KXError::SetNonSystemError(kSource, __LINE__, "Set.TooLarge") << name << Text64(rest);
+      KXError::SetNonSystemError(kSource, __LINE__, "Set.TooLarge") << name << rest;
       return 1;
     }
   }
@@ -210,7 +206,7 @@ int KXArchive::Set(KXString const& name, KXStream& source) {
   uint64_t end = 0;
   if (_stream->GetPos64(end)) return 1;
   if (end > kMax32) {
-    KXError::SetNonSystemError(kSource, __LINE__, "Set.TooLarge") << name << Text64(end - start);
+    KXError::SetNonSystemError(kSource, __LINE__, "Set.TooLarge") << name << (end - start);
     return 1;
   }
   entry.offset = static_cast<KXUInteger>(start);
@@ -311,7 +307,7 @@ int KXArchive::_CheckPacked() {
   for (KXInteger i = 0; packed && i < _directory.GetCount(); ++i)
     if (_directory.ValueAt(i).offset > _dataEnd) packed = false;
   if (packed) return 0;
-  KXError::SetNonSystemError(kSource, __LINE__, "OpenWrite.NotPacked") << Text64(_dataEnd);
+  KXError::SetNonSystemError(kSource, __LINE__, "OpenWrite.NotPacked") << _dataEnd;
   return 1;
 }
 
@@ -335,7 +331,7 @@ int KXArchive::SaveDirectory() {
   if (stream.GetPos64(position)) return 1;
   uint64_t length = position - start;
   if (length > 0x7FFFFFFFull) {
-    KXError::SetNonSystemError(kSource, __LINE__, "SaveDirectory.TooLarge") << Text64(length);
+    KXError::SetNonSystemError(kSource, __LINE__, "SaveDirectory.TooLarge") << length;
     return 1;
   }
   if (stream.WriteInt(static_cast<int>(length)) || stream.GetPos64(position)) return 1;
@@ -355,7 +351,7 @@ int KXArchive::SaveDirectory() {
   }
   if (stream.Resize64(position)) {
     if (KXError::GetLastError().GetCount() == 0)
-      KXError::SetNonSystemError(kSource, __LINE__, "SaveDirectory.truncate") << Text64(position);
+      KXError::SetNonSystemError(kSource, __LINE__, "SaveDirectory.truncate") << position;
     return 1;
   }
   return 0;

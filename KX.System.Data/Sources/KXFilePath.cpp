@@ -233,8 +233,7 @@ int KXFilePath::IsDirectory() const {
 
 int KXFilePath::IsLink() const {
   struct stat st;
-  KXString::UTF8 native(*this);
-  return lstat(native, &st) == 0 && S_ISLNK(st.st_mode) ? 1 : 0;
+  return StatOf(*this, st, false) && S_ISLNK(st.st_mode) ? 1 : 0;
 }
 
 int64_t KXFilePath::GetFileSize() const {

@@ -76,7 +76,7 @@ void KXObjectWeakRef::FreeDetached() {
 
 void KXObjectWeakRef::HardRelease() {
   if (--_strong == 0 && _object) delete _object;
-  if (--_refs == 0 && _strong == 0) FreeDetached();
+  ReleaseRef();
 }
 
 KXInteger KXObjectWeakRef::GetChunkCount() {
@@ -93,7 +93,7 @@ KXObject::~KXObject() {
   if (KXObjectWeakRef* block = _weakRef) {
     block->_object = nullptr;
     _weakRef = nullptr;
-    if (--block->_refs == 0 && block->_strong == 0) KXObjectWeakRef::Free(block);
+    block->ReleaseRef();
   }
 }
 

@@ -58,13 +58,5 @@ KXString KXStringFormater::Format1024(uint64_t value, KXString const& unit) {
     value >>= 10;
     prefix = prefixes[step];
   }
-  char digits[24];
-  int len = 0;
-  do {
-    digits[len++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value);
-  char16_t text[24];
-  for (int i = 0; i < len; ++i) text[i] = static_cast<char16_t>(digits[len - 1 - i]);
-  return KXString(text, len) + prefix + unit;
+  return Decimal(value) + prefix + unit;
 }

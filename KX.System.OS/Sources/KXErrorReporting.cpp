@@ -103,7 +103,6 @@ KXFilePath KXErrorReporting::GetReportFolder() {
   KXFilePath data = KXFilePath::GetLocalApplicationData(KXString(KXFilePath::kMakerName));
   KXFilePath folder = data + KXString(u"ErrorReports");
   KXErrorKeepScope keep;
-  (void)data.CreateDir();
   (void)folder.CreateDir();
   return folder;
 }
@@ -266,18 +265,8 @@ int KXErrorReporting::AnalyzeLog(KXFilePath const& log, KXFilePath const& output
 }
 
 int KXErrorReporting::ExpandCallstack(KXXmlDom& callStack) {
-  KXErrorKeepScope keep;
-  for (KXXmlDom& call : callStack.children) {
-    if (call.name != u"Call") continue;
-    KXString module = call.GetChildAttr(KXString(u"Module"));
-    module.ToUpper();
-    KXUInteger address = 0;
-    (void)call.GetChildAttr(KXString(u"Address")).ParseHex(address);
-    KXString symbol = call.GetChildAttr(KXString(u"Symbol"));
-    if (symbol == u"[Unknown]") symbol = KXString();
-    // No symbol table is read on this platform: the call stays as it is.
-    (void)address;
-  }
+  // No symbol table is read on this platform: every call stays as it is.
+  (void)callStack;
   return 0;
 }
 

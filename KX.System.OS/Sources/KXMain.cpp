@@ -136,21 +136,16 @@ int KXMainSetArgs(KXTList<KXString> const& arguments) {
 }
 
 void KXMainReportErrors(KXError const& errors) {
+  // A copy: the list given may be the thread's own, which a refused or
+  // failed write replaces with its reason.
   KXError list = errors;
-  char const* id = getenv("KXProcessID");
-  if (id && *id) {
-    if (KXProcess::WriteErrorFile(list) == 0) return;
-  }
+  if (KXProcess::WriteErrorFile(list) == 0) return;
   KXError::GetLastError() = list;
   KXError::Display();
 }
 
 int KXMainEnd(unsigned int result) {
-  static KXError* const endList = new KXError;
-  if (result != 0) {
-    *endList = KXError::GetLastError();
-    KXMainReportErrors(*endList);
-  }
+  if (result != 0) KXMainReportErrors(KXError::GetLastError());
   KXThread::GetMainThread()->Cleanup();
   if (KXSettings::SaveAll()) KXError::Display();
   KXProcess::End();
