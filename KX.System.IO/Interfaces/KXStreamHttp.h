@@ -96,13 +96,6 @@ class KXStreamHttp : public KXStreamCursor {
   /// (in any case) and port, and a path below the prefix's on a "/" boundary.
   static bool PrefixCovers(KXString const& prefix, KXString const& url);
 
-  /// The program entry calls this once it has decoded its arguments: the
-  /// password of every "-credential PREFIX USER PASSWORD" is overwritten in
-  /// the process's own argument memory, so that other local users cannot read
-  /// it from the process list. Values of the other start-up options are
-  /// skipped as the option walk does.
-  static void HideCredentialArguments(int argc, char** argv);
-
   static KXObjectCounterHandler<KXStreamHttpDriver> _driver;
   static Mode _mode;
   static KXInteger _LimitBytesPerSeconds;

@@ -1,6 +1,5 @@
 #include "KXStreamHttp.h"
 
-#include <cstring>
 
 #include "KXError.h"
 #include "KXHttpClient.h"
@@ -266,15 +265,3 @@ KXInteger KXStreamHttp::GetStatus(KXString const& url) {
   return entry->status;
 }
 
-void KXStreamHttp::HideCredentialArguments(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    char const* a = argv[i];
-    if (!a) continue;
-    if ((!std::strcmp(a, "-ConfigDirectory") || !std::strcmp(a, "-Locale")) && i + 1 < argc) {
-      ++i;
-    } else if (!std::strcmp(a, "-credential") && i + 3 < argc) {
-      if (char* secret = argv[i + 3]) std::memset(secret, 0, std::strlen(secret));
-      i += 3;
-    }
-  }
-}

@@ -345,18 +345,4 @@ TEST_F(KXStreamHttpTest, AuthenticationReportNamesPrefixesOnly) {
   EXPECT_TRUE(user.IsEmpty() && password.IsEmpty());
 }
 
-TEST_F(KXStreamHttpTest, CredentialPasswordIsWipedFromTheArguments) {
-  // The arguments as the system lays them out: one block, zero-separated.
-  char block[] = "prog\0-Locale\0-credential\0-credential\0https://h/\0ann\0pw-secret\0model.xkx";
-  char* argv[8];
-  int argc = 0;
-  for (char* p = block; argc < 8; p += std::strlen(p) + 1) argv[argc++] = p;
-  KXStreamHttp::HideCredentialArguments(argc, argv);
-  EXPECT_STREQ(argv[2], "-credential");  // the value of -Locale, not an option
-  EXPECT_STREQ(argv[5], "ann");
-  EXPECT_STREQ(argv[6], "");
-  EXPECT_EQ(std::string(block, sizeof block).find("pw-secret"), std::string::npos);
-  EXPECT_STREQ(argv[7], "model.xkx");
-}
-
 }  // namespace

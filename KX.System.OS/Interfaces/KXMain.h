@@ -29,6 +29,12 @@ constexpr int kKXMainCrashStatus = 97;
 /// values is an ordinary argument. Everything else goes, in order, to
 /// KXProcessCommandLine. 0, or 1 with the failing option's error.
 [[nodiscard]] int KXMainSetArgs(KXTList<KXString> const& arguments);
+/// Called by the program entry once it has decoded its arguments: the
+/// password of every "-credential PREFIX USER PASSWORD" is overwritten in the
+/// process's own argument memory, so that other local users cannot read it
+/// from the process list. The other options' values are skipped as
+/// KXMainSetArgs skips them.
+void KXMainHideCredentialArguments(int argc, char** argv);
 /// The end of the run for the application's result: a non-zero result's
 /// error list is written for the parent process (KXProcessID set) or else
 /// displayed; then the settings are saved and the process services ended.

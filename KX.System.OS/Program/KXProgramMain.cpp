@@ -10,7 +10,6 @@
 #include "KXMain.h"
 #include "KXMainThreadSection.h"
 #include "KXProcess.h"
-#include "KXStreamHttp.h"
 #include "KXSystemUpdate.h"
 #include "KXThread.h"
 
@@ -46,7 +45,7 @@ int main(int argc, char** argv) {
   (void)KXFilePath::GetExecutable();
   KXTList<KXString> arguments;
   for (int i = 1; i < argc; ++i) arguments.Add(KXString::ConvertCP(argv[i], KXCP_UTF8));
-  KXStreamHttp::HideCredentialArguments(argc, argv);
+  KXMainHideCredentialArguments(argc, argv);
 
   if (KXMainSetArgs(arguments)) {
     // The option's error is shown (or handed to the parent) before the exit.

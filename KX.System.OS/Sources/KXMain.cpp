@@ -135,6 +135,21 @@ int KXMainSetArgs(KXTList<KXString> const& arguments) {
   return 0;
 }
 
+void KXMainHideCredentialArguments(int argc, char** argv) {
+  // The same walk as KXMainSetArgs: an option takes its values only when
+  // there are enough arguments left for them.
+  for (int i = 1; i < argc; ++i) {
+    char const* a = argv[i];
+    if (!a) continue;
+    if ((!std::strcmp(a, "-ConfigDirectory") || !std::strcmp(a, "-Locale")) && i + 1 < argc) {
+      ++i;
+    } else if (!std::strcmp(a, "-credential") && i + 3 < argc) {
+      if (char* secret = argv[i + 3]) std::memset(secret, 0, std::strlen(secret));
+      i += 3;
+    }
+  }
+}
+
 void KXMainReportErrors(KXError const& errors) {
   // A copy: the list given may be the thread's own, which a refused or
   // failed write replaces with its reason.
