@@ -95,6 +95,9 @@ class KXString {
   static KXString ConvertCP(char const* text, KXCP cp);
   /// Reads n bytes in code page cp; a zero byte ends the text.
   static KXString FromBytes(char const* text, KXInteger n, KXCP cp);
+  /// n UTF-8 bytes as a string (null when n <= 0): 0, or 1 with the decoder's
+  /// error ("KXStringUTF8_UTF16.BadEncoding") and out unchanged.
+  [[nodiscard]] static int FromUTF8(char const* text, KXInteger n, KXString& out);
   /// The whole string as UTF-8 bytes (no terminator counted).
   void ToUTF8(KXTList<char>& out) const;
   /// Convenience: the UTF-8 form as a zero-terminated malloc'ed text kept by the

@@ -19,15 +19,5 @@ int KXString::DecodeBase64(KXString& out) const {
   KXStreamBufferConst in(text.items, static_cast<unsigned>(text.count));
   KXStreamBufferMemory bytes;
   if (in.DecodeBase64(bytes)) return 1;
-  KXInteger n = static_cast<KXInteger>(bytes.GetSize64());
-  if (n == 0) {
-    out = Null;
-    return 0;
-  }
-  KXTList<char16_t> units;
-  units.AddSet(n);
-  KXInteger count;
-  if (KXStringUTF8_UTF16(reinterpret_cast<char const*>(bytes.GetBuffer()), n, units.items, n, count)) return 1;
-  out = KXString(units.items, count);
-  return 0;
+  return FromUTF8(reinterpret_cast<char const*>(bytes.GetBuffer()), static_cast<KXInteger>(bytes.GetSize64()), out);
 }

@@ -260,16 +260,26 @@ KXString KXString::ConvertCP(char const* text, KXCP cp) {
   return FromBytes(text, text ? static_cast<KXInteger>(std::strlen(text)) : 0, cp);
 }
 
+int KXString::FromUTF8(char const* text, KXInteger n, KXString& out) {
+  if (!text || n <= 0) {
+    out = Null;
+    return 0;
+  }
+  // At most one unit per byte; short texts stay on the stack.
+  char16_t stack[1024];
+  KXTList<char16_t> heap;
+  char16_t* units = n <= 1024 ? stack : heap.AddSet(n);
+  KXInteger count;
+  if (KXStringUTF8_UTF16(text, n, units, n, count)) return 1;
+  out = KXString(units, count);
+  return 0;
+}
+
 KXString KXString::FromBytes(char const* text, KXInteger n, KXCP cp) {
   if (!text || n <= 0) return Null;
   if (cp == KXCP_UTF8) {
-    char16_t stack[1024];
-    KXTList<char16_t> heap;
-    char16_t* units = stack;
-    if (n > 1024) units = heap.AddSet(n);
-    KXInteger count;
-    if (KXStringUTF8_UTF16(text, n, units, n, count)) return Null;
-    return KXString(units, count);
+    KXString s;
+    return FromUTF8(text, n, s) ? Null : s;
   }
   char16_t const* high = HighTable(cp);
   if (!high) return Null;

@@ -16,20 +16,8 @@ bool IsBreak(int byte) { return byte == '\r' || byte == '\n'; }
 
 // Decodes bytes in a code page; 1 when UTF-8 decoding fails (error recorded).
 int Decode(char const* bytes, KXInteger n, KXCP codePage, KXString& text) {
-  if (n <= 0) {
-    text = KXString::Null;
-    return 0;
-  }
-  if (codePage != KXCP_UTF8) {
-    text = KXString::FromBytes(bytes, n, codePage);
-    return 0;
-  }
-  char16_t stack[1024];
-  KXTList<char16_t> heap;
-  char16_t* units = n <= 1024 ? stack : heap.AddSet(n);
-  KXInteger count;
-  if (KXStringUTF8_UTF16(bytes, n, units, n, count)) return 1;
-  text = KXString(units, count);
+  if (codePage == KXCP_UTF8) return KXString::FromUTF8(bytes, n, text);
+  text = KXString::FromBytes(bytes, n, codePage);
   return 0;
 }
 
