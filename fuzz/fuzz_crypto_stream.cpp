@@ -30,9 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   KXStreamBufferMemory stored;
   if (aes.OpenEncrypt(key, &stored) || aes.Write(plain.data(), static_cast<unsigned>(plain.size())) || aes.Close())
     abort();
-  std::string stored2(reinterpret_cast<char const*>(stored.GetBuffer()), static_cast<size_t>(stored.GetSize64()));
-  KXStreamBufferConst again(stored2.data(), static_cast<unsigned>(stored2.size()));
-  if (aes.OpenDecrypt(key, &again)) abort();
+  if (stored.SetPos64(0) || aes.OpenDecrypt(key, &stored)) abort();
   std::string back(plain.size() + 1, '\0');
   unsigned done = 0;
   if (aes.Read(back.data(), static_cast<unsigned>(back.size()), done) || done != plain.size()) abort();

@@ -17,17 +17,18 @@
 
 namespace {
 
-std::string const& Folder() {
-  static std::string const folder = [] {
+// Points the user's configuration at a fresh private folder, once.
+void UsePrivateFolder() {
+  static bool const done = [] {
     char pattern[] = "/tmp/kxfuzzsettingsXXXXXX";
     char* made = mkdtemp(pattern);
     if (!made) abort();
     std::string config = std::string(made) + "/config";
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     KXSettings::_defaultsFolder = KXFilePath(KXString(u"/nonexistent"));
-    return config + "/Kexvaldrion/Settings";
+    return true;
   }();
-  return folder;
+  (void)done;
 }
 
 std::string Bytes(KXSettings const& set) {
@@ -42,10 +43,9 @@ std::string Bytes(KXSettings const& set) {
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   if (size > (1u << 20)) return 0;
-  std::string folder = Folder();
-  (void)KXSettings::GetPath(u"Fuzz_Set");  // makes the folder
-  std::string path = folder + "/Fuzz_Set.xml";
-  FILE* file = fopen(path.c_str(), "wb");
+  UsePrivateFolder();
+  KXString::UTF8 path(KXSettings::GetPath(u"Fuzz_Set"));  // makes the folder
+  FILE* file = fopen(path, "wb");
   if (!file) abort();
   fwrite(data, 1, size, file);
   fclose(file);

@@ -33,14 +33,14 @@ struct Salts {
 void Take(KXSettings const& settings, KXString const& name, char (&salt)[KXCryptoSalts::kLength],
           char const* fallback) {
   KXString const& text = settings.strings.Get(name);
-  char bytes[KXCryptoSalts::kLength];
-  bool usable = text.Length() == KXCryptoSalts::kLength;
-  for (KXInteger i = 0; usable && i < KXCryptoSalts::kLength; ++i) {
+  KXInteger length = text.Length();
+  char bytes[KXCryptoSalts::kLength] = {};
+  // A character beyond '~' becomes DEL, so that narrowing cannot make it valid.
+  for (KXInteger i = 0; length == KXCryptoSalts::kLength && i < length; ++i) {
     char16_t u = text.Get()[i];
-    usable = u >= u' ' && u <= u'~';
-    bytes[i] = static_cast<char>(u);
+    bytes[i] = u <= u'~' ? static_cast<char>(u) : '\x7f';
   }
-  std::memcpy(salt, usable ? bytes : fallback, KXCryptoSalts::kLength);
+  std::memcpy(salt, KXCryptoSalts::IsValid(bytes, length) ? bytes : fallback, KXCryptoSalts::kLength);
 }
 
 Salts const& GetSalts() {

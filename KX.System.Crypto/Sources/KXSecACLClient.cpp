@@ -113,13 +113,7 @@ int KXSecACLClient::StreamAuthorizations(KXTDictionary<KXString, KXTime> const& 
   if (aes.OpenEncrypt(CacheKey(_name), &encrypted)) return 1;
   if (KXXmlParser::Stream(dom, aes, 1, 1) || aes.Close()) return 1;
   KXFilePath path = GetCachePath(_name);
-  KXFilePath folder = path.dirname();
-  if (!folder.IsDirectory() && folder.CreateDir()) return 1;
-  KXStreamFile file;
-  if (file.OpenWriteAtomic(path, 0600)) return 1;
-  int written = file.Write(encrypted.GetBuffer(), static_cast<unsigned>(encrypted.GetSize64()));
-  int closed = file.Close();
-  return written || closed ? 1 : 0;
+  return KXSecSaveFile(path.dirname(), path, encrypted);
 }
 
 int KXSecACLClient::UnstreamAuthorizations(KXTDictionary<KXString, KXTime>& grants) {

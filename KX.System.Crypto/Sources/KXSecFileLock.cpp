@@ -8,6 +8,8 @@
 
 #include "KXError.h"
 #include "KXMainThreadSection.h"
+#include "KXStreamBufferMemory.h"
+#include "KXStreamFile.h"
 
 namespace {
 char const kSource[] = "KX.System.Crypto/Sources/KXSecFileLock";
@@ -18,7 +20,7 @@ KXSecFileLock::~KXSecFileLock() { Unlock(); }
 int KXSecFileLock::Lock(KXFilePath const& path) {
   Unlock();
   KXFilePath folder = path.dirname();
-  if (!folder.IsEmpty() && !folder.IsDirectory() && folder.CreateDir()) return 1;
+  if (!folder.IsEmpty() && folder.CreateDir()) return 1;
   KXFilePath lockPath(KXString(path) + u".lock");
   KXString::UTF8 native(lockPath);
   int fd;
@@ -51,4 +53,13 @@ void KXSecFileLock::Unlock() {
   flock(_fd, LOCK_UN);
   close(_fd);
   _fd = -1;
+}
+
+int KXSecSaveFile(KXFilePath const& folder, KXFilePath const& path, KXStreamBufferMemory& bytes) {
+  if (folder.CreateDir()) return 1;
+  KXStreamFile file;
+  if (file.OpenWriteAtomic(path, 0600)) return 1;
+  int written = file.Write(bytes.GetBuffer(), static_cast<unsigned>(bytes.GetSize64()));
+  int closed = file.Close();
+  return written || closed ? 1 : 0;
 }

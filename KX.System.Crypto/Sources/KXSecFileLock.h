@@ -6,6 +6,8 @@
 
 #include "KXFilePath.h"
 
+class KXStreamBufferMemory;
+
 class KXSecFileLock {
  public:
   KXSecFileLock() = default;
@@ -22,3 +24,8 @@ class KXSecFileLock {
  private:
   int _fd = -1;
 };
+
+/// Creates the folder when missing, then replaces the file at path with the
+/// bytes in one atomic write, readable by the owner only: 0, or 1 with the
+/// reason recorded.
+[[nodiscard]] int KXSecSaveFile(KXFilePath const& folder, KXFilePath const& path, KXStreamBufferMemory& bytes);

@@ -121,12 +121,7 @@ int KXSecPOXML::Save() {
   }
   KXStreamBufferMemory bytes;
   if (KXXmlParser::Stream(dom, bytes, 1, 1)) return 1;
-  if (!_folder.IsDirectory() && _folder.CreateDir()) return 1;
-  KXStreamFile file;
-  if (file.OpenWriteAtomic(GetUsersPath(), 0600)) return 1;
-  int written = file.Write(bytes.GetBuffer(), static_cast<unsigned>(bytes.GetSize64()));
-  int closed = file.Close();
-  return written || closed ? 1 : 0;
+  return KXSecSaveFile(_folder, GetUsersPath(), bytes);
 }
 
 int KXSecPOXML::_NoUser(int line, char const* key, KXString const& login) {

@@ -158,19 +158,11 @@ int KXXmlParser::Parse(KXStream& stream, KXXmlDom& dom) {
   receiver._stack.Add(&dom);
   receiver._texts.Add();
   R<KXObject> self(&receiver);
-  int result;
-  if (XML_PARSER_SIMPLE == 0) {
-    result = ParseSAX(stream, self, KXXmlCallback<KXXmlOnStart>(&KXXmlParser::OnStart),
-                      KXXmlCallback<KXXmlOnAttribute>(&KXXmlParser::OnAttribute),
-                      KXXmlCallback<KXXmlOnText>(&KXXmlParser::OnText), KXXmlCallback<KXXmlOnEnd>(&KXXmlParser::OnEnd),
-                      nullptr, KXXmlCallback<KXXmlOnSetLine>(&KXXmlParser::OnSetLine));
-  } else {
-    result = KXXmlParserSimpleSAX(stream, self, KXXmlCallback<KXXmlOnStart>(&KXXmlParser::OnStart),
-                                  KXXmlCallback<KXXmlOnAttribute>(&KXXmlParser::OnAttribute),
-                                  KXXmlCallback<KXXmlOnText>(&KXXmlParser::OnText),
-                                  KXXmlCallback<KXXmlOnEnd>(&KXXmlParser::OnEnd), nullptr,
-                                  KXXmlCallback<KXXmlOnSetLine>(&KXXmlParser::OnSetLine));
-  }
+  auto* read = XML_PARSER_SIMPLE == 0 ? &ParseSAX : &KXXmlParserSimpleSAX;
+  int result = read(stream, self, KXXmlCallback<KXXmlOnStart>(&KXXmlParser::OnStart),
+                    KXXmlCallback<KXXmlOnAttribute>(&KXXmlParser::OnAttribute),
+                    KXXmlCallback<KXXmlOnText>(&KXXmlParser::OnText), KXXmlCallback<KXXmlOnEnd>(&KXXmlParser::OnEnd),
+                    nullptr, KXXmlCallback<KXXmlOnSetLine>(&KXXmlParser::OnSetLine));
   // A document that stopped early still gives its open elements their text.
   receiver._CloseText(0);
   return result;
@@ -319,7 +311,5 @@ int KXXmlParser::Stream(KXXmlDom const& dom, KXStream& stream, int level, int de
 }
 
 int KXXmlParser::StreamR(KXXmlDom const& dom, KXStream& stream, int level) {
-  KXXmlStreamWriter writer(stream);
-  writer.WriteElement(dom, level);
-  return writer.Flush();
+  return Stream(dom, stream, level, 0);
 }

@@ -4,6 +4,7 @@
 
 #include "KXStream.h"
 #include "KXXmlDom.h"
+#include "KXXmlText.h"
 
 namespace {
 
@@ -119,23 +120,7 @@ void KXXmlStreamWriter::_PutCodePoint(KXUInteger cp, Mode mode, int dropControls
   if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = kReplacement;
   if (mode != kRaw && (cp == 0xFFFE || cp == 0xFFFF)) cp = kReplacement;
   char bytes[4];
-  unsigned n;
-  if (cp < 0x800) {
-    bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
-    bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
-    n = 2;
-  } else if (cp < 0x10000) {
-    bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
-    bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    n = 3;
-  } else {
-    bytes[0] = static_cast<char>(0xF0 | (cp >> 18));
-    bytes[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    bytes[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    bytes[3] = static_cast<char>(0x80 | (cp & 0x3F));
-    n = 4;
-  }
+  unsigned n = KXXmlText::EncodeUTF8(cp, bytes);
   _Put(bytes, n);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // Text conversions shared by the XML readers and the writer: UTF-8 bytes to
 // UTF-16 units (characters above U+FFFF become surrogate pairs; malformed
-// bytes and zero bytes become U+FFFD, so a text is never dropped or cut), the
-// namespace prefix of a name, and the "&#NN;" compatibility pass of the
-// reader.
+// bytes and zero bytes become U+FFFD, so a text is never dropped or cut), a
+// code point to UTF-8 bytes, the namespace prefix of a name, and the "&#NN;"
+// compatibility pass of the reader.
 
 #include "KXTList.h"
 #include "KXTypes.h"
@@ -69,6 +69,31 @@ inline bool AppendUTF16(char const* text, KXInteger n, KXTList<char16_t>& out) {
   out.count = static_cast<KXInteger>(o - out.items);
   *o = 0;
   return ampersand;
+}
+
+/// Writes the UTF-8 form of a code point up to U+10FFFF (1 to 4 bytes) to
+/// out and returns the number of bytes.
+inline unsigned EncodeUTF8(KXUInteger cp, char* out) {
+  if (cp < 0x80) {
+    out[0] = static_cast<char>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (cp >> 6));
+    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (cp >> 12));
+    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (cp >> 18));
+  out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 4;
 }
 
 /// The name without its namespace prefix: what follows the first ":".

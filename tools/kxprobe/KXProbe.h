@@ -3,10 +3,14 @@
 // KXProbeVerb; a verb returns 0 or 1 and leaves the reason of a failure in
 // the thread's error list, whose first key main prints on standard error.
 
+#include <locale.h>
+
 #include <string>
 #include <vector>
 
 #include "KXString.h"
+
+class KXStreamBufferMemory;
 
 struct KXProbeVerb {
   typedef int (*Run)(std::vector<std::string> const& args);
@@ -23,6 +27,9 @@ std::string ReadStdin();
 /// Writes bytes to standard output.
 void WriteStdout(std::string const& bytes);
 void WriteStdout(char const* bytes, size_t size);
+void WriteStdout(KXStreamBufferMemory& bytes);
+/// The "C" locale, for number text independent of the environment.
+locale_t CLocale();
 /// A command-line argument (UTF-8) as a string.
 KXString Arg(std::string const& utf8);
 /// A string as UTF-8.

@@ -35,7 +35,7 @@ KXProbeVerb archiveGet("archive-get", "ARCHIVE NAME", 2, [](std::vector<std::str
   if (archive.OpenRead(R<KXStreamCursor>(&file))) return 1;
   KXStreamBufferMemory bytes;
   if (archive.Get(Arg(a[1]), bytes)) return 1;
-  WriteStdout(reinterpret_cast<char const*>(bytes.GetBuffer()), static_cast<size_t>(bytes.GetSize64()));
+  WriteStdout(bytes);
   return 0;
 });
 

@@ -85,7 +85,7 @@ KXProbeVerb encryptStream("encrypt-stream", "PASSWORD < PLAIN", 1, [](std::vecto
   KXCryptoAES aes;
   if (aes.OpenEncrypt(KXCryptoAES::CreateKey(Arg(a[0])), &out)) return 1;
   if (aes.Write(plain.data(), static_cast<unsigned>(plain.size())) || aes.Close()) return 1;
-  WriteStdout(reinterpret_cast<char const*>(out.GetBuffer()), static_cast<size_t>(out.GetSize64()));
+  WriteStdout(out);
   return 0;
 });
 
@@ -95,14 +95,8 @@ KXProbeVerb decryptStream("decrypt-stream", "PASSWORD < ENCRYPTED", 1, [](std::v
   KXStreamBufferConst in(stored.data(), static_cast<unsigned>(stored.size()));
   KXCryptoAES aes;
   if (aes.OpenDecrypt(KXCryptoAES::CreateKey(Arg(a[0])), &in)) return 1;
-  std::string plain;
-  char buffer[4096];
-  for (;;) {
-    unsigned done;
-    if (aes.Read(buffer, sizeof buffer, done)) return 1;
-    if (!done) break;
-    plain.append(buffer, done);
-  }
+  KXStreamBufferMemory plain;
+  if (aes.CopyTo(plain)) return 1;
   WriteStdout(plain);
   return 0;
 });

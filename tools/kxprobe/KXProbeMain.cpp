@@ -10,6 +10,7 @@
 
 #include "KXError.h"
 #include "KXProbe.h"
+#include "KXStreamBufferMemory.h"
 
 namespace {
 
@@ -46,6 +47,15 @@ void WriteStdout(char const* bytes, size_t size) {
 }
 
 void WriteStdout(std::string const& bytes) { WriteStdout(bytes.data(), bytes.size()); }
+
+void WriteStdout(KXStreamBufferMemory& bytes) {
+  WriteStdout(reinterpret_cast<char const*>(bytes.GetBuffer()), static_cast<size_t>(bytes.GetSize64()));
+}
+
+locale_t CLocale() {
+  static locale_t const c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return c;
+}
 
 KXString Arg(std::string const& utf8) {
   return KXString::FromBytes(utf8.data(), static_cast<KXInteger>(utf8.size()), KXCP_UTF8);

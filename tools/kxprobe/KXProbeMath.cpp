@@ -13,11 +13,6 @@ using namespace KXProbe;
 
 namespace {
 
-locale_t CLocale() {
-  static locale_t const c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return c;
-}
-
 // A dimension given by its name ("Length") or its number.
 bool DimensionByName(std::string const& name, KXUnits::Dimension& d) {
   static char const* const names[] = {"None", "Length", "Angle", "Time", "Price", "Surface"};

@@ -15,10 +15,6 @@ using namespace KXProbe;
 
 namespace {
 
-void WriteOut(KXStreamBufferMemory& out) {
-  WriteStdout(reinterpret_cast<char const*>(out.GetBuffer()), static_cast<size_t>(out.GetSize64()));
-}
-
 // GETs URL: the body on standard output; the status, the announced length
 // and the "Last-Modified" text on standard error.
 KXProbeVerb httpGet("http-get", "URL", 1, [](std::vector<std::string> const& a) {
@@ -29,7 +25,7 @@ KXProbeVerb httpGet("http-get", "URL", 1, [](std::vector<std::string> const& a) 
   std::fputs(head.c_str(), stderr);
   KXStreamBufferMemory body;
   if (http.CopyTo(body)) return 1;
-  WriteOut(body);
+  WriteStdout(body);
   return 0;
 });
 
@@ -40,7 +36,7 @@ KXProbeVerb streamRead("stream-read", "NAME", 1, [](std::vector<std::string> con
   KXObjectDeleteHandler<KXStream> owner(stream);
   KXStreamBufferMemory body;
   if (stream->CopyTo(body)) return 1;
-  WriteOut(body);
+  WriteStdout(body);
   return 0;
 });
 

@@ -27,7 +27,7 @@ KXProbeVerb runChild("run-child", "EXECUTABLE ARGS...", -1, [](std::vector<std::
   KXStreamBufferMemory output;
   int code = 0;
   int failed = child.Wait(code, 0, R<KXStream>(&output));
-  WriteStdout(reinterpret_cast<char const*>(output.GetBuffer()), static_cast<size_t>(output.GetSize64()));
+  WriteStdout(output);
   WriteStdout("exit " + std::to_string(code) + "\n");
   return failed;
 });

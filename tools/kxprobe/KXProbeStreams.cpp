@@ -11,17 +11,13 @@ using namespace KXProbe;
 
 namespace {
 
-void WriteOut(KXStreamBufferMemory& out) {
-  WriteStdout(reinterpret_cast<char const*>(out.GetBuffer()), static_cast<size_t>(out.GetSize64()));
-}
-
 // Runs a conversion from standard input into standard output.
 int Convert(int (*convert)(KXStreamBufferConst& in, KXStreamBufferMemory& out)) {
   std::string data = ReadStdin();
   KXStreamBufferConst in(data.data(), static_cast<unsigned>(data.size()));
   KXStreamBufferMemory out;
   if (convert(in, out)) return 1;
-  WriteOut(out);
+  WriteStdout(out);
   return 0;
 }
 
@@ -48,7 +44,7 @@ KXProbeVerb compress("compress", "[LEVEL] < BYTES", -1, [](std::vector<std::stri
   KXStreamBufferConst in(data.data(), static_cast<unsigned>(data.size()));
   KXStreamBufferMemory out;
   if (in.CompressTo(out, static_cast<KXStream::Compression>(level))) return 1;
-  WriteOut(out);
+  WriteStdout(out);
   return 0;
 });
 
@@ -71,7 +67,7 @@ KXProbeVerb writeValues("write-values", "", 0, [](std::vector<std::string> const
       out.WriteString(accents) || out.FastWriteString(KXString()) || out.FastWriteString(KXString(u"A")) ||
       out.FastWriteString(accents))
     return 1;
-  WriteOut(out);
+  WriteStdout(out);
   return 0;
 });
 

@@ -22,11 +22,6 @@ bool PageByName(std::string const& name, KXCP& cp) {
   return true;
 }
 
-locale_t CLocale() {
-  static locale_t const c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return c;
-}
-
 // UTF-16LE bytes on stdin to UTF-8.
 KXProbeVerb utf8Encode("utf8-encode", "< UTF-16LE", 0, [](std::vector<std::string> const&) {
   std::string in = ReadStdin();

@@ -14,10 +14,6 @@ using namespace KXProbe;
 
 namespace {
 
-void WriteBuffer(KXStreamBufferMemory& out) {
-  WriteStdout(reinterpret_cast<char const*>(out.GetBuffer()), static_cast<size_t>(out.GetSize64()));
-}
-
 // Reads XML on stdin into a tree and writes the tree back on stdout with the
 // declaration, on one line, or indented with "indent".
 KXProbeVerb xmlRoundtrip("xml-roundtrip", "[indent] < XML", -1, [](std::vector<std::string> const& a) {
@@ -28,7 +24,7 @@ KXProbeVerb xmlRoundtrip("xml-roundtrip", "[indent] < XML", -1, [](std::vector<s
   if (KXXmlParser::Parse(input, dom)) return 1;
   KXStreamBufferMemory out;
   if (KXXmlParser::Stream(dom, out, a.empty() ? 0 : 1, 1)) return 1;
-  WriteBuffer(out);
+  WriteStdout(out);
   return 0;
 });
 
@@ -40,7 +36,7 @@ KXProbeVerb xmlEscape("xml-escape", "TEXT", 1, [](std::vector<std::string> const
     writer.Encode(Arg(a[0]), 0);
     if (writer.Flush()) return 1;
   }
-  WriteBuffer(out);
+  WriteStdout(out);
   return 0;
 });
 
@@ -51,7 +47,7 @@ KXProbeVerb settingsDump("settings-dump", "DOMAIN INSTANCE", 2, [](std::vector<s
   (void)set->Stream(dom);
   KXStreamBufferMemory out;
   if (KXXmlParser::Stream(dom, out, 1, 1)) return 1;
-  WriteBuffer(out);
+  WriteStdout(out);
   WriteStdout("\n");
   return 0;
 });
