@@ -16,8 +16,12 @@ option(KX_WERROR "Treat warnings as errors" OFF)
 
 find_program(KX_CCACHE ccache)
 if(KX_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${KX_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${KX_CCACHE})
+  # Precompiled headers are cached only with this sloppiness; the base
+  # folder lets work trees of one repository share the cache.
+  set(KX_CCACHE_LAUNCH ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} ${KX_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${KX_CCACHE_LAUNCH})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${KX_CCACHE_LAUNCH})
 endif()
 
 # Results of number text and geometry must not depend on FMA contraction.
@@ -25,6 +29,14 @@ add_compile_options(-ffp-contract=off -fno-fast-math)
 set(KX_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 if(KX_WERROR)
   list(APPEND KX_WARNINGS -Werror)
+endif()
+# GCC 12 reports false bounds errors inside the standard library's inlined
+# string copies once its headers come from a precompiled header; tests only.
+# Test programs need no heavy optimisation and little debug information:
+# line tables are enough for a failure's stack, and they halve compile time.
+set(KX_TEST_OPTIONS -Og -g1)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND KX_TEST_OPTIONS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
 endif()
 
 if(KX_SANITIZE)
@@ -43,6 +55,9 @@ if(KX_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  # Headers precompiled once per test program.
+  set(KX_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <map> <set> <memory>
+      <functional> <algorithm> <thread> <atomic> <chrono> <fstream> <sstream>)
 endif()
 find_package(PkgConfig REQUIRED)
 set(THREADS_PREFER_PTHREAD_FLAG ON)

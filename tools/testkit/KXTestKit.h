@@ -22,6 +22,12 @@ RunResult Probe(std::vector<std::string> const& args, std::string const& input =
 std::string ProbePath();
 /// Whether a program can be found in PATH.
 bool HasProgram(std::string const& name);
+/// Fails the calling test (and returns from it) when a program the test
+/// needs is missing, naming the Debian package that provides it. Tests never
+/// skip for a missing tool: tools/packages.txt installs every one.
+#define KX_REQUIRE_PROGRAM(program, package)                                              \
+  ASSERT_TRUE(KXTest::HasProgram(program)) << (program) << " is missing: install the Debian " \
+                                            << "package " << (package) << " (tools/packages.txt)"
 
 /// A fresh private folder, deleted with everything in it at the end.
 class TempDir {

@@ -1,7 +1,9 @@
 #pragma once
-// Text conversions for test checks and messages: a string's whole UTF-8 form
-// and a string read from UTF-8 bytes.
+// Text conversions for test checks and messages: a string's whole UTF-8 form,
+// a string read from UTF-8 bytes, and the printer GoogleTest uses to show a
+// KXString in a failed comparison.
 
+#include <ostream>
 #include <string>
 
 #include "KXString.h"
@@ -20,3 +22,12 @@ inline KXString FromUtf8(std::string const& bytes) {
 }
 
 }  // namespace KXTest
+
+/// Found by argument-dependent lookup: failed EXPECT_EQ on strings print
+/// their text, "(null)" for the null string.
+inline void PrintTo(KXString const& s, std::ostream* os) {
+  if (!s)
+    *os << "(null)";
+  else
+    *os << '"' << KXTest::Utf8(s) << '"';
+}
