@@ -154,11 +154,19 @@ int KXUIImageData::LoadPNG(KXStream& stream) {
   }
   PngIO io{&stream, false};
   png_set_read_fn(png, &io, KXUIImageData_png_read);
+  // libpng stops at a header beyond the caps, before any allocation.
+  png_set_user_limits(png, kMaxSide, kMaxSide);
 
   int result = 1;
   PngHeader header;
   if (PngReadHeader(png, info, header)) {
-    RecordLibraryFailure(io.streamFailed, __LINE__, "LoadPNG.Corrupt");
+    // A header refused for its size has set the size it announced.
+    png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+    if (w > kMaxSide || h > kMaxSide)
+      KXError::SetNonSystemError(kSource, __LINE__, "LoadPNG.TooLarge") << static_cast<unsigned>(w)
+                                                                         << static_cast<unsigned>(h);
+    else
+      RecordLibraryFailure(io.streamFailed, __LINE__, "LoadPNG.Corrupt");
   } else if (header.bitDepth != 8 && header.bitDepth != 16) {
     KXError::SetNonSystemError(kSource, __LINE__, "LoadPNG.UnsupportedBitDepth") << header.bitDepth;
   } else if (header.channels < 1 || header.channels > 4) {
