@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -177,6 +178,28 @@ TEST(KXUIThumbnailTest, PicturesAreFittedCentred) {
   KXStreamCompressor notPositioned;
   EXPECT_FAILS_WITH(KXUIThumbnailFactory::Create(KXString(u"a.png"), KXString(u"PNG"), notPositioned, out),
                     "CreateThumbnail.NotAStreamCursor");
+}
+
+TEST(KXUIThumbnailTest, ProbeVerbFitsAPictureIntoSixtyFourPixels) {
+  KXTest::TempDir folder;
+  std::string path = folder.File("wide.png");
+  WritePng(path, 400, 100, KXUIColor(0xFF00FF00));
+  KXTest::RunResult r = KXTest::Probe({"thumb", "kxprobe://" + path, "PNG"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "64 64");
+  std::vector<std::string> rows;
+  while (std::getline(lines, line)) rows.push_back(line.substr(0, 8));
+  ASSERT_EQ(rows.size(), 64u);
+  EXPECT_EQ(rows[23], "00000000");  // 64 x 16, centred: rows 24 to 39
+  EXPECT_EQ(rows[24], "ff00ff00");
+  EXPECT_EQ(rows[39], "ff00ff00");
+  EXPECT_EQ(rows[40], "00000000");
+  KXTest::RunResult missing = KXTest::Probe({"thumb", "kxprobe://" + folder.File("none.png"), "PNG"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "OpenRead.open\n");
 }
 
 // Counts the "ThumbnailLoaded" events it receives.
