@@ -14,6 +14,7 @@
 #include <jpeglib.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -91,10 +92,11 @@ void BM_PngDecode_KX(benchmark::State& state) {
 
 void BM_PngDecode_libpng(benchmark::State& state) {
   auto const& bytes = Png();
-  std::vector<unsigned char> pixels(static_cast<size_t>(kSide) * kSide * 4);
   std::vector<png_bytep> rows(kSide);
-  for (int y = 0; y < kSide; ++y) rows[y] = pixels.data() + static_cast<size_t>(y) * kSide * 4;
   for (auto _ : state) {
+    // The output is allocated for each picture, as the decoder under test does.
+    auto* pixels = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(kSide) * kSide * 4));
+    for (int y = 0; y < kSide; ++y) rows[y] = pixels + static_cast<size_t>(y) * kSide * 4;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     MemoryReader reader{bytes.data(), 0};
@@ -108,7 +110,8 @@ void BM_PngDecode_libpng(benchmark::State& state) {
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
-    benchmark::DoNotOptimize(pixels.data());
+    benchmark::DoNotOptimize(pixels);
+    std::free(pixels);
   }
 }
 
@@ -161,8 +164,8 @@ void BM_JpegDecode_KX(benchmark::State& state) {
 
 void BM_JpegDecode_libjpeg(benchmark::State& state) {
   auto const& bytes = Jpeg();
-  std::vector<unsigned char> pixels(static_cast<size_t>(kSide) * kSide * 3);
   for (auto _ : state) {
+    auto* pixels = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(kSide) * kSide * 3));
     jpeg_decompress_struct cinfo;
     jpeg_error_mgr errors;
     cinfo.err = jpeg_std_error(&errors);
@@ -171,12 +174,13 @@ void BM_JpegDecode_libjpeg(benchmark::State& state) {
     jpeg_read_header(&cinfo, TRUE);
     jpeg_start_decompress(&cinfo);
     while (cinfo.output_scanline < cinfo.output_height) {
-      JSAMPROW row = pixels.data() + static_cast<size_t>(cinfo.output_scanline) * kSide * 3;
+      JSAMPROW row = pixels + static_cast<size_t>(cinfo.output_scanline) * kSide * 3;
       jpeg_read_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
-    benchmark::DoNotOptimize(pixels.data());
+    benchmark::DoNotOptimize(pixels);
+    std::free(pixels);
   }
 }
 
@@ -292,11 +296,13 @@ void BM_HdrLoad_KX(benchmark::State& state) {
 
 void BM_HdrLoad_zlib(benchmark::State& state) {
   auto const& file = HdrFile();
-  std::vector<unsigned char> body(HdrBody().size());
+  size_t bytes = HdrBody().size();
   for (auto _ : state) {
-    uLongf size = body.size();
-    if (uncompress(body.data(), &size, file.data() + 20, file.size() - 20) != Z_OK) std::abort();
-    benchmark::DoNotOptimize(body.data());
+    auto* body = static_cast<unsigned char*>(std::malloc(bytes));
+    uLongf size = bytes;
+    if (uncompress(body, &size, file.data() + 20, file.size() - 20) != Z_OK) std::abort();
+    benchmark::DoNotOptimize(body);
+    std::free(body);
   }
 }
 

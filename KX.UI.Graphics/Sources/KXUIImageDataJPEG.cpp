@@ -5,11 +5,17 @@
 // that holds its own setjmp and no object with a destructor; the stream
 // callbacks never jump, they answer false and the decoder then stops. The
 // main-thread section is given up by hand around the scanline loop.
+//
+// Colour pictures are decoded and encoded straight from and into the
+// buffer's words through libjpeg-turbo's extended colour spaces (the words'
+// memory order, alpha 255 on the way in, dropped on the way out): the same
+// colour conversion as plain RGB rows, without a copy of every row.
 
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 
 #include <jpeglib.h>
 
+#include <bit>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +30,9 @@ namespace {
 
 char const kSource[] = "KX.UI.Graphics/Sources/KXUIImageData";
 constexpr unsigned kBlock = 4096;
+
+// The extended colour space whose samples are the colour word in memory.
+constexpr J_COLOR_SPACE kWordSpace = std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
 
 struct JpegErrors {
   jpeg_error_mgr pub;
@@ -140,6 +149,7 @@ int JpegReadHeader(jpeg_decompress_struct* cinfo, JpegErrors& errors, int& statu
 
 int JpegStart(jpeg_decompress_struct* cinfo, JpegErrors& errors, boolean& started) {
   if (setjmp(errors.jump)) return 1;
+  if (cinfo->out_color_space == JCS_RGB) cinfo->out_color_space = kWordSpace;
   started = jpeg_start_decompress(cinfo);
   return 0;
 }
@@ -151,12 +161,12 @@ int JpegReadRows(jpeg_decompress_struct* cinfo, JpegErrors& errors, KXUIColor* p
   JDIMENSION width = cinfo->output_width;
   int components = cinfo->output_components;
   while (cinfo->output_scanline < cinfo->output_height) {
-    JSAMPROW rows[1] = {row};
     KXUIColor* out = pixels + static_cast<size_t>(cinfo->output_scanline) * width;
+    JSAMPROW rows[1] = {cinfo->out_color_space == kWordSpace ? reinterpret_cast<JSAMPROW>(out) : row};
     if (jpeg_read_scanlines(cinfo, rows, 1) != 1) return 2;
     JSAMPLE const* in = row;
-    if (components == 3) {
-      for (JDIMENSION x = 0; x < width; ++x, in += 3) out[x] = KXUIColor::FromARGB(255, in[0], in[1], in[2]);
+    if (cinfo->out_color_space == kWordSpace) {
+      // Decoded in place.
     } else if (components == 1) {
       for (JDIMENSION x = 0; x < width; ++x, ++in) out[x] = KXUIColor::FromARGB(255, in[0], in[0], in[0]);
     } else {
@@ -180,22 +190,16 @@ int JpegCreateCompress(jpeg_compress_struct* cinfo, JpegErrors& errors) {
   return 0;
 }
 
-int JpegWriteRows(jpeg_compress_struct* cinfo, JpegErrors& errors, KXUIColor const* pixels, int quality,
-                  JSAMPLE* row) {
+int JpegWriteRows(jpeg_compress_struct* cinfo, JpegErrors& errors, KXUIColor const* pixels, int quality) {
   if (setjmp(errors.jump)) return 1;
   jpeg_set_defaults(cinfo);
   jpeg_set_quality(cinfo, quality, TRUE);
   jpeg_start_compress(cinfo, TRUE);
   JDIMENSION width = cinfo->image_width;
   while (cinfo->next_scanline < cinfo->image_height) {
-    KXUIColor const* in = pixels + static_cast<size_t>(cinfo->next_scanline) * width;
-    JSAMPLE* out = row;
-    for (JDIMENSION x = 0; x < width; ++x, out += 3) {
-      out[0] = static_cast<JSAMPLE>(in[x].GetRed());
-      out[1] = static_cast<JSAMPLE>(in[x].GetGreen());
-      out[2] = static_cast<JSAMPLE>(in[x].GetBlue());
-    }
-    JSAMPROW rows[1] = {row};
+    // libjpeg reads the row and never writes it.
+    JSAMPROW rows[1] = {reinterpret_cast<JSAMPROW>(
+        const_cast<KXUIColor*>(pixels + static_cast<size_t>(cinfo->next_scanline) * width))};
     if (jpeg_write_scanlines(cinfo, rows, 1) != 1) return 1;
   }
   jpeg_finish_compress(cinfo);
@@ -243,7 +247,7 @@ int KXUIImageData::LoadJPEG(KXStreamCursor& stream) {
     KXError::SetNonSystemError(kSource, __LINE__, "LoadJPEG.TooLarge")
         << static_cast<unsigned>(cinfo.image_width) << static_cast<unsigned>(cinfo.image_height);
   } else if (JpegStart(&cinfo, errors, started) || !started ||
-             (cinfo.output_components != 1 && cinfo.output_components != 3 && cinfo.output_components != 4)) {
+             (cinfo.output_components != 1 && cinfo.output_components != 4)) {
     if (source->streamFailed)
       KXError::SetApplicativeError(kSource, __LINE__, "LoadJPEG.Corrupt");
     else
@@ -255,7 +259,7 @@ int KXUIImageData::LoadJPEG(KXStreamCursor& stream) {
       KXError::SetNonSystemError(kSource, __LINE__, "KXUIImageData.Create.Failed")
           << static_cast<unsigned>(_width) << static_cast<unsigned>(_height);
     } else {
-      bool inverted = cinfo.output_components == 4 && cinfo.saw_Adobe_marker;
+      bool inverted = cinfo.out_color_space == JCS_CMYK && cinfo.saw_Adobe_marker;
       KXMainThreadSafeEnter();
       int failed = JpegReadRows(&cinfo, errors, _pixels, row, inverted);
       KXMainThreadSafeLeave();
@@ -295,13 +299,11 @@ int KXUIImageData::SaveJPEG(KXStream& stream, KXFloat quality) const {
   cinfo.dest = &destination->pub;
   cinfo.image_width = static_cast<JDIMENSION>(_width);
   cinfo.image_height = static_cast<JDIMENSION>(_height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
+  // Red, green and blue of each word; its alpha is dropped.
+  cinfo.input_components = 4;
+  cinfo.in_color_space = kWordSpace;
 
-  int failed = 1;
-  JSAMPLE* row = static_cast<JSAMPLE*>(std::malloc(static_cast<size_t>(_width) * 3));
-  if (row) failed = JpegWriteRows(&cinfo, errors, _pixels, q, row);
-  std::free(row);
+  int failed = JpegWriteRows(&cinfo, errors, _pixels, q);
   bool streamFailed = destination->streamFailed;
   jpeg_destroy_compress(&cinfo);
   if (failed || streamFailed) {
