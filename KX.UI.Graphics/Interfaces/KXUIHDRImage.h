@@ -77,7 +77,7 @@ class KXUIHDRImage : public KXObject {
   /// Reads a file of version 0 to 2: 0, or 1 with "Load.BadFormat",
   /// "Load.UnsupportedVersion" (version), "Load.TooLarge" (width, height,
   /// layers) or the stream's error ("Read.OutOfBound", "Read.ZError",
-  /// "Read.Truncated").
+  /// "Read.Truncated"); the image is then empty.
   [[nodiscard]] int Load(KXStream& stream);
 
   KXInteger GetWidth() const { return _width; }
@@ -88,6 +88,8 @@ class KXUIHDRImage : public KXObject {
   KXUIFColor& At(KXInteger x, KXInteger y) const { return _pixels[x + y * _width]; }
 
  private:
+  /// Create, with the values cleared only when zero is set.
+  int _Allocate(KXInteger width, KXInteger height, KXInteger layerCount, bool zero);
   KXInteger _width = 0;
   KXInteger _height = 0;
   KXUIFColor* _pixels = nullptr;

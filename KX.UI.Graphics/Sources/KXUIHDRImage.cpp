@@ -29,10 +29,10 @@ int WriteFloats(KXStream& out, float const* values, size_t count) {
   uint32_t block[kBlockFloats];
   while (count) {
     unsigned n = count < kBlockFloats ? static_cast<unsigned>(count) : kBlockFloats;
-    for (unsigned i = 0; i < n; ++i) {
-      uint32_t bits = std::bit_cast<uint32_t>(values[i]);
-      if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap32(bits);
-      block[i] = bits;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(block, values, n * 4);  // the value's bytes are the file's
+    } else {
+      for (unsigned i = 0; i < n; ++i) block[i] = __builtin_bswap32(std::bit_cast<uint32_t>(values[i]));
     }
     if (out.Write(block, n * 4)) return 1;
     values += n;
@@ -47,10 +47,10 @@ int ReadFloats(KXStream& in, float* values, size_t count) {
   while (count) {
     unsigned n = count < kBlockFloats ? static_cast<unsigned>(count) : kBlockFloats;
     if (in.Read(block, n * 4)) return 1;
-    for (unsigned i = 0; i < n; ++i) {
-      uint32_t bits = block[i];
-      if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap32(bits);
-      values[i] = std::bit_cast<float>(bits);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(values, block, n * 4);  // the bytes are the value's
+    } else {
+      for (unsigned i = 0; i < n; ++i) values[i] = std::bit_cast<float>(__builtin_bswap32(block[i]));
     }
     values += n;
     count -= n;
@@ -69,13 +69,20 @@ KXUInteger ToByte(KXFloat v) { return v > 0 ? (v < 1 ? static_cast<KXUInteger>(v
 KXUIHDRImage::~KXUIHDRImage() { Empty(); }
 
 int KXUIHDRImage::Create(KXInteger width, KXInteger height, KXInteger layerCount) {
+  return _Allocate(width, height, layerCount, true);
+}
+
+int KXUIHDRImage::_Allocate(KXInteger width, KXInteger height, KXInteger layerCount, bool zero) {
   Empty();
   if (width <= 0 || height <= 0) return 0;
   size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-  _pixels = static_cast<KXUIFColor*>(std::calloc(pixels, sizeof(KXUIFColor)));
+  auto allocate = [zero](size_t count, size_t size) {
+    return zero ? std::calloc(count, size) : std::malloc(count * size);
+  };
+  _pixels = static_cast<KXUIFColor*>(allocate(pixels, sizeof(KXUIFColor)));
   bool failed = !_pixels;
   for (KXInteger i = 0; i < layerCount && !failed; ++i) {
-    KXFloat* layer = static_cast<KXFloat*>(std::calloc(pixels, sizeof(KXFloat)));
+    KXFloat* layer = static_cast<KXFloat*>(allocate(pixels, sizeof(KXFloat)));
     if (layer)
       _layers.Add(layer);
     else
@@ -272,12 +279,13 @@ int KXUIHDRImage::Load(KXStream& stream) {
     KXError::SetNonSystemError(kSource, __LINE__, "Load.TooLarge") << width << height << layers;
     return 1;
   }
-  if (Create(width, height, layers)) return 1;
+  // Every value is read from the file: nothing to clear first. A body that
+  // can't be read whole leaves the image empty.
+  if (_Allocate(width, height, layers, false)) return 1;
   KXStreamCompressor decompressor;
-  if (decompressor.OpenRead(R<KXStream>(&stream))) return 1;
   size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
-  if (ReadFloats(decompressor, &_pixels[0].r, 3 * n)) return 1;
-  for (KXInteger l = 0; l < GetLayerCount(); ++l)
-    if (ReadFloats(decompressor, _layers[l], n)) return 1;
-  return 0;
+  int failed = decompressor.OpenRead(R<KXStream>(&stream)) || ReadFloats(decompressor, &_pixels[0].r, 3 * n);
+  for (KXInteger l = 0; l < GetLayerCount() && !failed; ++l) failed = ReadFloats(decompressor, _layers[l], n);
+  if (failed) Empty();
+  return failed;
 }
