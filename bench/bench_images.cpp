@@ -9,9 +9,10 @@
 #include <png.h>
 #include <zlib.h>
 
+// clang-format off
 #include <cstdio>  // jpeglib.h needs FILE first
-
 #include <jpeglib.h>
+// clang-format on
 
 #include <cstdint>
 #include <cstdlib>

@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   KXStreamBufferConst input(data, static_cast<unsigned>(size));
   KXUIImageData image;
   if (image.Load(input) == 0) {
-    if (!image.GetPixels() || image.GetWidth() > KXUIImageData::kMaxSide ||
-        image.GetHeight() > KXUIImageData::kMaxSide)
+    if (!image.GetPixels() || image.GetWidth() > KXUIImageData::kMaxSide || image.GetHeight() > KXUIImageData::kMaxSide)
       abort();
     // Every pixel was written: reading them all is defined.
     KXUInteger sum = 0;

@@ -22,9 +22,7 @@ class KXUIFColor {
     return KXUIFColor(red, green, blue);
   }
   /// Each channel limited to 0 to 1, times 255, truncated; alpha 255.
-  KXUIColor ToColor() const {
-    return KXUIColor::FromARGB(255, Byte(r), Byte(g), Byte(b));
-  }
+  KXUIColor ToColor() const { return KXUIColor::FromARGB(255, Byte(r), Byte(g), Byte(b)); }
 
  private:
   // Values read from files may be negative or not numbers: they give 0.

@@ -30,6 +30,5 @@ class KXUIThumbnailFactory : public KXObject {
   static int IsSupported(KXString const& kind);
   /// CreateThumbnail of the kind's factory: 0, or 1 with
   /// "Create.UnknownType" (kind) or the factory's error.
-  [[nodiscard]] static int Create(KXString const& address, KXString const& kind, KXStream& stream,
-                                  KXUIImageData& out);
+  [[nodiscard]] static int Create(KXString const& address, KXString const& kind, KXStream& stream, KXUIImageData& out);
 };

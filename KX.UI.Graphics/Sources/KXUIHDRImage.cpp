@@ -59,8 +59,8 @@ int ReadFloats(KXStream& in, float* values, size_t count) {
 }
 
 // The eight directions of the blurs.
-constexpr KXFloat kDirections[8][2] = {{1, 0},          {0, 1},           {-1, 0},          {0, -1},
-                                       {0.707f, 0.707f}, {0.707f, -0.707f}, {-0.707f, 0.707f}, {-0.707f, -0.707f}};
+constexpr KXFloat kDirections[8][2] = {
+    {1, 0}, {0, 1}, {-1, 0}, {0, -1}, {0.707f, 0.707f}, {0.707f, -0.707f}, {-0.707f, 0.707f}, {-0.707f, -0.707f}};
 
 KXUInteger ToByte(KXFloat v) { return v > 0 ? (v < 1 ? static_cast<KXUInteger>(v * 255) : 255) : 0; }
 
@@ -184,9 +184,8 @@ int KXUIHDRImage::Get(KXUIImageData& data, Effect const& effect, KXRect const* r
   if (x1 <= x0 || y1 <= y0 || !_pixels) return 0;
 
   KXFloat const* depth = GetLayerCount() > 0 ? _layers[0] : nullptr;
-  KXFloat const* coverage = effect.coverageLayer >= 0 && effect.coverageLayer < GetLayerCount()
-                                ? _layers[effect.coverageLayer]
-                                : nullptr;
+  KXFloat const* coverage =
+      effect.coverageLayer >= 0 && effect.coverageLayer < GetLayerCount() ? _layers[effect.coverageLayer] : nullptr;
   KXFloat height = static_cast<KXFloat>(_height);
   // The mean of a pixel's colour and of those at the given distances in the
   // eight directions, skipping what lies outside the image.
@@ -223,8 +222,8 @@ int KXUIHDRImage::Get(KXUIImageData& data, Effect const& effect, KXRect const* r
         KXFloat w = effect.glow;
         KXInteger radius = static_cast<KXInteger>(std::min(50.0f, height * w * 0.1f));
         KXUIFColor mean = blur(x, y, own, 3, 3, static_cast<KXFloat>(radius));
-        color = KXUIFColor(color.r * (1 - w) + mean.r * w, color.g * (1 - w) + mean.g * w,
-                           color.b * (1 - w) + mean.b * w);
+        color =
+            KXUIFColor(color.r * (1 - w) + mean.r * w, color.g * (1 - w) + mean.g * w, color.b * (1 - w) + mean.b * w);
       }
       color = KXUIFColor(color.r * effect.exposure, color.g * effect.exposure, color.b * effect.exposure);
       if (effect.noise > 0) {
@@ -233,7 +232,8 @@ int KXUIHDRImage::Get(KXUIImageData& data, Effect const& effect, KXRect const* r
         color.b += effect.noise * KXMath::Random();
       }
       KXUInteger alpha = coverage ? ToByte(coverage[index]) : 255;
-      KXUIColor result = KXUIColor::FromARGB(alpha, ramp[ToByte(color.r)], ramp[ToByte(color.g)], ramp[ToByte(color.b)]);
+      KXUIColor result =
+          KXUIColor::FromARGB(alpha, ramp[ToByte(color.r)], ramp[ToByte(color.g)], ramp[ToByte(color.b)]);
       if (coverage) {
         KXUIColor under = effect.background;
         under.Blend(result);
@@ -246,8 +246,8 @@ int KXUIHDRImage::Get(KXUIImageData& data, Effect const& effect, KXRect const* r
 }
 
 int KXUIHDRImage::Save(KXStream& stream) const {
-  if (stream.WriteUInt(kMagic) || stream.WriteUInt(kVersion) || stream.WriteInt(_width) ||
-      stream.WriteInt(_height) || stream.WriteInt(GetLayerCount()))
+  if (stream.WriteUInt(kMagic) || stream.WriteUInt(kVersion) || stream.WriteInt(_width) || stream.WriteInt(_height) ||
+      stream.WriteInt(GetLayerCount()))
     return 1;
   KXStreamCompressor compressor;
   if (compressor.OpenWrite(R<KXStream>(&stream), KXStream::CompressionDefault)) return 1;

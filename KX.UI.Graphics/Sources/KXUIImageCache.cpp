@@ -33,8 +33,8 @@ KXUIImageCache& KXUIImageCache::Instance() {
 }
 
 KXUIImageCache::KXUIImageCache() {
-  _lowMemoryCallback = KXProcess::GetEventSource()->AddCallback(
-      R<KXObject>(this), KXProcess::GetLowMemoryEvent(), KXEventSource::Fn(&KXUIImageCache::_OnLowMemory));
+  _lowMemoryCallback = KXProcess::GetEventSource()->AddCallback(R<KXObject>(this), KXProcess::GetLowMemoryEvent(),
+                                                                KXEventSource::Fn(&KXUIImageCache::_OnLowMemory));
 }
 
 // Images are not deleted at the end of the program: other static objects

@@ -184,17 +184,15 @@ int KXUIImageData::BitBlt(KXUIImageData const& source, KXInteger dx, KXInteger d
 
 int KXUIImageData::BitBlt(KXUIImageData const& source, KXRect const& sourceRect, KXRect const& destRect, int blend) {
   if (!_pixels || !source._pixels) return 0;
-  if (!Usable(sourceRect.left) || !Usable(sourceRect.top) || !Usable(sourceRect.right) ||
-      !Usable(sourceRect.bottom) || !Usable(destRect.left) || !Usable(destRect.top) || !Usable(destRect.right) ||
-      !Usable(destRect.bottom))
+  if (!Usable(sourceRect.left) || !Usable(sourceRect.top) || !Usable(sourceRect.right) || !Usable(sourceRect.bottom) ||
+      !Usable(destRect.left) || !Usable(destRect.top) || !Usable(destRect.right) || !Usable(destRect.bottom))
     return 0;
   KXFloat dw = sourceRect.GetWidth() - destRect.GetWidth();
   KXFloat dh = sourceRect.GetHeight() - destRect.GetHeight();
   if (dw * dw + dh * dh < 1e-12f)
     return BitBlt(source, static_cast<KXInteger>(destRect.left), static_cast<KXInteger>(destRect.top),
                   static_cast<KXInteger>(sourceRect.left), static_cast<KXInteger>(sourceRect.top),
-                  static_cast<KXInteger>(sourceRect.GetWidth()), static_cast<KXInteger>(sourceRect.GetHeight()),
-                  blend);
+                  static_cast<KXInteger>(sourceRect.GetWidth()), static_cast<KXInteger>(sourceRect.GetHeight()), blend);
   KXInteger right = static_cast<KXInteger>(destRect.right), bottom = static_cast<KXInteger>(destRect.bottom);
   KXInteger x0 = std::max(0, static_cast<KXInteger>(destRect.left));
   KXInteger y0 = std::max(0, static_cast<KXInteger>(destRect.top));
@@ -208,8 +206,10 @@ int KXUIImageData::BitBlt(KXUIImageData const& source, KXRect const& sourceRect,
   KX_CHECK(sy0, >=, 0);
   KX_CHECK(sx1, <=, source._width);
   KX_CHECK(sy1, <=, source._height);
-  KXUInteger stepX = x1 - x0 > 1 ? (static_cast<KXUInteger>(sx1 - sx0 - 1) << 16) / static_cast<KXUInteger>(x1 - x0 - 1) : 0;
-  KXUInteger stepY = y1 - y0 > 1 ? (static_cast<KXUInteger>(sy1 - sy0 - 1) << 16) / static_cast<KXUInteger>(y1 - y0 - 1) : 0;
+  KXUInteger stepX =
+      x1 - x0 > 1 ? (static_cast<KXUInteger>(sx1 - sx0 - 1) << 16) / static_cast<KXUInteger>(x1 - x0 - 1) : 0;
+  KXUInteger stepY =
+      y1 - y0 > 1 ? (static_cast<KXUInteger>(sy1 - sy0 - 1) << 16) / static_cast<KXUInteger>(y1 - y0 - 1) : 0;
   KXInteger sw = source._width;
   KXUInteger fy = 0;
   for (KXInteger y = y0; y < y1; ++y, fy += stepY) {
@@ -245,8 +245,7 @@ int KXUIImageData::BitBlt(KXUIImageData const& source, KXRect const& sourceRect,
 }
 
 int KXUIImageData::BitBlt(KXUIImageData const& source, int blend) {
-  if (source._width == _width && source._height == _height)
-    return BitBlt(source, 0, 0, 0, 0, _width, _height, blend);
+  if (source._width == _width && source._height == _height) return BitBlt(source, 0, 0, 0, 0, _width, _height, blend);
   return BitBlt(source, KXRect(0, 0, static_cast<KXFloat>(source._width), static_cast<KXFloat>(source._height)),
                 KXRect(0, 0, static_cast<KXFloat>(_width), static_cast<KXFloat>(_height)), blend);
 }

@@ -11,9 +11,10 @@
 // memory order, alpha 255 on the way in, dropped on the way out): the same
 // colour conversion as plain RGB rows, without a copy of every row.
 
+// clang-format off
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
-
 #include <jpeglib.h>
+// clang-format on
 
 #include <bit>
 #include <csetjmp>
@@ -198,8 +199,8 @@ int JpegWriteRows(jpeg_compress_struct* cinfo, JpegErrors& errors, KXUIColor con
   JDIMENSION width = cinfo->image_width;
   while (cinfo->next_scanline < cinfo->image_height) {
     // libjpeg reads the row and never writes it.
-    JSAMPROW rows[1] = {reinterpret_cast<JSAMPROW>(
-        const_cast<KXUIColor*>(pixels + static_cast<size_t>(cinfo->next_scanline) * width))};
+    JSAMPROW rows[1] = {
+        reinterpret_cast<JSAMPROW>(const_cast<KXUIColor*>(pixels + static_cast<size_t>(cinfo->next_scanline) * width))};
     if (jpeg_write_scanlines(cinfo, rows, 1) != 1) return 1;
   }
   jpeg_finish_compress(cinfo);
@@ -289,8 +290,8 @@ int KXUIImageData::SaveJPEG(KXStream& stream, KXFloat quality) const {
     KXError::SetNonSystemError(kSource, __LINE__, "SaveJPEG.Failed");
     return 1;
   }
-  JpegDestination* destination = static_cast<JpegDestination*>((*cinfo.mem->alloc_small)(
-      reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_PERMANENT, sizeof(JpegDestination)));
+  JpegDestination* destination = static_cast<JpegDestination*>(
+      (*cinfo.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_PERMANENT, sizeof(JpegDestination)));
   destination->pub.init_destination = KXUIImageData_init_destination;
   destination->pub.empty_output_buffer = KXUIImageData_empty_output_buffer;
   destination->pub.term_destination = KXUIImageData_term_destination;

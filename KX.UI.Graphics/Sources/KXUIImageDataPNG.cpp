@@ -163,8 +163,8 @@ int KXUIImageData::LoadPNG(KXStream& stream) {
     // A header refused for its size has set the size it announced.
     png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
     if (w > kMaxSide || h > kMaxSide)
-      KXError::SetNonSystemError(kSource, __LINE__, "LoadPNG.TooLarge") << static_cast<unsigned>(w)
-                                                                         << static_cast<unsigned>(h);
+      KXError::SetNonSystemError(kSource, __LINE__, "LoadPNG.TooLarge")
+          << static_cast<unsigned>(w) << static_cast<unsigned>(h);
     else
       RecordLibraryFailure(io.streamFailed, __LINE__, "LoadPNG.Corrupt");
   } else if (header.bitDepth != 8 && header.bitDepth != 16) {
@@ -180,7 +180,8 @@ int KXUIImageData::LoadPNG(KXStream& stream) {
   } else if (Create(static_cast<KXInteger>(header.width), static_cast<KXInteger>(header.height)) == 0) {
     KXTList<png_bytep> rows;
     png_bytep* row = rows.AddSet(_height);
-    for (KXInteger y = 0; y < _height; ++y) row[y] = reinterpret_cast<png_bytep>(_pixels + static_cast<size_t>(y) * _width);
+    for (KXInteger y = 0; y < _height; ++y)
+      row[y] = reinterpret_cast<png_bytep>(_pixels + static_cast<size_t>(y) * _width);
     KXMainThreadSafeEnter();
     int failed = PngReadRows(png, rows.items);
     KXMainThreadSafeLeave();
@@ -208,9 +209,9 @@ int KXUIImageData::SavePNG(KXStream& stream) const {
   }
   PngIO io{&stream, false};
   png_set_write_fn(png, &io, KXUIImageData_png_write, KXUIImageData_png_flush);
-  int failed = _pixels ? PngWriteRows(png, info, _pixels, static_cast<png_uint_32>(_width),
-                                      static_cast<png_uint_32>(_height))
-                       : 1;
+  int failed =
+      _pixels ? PngWriteRows(png, info, _pixels, static_cast<png_uint_32>(_width), static_cast<png_uint_32>(_height))
+              : 1;
   png_destroy_write_struct(&png, &info);
   if (failed && !io.streamFailed) KXError::SetNonSystemError(kSource, __LINE__, "SavePNG.Failed");
   return failed;

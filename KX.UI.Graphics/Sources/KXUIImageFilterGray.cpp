@@ -6,8 +6,8 @@
 KX_DEFINE_TYPE(KXUIImageFilterGray, KXUIImageFilter)
 
 namespace {
-int const kRegistered =
-    KXRegisterUIImageFilter(KXString(u"KXUIImageFilterGray"), []() -> KXUIImageFilter* { return new KXUIImageFilterGray; });
+int const kRegistered = KXRegisterUIImageFilter(KXString(u"KXUIImageFilterGray"),
+                                                []() -> KXUIImageFilter* { return new KXUIImageFilterGray; });
 }  // namespace
 
 int KXUIImageFilterGray::Filter(KXUIImageData& data) {

@@ -38,8 +38,8 @@ int KXUIImageMipmap::Create(KXUIImageData const& source) {
     if (next->Create(previous.GetWidth() / 2, previous.GetHeight() / 2)) return 0;
     for (KXInteger y = 0; y < next->GetHeight(); ++y) {
       for (KXInteger x = 0; x < next->GetWidth(); ++x) {
-        KXUIColor const q[4] = {previous.At(2 * x, 2 * y), previous.At(2 * x + 1, 2 * y),
-                                previous.At(2 * x, 2 * y + 1), previous.At(2 * x + 1, 2 * y + 1)};
+        KXUIColor const q[4] = {previous.At(2 * x, 2 * y), previous.At(2 * x + 1, 2 * y), previous.At(2 * x, 2 * y + 1),
+                                previous.At(2 * x + 1, 2 * y + 1)};
         KXUInteger v = 0;
         for (int c = 0; c < 32; c += 8) {
           KXUInteger sum = 0;

@@ -14,8 +14,8 @@ namespace {
 
 char const kSource[] = "KX.UI.Graphics/Sources/KXUIThumbnailImages";
 
-int const kRegistered = KXRegisterUIThumbnailFactory(
-    KXString(u"KXUIThumbnailImages"), []() -> KXUIThumbnailFactory* { return new KXUIThumbnailImages; });
+int const kRegistered = KXRegisterUIThumbnailFactory(KXString(u"KXUIThumbnailImages"),
+                                                     []() -> KXUIThumbnailFactory* { return new KXUIThumbnailImages; });
 
 }  // namespace
 

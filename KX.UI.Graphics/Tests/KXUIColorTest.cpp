@@ -1,12 +1,11 @@
 // Colour words: the hexadecimal text both ways, the readable text colour,
 // mixing and blending, HSL both ways and CMYK samples.
 
-#include "KXUIColor.h"
-
 #include <gtest/gtest.h>
 
 #include "KXTestErrors.h"
 #include "KXTestText.h"
+#include "KXUIColor.h"
 #include "KXUIFColor.h"
 
 namespace {
@@ -16,8 +15,8 @@ TEST(KXUIColorTest, TextFormBothWays) {
     char16_t const* text;
     KXUInteger word;
   } const good[] = {
-      {u"ff000000", 0xFF000000}, {u"FF000000", 0xFF000000}, {u"ffffffff", 0xFFFFFFFF},
-      {u"", 0},                  {u"80ff", 0x000080FF},     {u"0a0B0c0D", 0x0A0B0C0D},
+      {u"ff000000", 0xFF000000}, {u"FF000000", 0xFF000000}, {u"ffffffff", 0xFFFFFFFF}, {u"", 0},
+      {u"80ff", 0x000080FF},     {u"0a0B0c0D", 0x0A0B0C0D},
   };
   for (Case const& c : good) {
     KXUIColor color(0x12345678);

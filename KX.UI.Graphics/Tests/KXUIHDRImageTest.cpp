@@ -1,8 +1,6 @@
 // HDR images: the file against a Python struct/zlib oracle both ways, the
 // refused files, and the plain and display conversions.
 
-#include "KXUIHDRImage.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +10,7 @@
 #include "KXTestErrors.h"
 #include "KXTestKit.h"
 #include "KXUIGammaRamp.h"
+#include "KXUIHDRImage.h"
 #include "KXUIImageData.h"
 
 namespace {

@@ -2,8 +2,6 @@
 // addresses, the size and age cleans, the low-memory clean, and a second
 // request for an address whose first load is still decoding.
 
-#include "KXUIImageCache.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,6 +16,7 @@
 #include "KXTestKit.h"
 #include "KXTestText.h"
 #include "KXUIImage.h"
+#include "KXUIImageCache.h"
 #include "KXUIImageData.h"
 #include "KXUIImageFilter.h"
 
@@ -123,7 +122,8 @@ TEST_F(KXUIImageCacheTest, SizeCleanDropsTheLeastRecentlyUsed) {
     R<KXUIImage> images[4];
     for (int i = 0; i < 4; ++i) {
       // The same file under four addresses.
-      std::string address = folder.Path() + std::string(static_cast<size_t>(i), '/') + "/big" + std::to_string(rows) + ".png";
+      std::string address =
+          folder.Path() + std::string(static_cast<size_t>(i), '/') + "/big" + std::to_string(rows) + ".png";
       ASSERT_EQ(cache.GetImage(Address(address), images[i]), 0);
     }
     EXPECT_EQ(images[0].Get() == nullptr, rows == 2080);

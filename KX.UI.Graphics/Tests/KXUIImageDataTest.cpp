@@ -3,8 +3,6 @@
 // djpeg for JPEG decoding, cjpeg for JPEG encoding, pngcheck for the PNG
 // writer, with the fixtures written by Tests/Data/kx_image_oracle.py.
 
-#include "KXUIImageData.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,6 +16,7 @@
 #include "KXTestErrors.h"
 #include "KXTestKit.h"
 #include "KXTestText.h"
+#include "KXUIImageData.h"
 
 namespace {
 
@@ -226,8 +225,8 @@ class KXUIImageDataCodecTest : public ::testing::Test {
 KXTest::TempDir* KXUIImageDataCodecTest::folder = nullptr;
 
 TEST_F(KXUIImageDataCodecTest, PNGLayoutsDecodeAsPILDoes) {
-  for (char const* name : {"rgba8", "rgba16", "rgb8", "rgb16", "palette", "palette_trns", "grey8", "greyalpha8",
-                           "interlaced"}) {
+  for (char const* name :
+       {"rgba8", "rgba16", "rgb8", "rgb16", "palette", "palette_trns", "grey8", "greyalpha8", "interlaced"}) {
     std::string path = File(std::string(name) + ".png");
     KXTest::RunResult ours = KXTest::Probe({"image-dump", path});
     KXTest::RunResult pil = KXTest::Run({"/usr/bin/python3", kOracle, "dump", path});
@@ -343,7 +342,8 @@ TEST_F(KXUIImageDataCodecTest, JPEGDecodesAsDjpegDoes) {
     int differences = 0;
     for (KXInteger i = 0; i < 37 * 21; ++i) {
       unsigned char const* s = reinterpret_cast<unsigned char const*>(ppm.data() + at + (grey ? i : 3 * i));
-      KXUIColor expected = grey ? KXUIColor::FromARGB(255, s[0], s[0], s[0]) : KXUIColor::FromARGB(255, s[0], s[1], s[2]);
+      KXUIColor expected =
+          grey ? KXUIColor::FromARGB(255, s[0], s[0], s[0]) : KXUIColor::FromARGB(255, s[0], s[1], s[2]);
       differences += data.GetPixels()[i] != expected;
     }
     EXPECT_EQ(differences, 0) << c.name;

@@ -1,11 +1,10 @@
 // The grey filter and the mip-map chains.
 
-#include "KXUIImageMipmap.h"
-
 #include <gtest/gtest.h>
 
 #include "KXUIImageData.h"
 #include "KXUIImageFilterGray.h"
+#include "KXUIImageMipmap.h"
 
 namespace {
 

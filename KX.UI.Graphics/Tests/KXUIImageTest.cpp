@@ -1,13 +1,12 @@
 // Images: the two pixel forms and the conversions between them, the content
 // id, drawing through the platform canvas, saving and nine-slice pieces.
 
-#include "KXUIImage.h"
-
 #include <gtest/gtest.h>
 
 #include "KXPlatBitmap.h"
 #include "KXStreamBufferMemory.h"
 #include "KXTestErrors.h"
+#include "KXUIImage.h"
 
 namespace {
 
@@ -65,15 +64,19 @@ TEST(KXUIImageTest, ContentIdGrowsWithEveryChange) {
       {"Create", [&] { ASSERT_EQ(image.Create(KXVector2(4, 3)), 0); }, true},
       {"GetQuartz", [&] { image.GetQuartz(); }, false},
       {"GetImageData", [&] { ASSERT_EQ(image.GetImageData(data), 0); }, false},
-      {"Save", [&] {
+      {"Save",
+       [&] {
          KXStreamBufferMemory out;
          ASSERT_EQ(image.Save(out, 0), 0);
-       }, false},
+       },
+       false},
       {"SetImageData", [&] { ASSERT_EQ(image.SetImageData(data), 0); }, true},
-      {"Load", [&] {
+      {"Load",
+       [&] {
          ASSERT_EQ(png.SetPos64(0), 0);
          ASSERT_EQ(image.Load(png), 0);
-       }, true},
+       },
+       true},
       {"BitBlt", [&] { image.BitBlt(other, KXRect(0, 0, 1, 1)); }, true},
       {"Fill", [&] { ASSERT_EQ(image.Fill(KXUIColor::White), 0); }, true},
       {"Modify", [&] { image.Modify(); }, true},

@@ -170,10 +170,8 @@ TEST(KXUIThumbnailTest, PicturesAreFittedCentred) {
   ASSERT_EQ(png.SetPos64(0), 0);
   EXPECT_EQ(KXUIThumbnailFactory::Create(KXString(u"a.bmp"), KXString(u"BMP"), png, out), 0);
   KXStreamBufferConst gif("GIF89a....", 10);
-  EXPECT_FAILS_WITH(KXUIThumbnailFactory::Create(KXString(u"a.gif"), KXString(u"GIF"), gif, out),
-                    "Load.UnknownFormat");
-  EXPECT_FAILS_WITH(KXUIThumbnailFactory::Create(KXString(u"a.kx3"), KXString(u"Kx3"), png, out),
-                    "Create.UnknownType");
+  EXPECT_FAILS_WITH(KXUIThumbnailFactory::Create(KXString(u"a.gif"), KXString(u"GIF"), gif, out), "Load.UnknownFormat");
+  EXPECT_FAILS_WITH(KXUIThumbnailFactory::Create(KXString(u"a.kx3"), KXString(u"Kx3"), png, out), "Create.UnknownType");
   EXPECT_EQ(KXError::GetLastError()[0].arguments[0], KXString(u"Kx3"));
   KXStreamCompressor notPositioned;
   EXPECT_FAILS_WITH(KXUIThumbnailFactory::Create(KXString(u"a.png"), KXString(u"PNG"), notPositioned, out),
@@ -248,14 +246,14 @@ TEST(KXUIThumbnailTest, LoaderMakesNewestFirstAndRemembers) {
   Asked();
   char16_t const* const addresses[] = {u"test://0", u"test://1", u"test://2", u"test://fail3"};
   for (char16_t const* address : addresses) {
-    ASSERT_EQ(loader.GetThumbnail(R<KXEventSource>(&listener), KXString(address), KXString(u"PNG"),
-                                  KXVector2(64, 64), image, status),
+    ASSERT_EQ(loader.GetThumbnail(R<KXEventSource>(&listener), KXString(address), KXString(u"PNG"), KXVector2(64, 64),
+                                  image, status),
               0);
     EXPECT_EQ(status, KXUIThumbnailLoader::Pending);
     while (address == addresses[0] && !gHolding) KXThread::Sleep(2);
   }
-  ASSERT_EQ(loader.GetThumbnail(R<KXEventSource>(&listener), KXString(u"test://1"), KXString(u"PNG"),
-                                KXVector2(64, 64), image, status),
+  ASSERT_EQ(loader.GetThumbnail(R<KXEventSource>(&listener), KXString(u"test://1"), KXString(u"PNG"), KXVector2(64, 64),
+                                image, status),
             0);
   EXPECT_EQ(status, KXUIThumbnailLoader::Pending);
   gHold = false;
@@ -266,15 +264,15 @@ TEST(KXUIThumbnailTest, LoaderMakesNewestFirstAndRemembers) {
   // arrive through the main loop.
   KXEventSource::SendEvents();
   EXPECT_EQ(listener.loaded, 5);
-  ASSERT_EQ(loader.GetThumbnail(R<KXEventSource>(&listener), KXString(u"test://2"), KXString(u"PNG"),
-                                KXVector2(64, 64), image, status),
+  ASSERT_EQ(loader.GetThumbnail(R<KXEventSource>(&listener), KXString(u"test://2"), KXString(u"PNG"), KXVector2(64, 64),
+                                image, status),
             0);
   EXPECT_EQ(status, KXUIThumbnailLoader::Available);
   ASSERT_EQ(loader.GetThumbnail(R<KXEventSource>(&listener), KXString(u"test://fail3"), KXString(u"PNG"),
                                 KXVector2(64, 64), image, status),
             0);
   EXPECT_EQ(status, KXUIThumbnailLoader::None);
-  EXPECT_TRUE(Asked().empty());  // nothing asked again
+  EXPECT_TRUE(Asked().empty());                      // nothing asked again
   EXPECT_EQ(KXError::GetLastError().GetCount(), 0);  // refusals are statuses, not errors
 }
 

@@ -25,16 +25,15 @@ int KXPlatCanvas::_Status() {
 
 int KXPlatCanvas::DrawBitmap(KXPlatBitmap& source, KXPlatRect const& src, KXPlatRect const& dst, Filter filter) {
   double sw = src.right - src.left, sh = src.bottom - src.top;
-  if (src.left < 0 || src.top < 0 || sw <= 0 || sh <= 0 || src.right > source.Width() ||
-      src.bottom > source.Height())
+  if (src.left < 0 || src.top < 0 || sw <= 0 || sh <= 0 || src.right > source.Width() || src.bottom > source.Height())
     return KXPlatError::Set(CAIRO_STATUS_INVALID_SIZE, "source rectangle outside the bitmap");
   double dw = dst.right - dst.left, dh = dst.bottom - dst.top;
   if (dw == 0 || dh == 0) return 0;
   cairo_t* cr = Context(_cr);
   // Only the source rectangle is sampled, so a smooth filter never bleeds in
   // pixels from beyond its edges.
-  cairo_surface_t* part = cairo_surface_create_for_rectangle(static_cast<cairo_surface_t*>(source._Surface()),
-                                                             src.left, src.top, sw, sh);
+  cairo_surface_t* part =
+      cairo_surface_create_for_rectangle(static_cast<cairo_surface_t*>(source._Surface()), src.left, src.top, sw, sh);
   cairo_pattern_t* pattern = cairo_pattern_create_for_surface(part);
   cairo_matrix_t m;
   cairo_matrix_init(&m, sw / dw, 0, 0, sh / dh, -dst.left * sw / dw, -dst.top * sh / dh);
