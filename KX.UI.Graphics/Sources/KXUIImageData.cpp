@@ -391,3 +391,10 @@ int KXUIDecodeStream(KXStream& stream, KXUIImageData& out) {
   if (stream.CopyTo(copy) || copy.SetPos64(0)) return 1;
   return out.Load(copy);
 }
+
+void KXUIImageDataRecordFailure(bool streamFailed, int line, char const* key) {
+  if (streamFailed)
+    KXError::SetApplicativeError(kSource, line, key);
+  else
+    KXError::SetNonSystemError(kSource, line, key);
+}

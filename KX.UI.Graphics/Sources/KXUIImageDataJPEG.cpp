@@ -25,6 +25,7 @@
 #include "KXMainThreadSection.h"
 #include "KXStream.h"
 #include "KXStreamCursor.h"
+#include "KXUIDecodeStream.h"
 #include "KXUIImageData.h"
 
 namespace {
@@ -236,10 +237,7 @@ int KXUIImageData::LoadJPEG(KXStreamCursor& stream) {
   int header = 0;
   boolean started = FALSE;
   if (JpegReadHeader(&cinfo, errors, header) || header != JPEG_HEADER_OK) {
-    if (source->streamFailed)
-      KXError::SetApplicativeError(kSource, __LINE__, "LoadJPEG.InvalidFormat");
-    else
-      KXError::SetNonSystemError(kSource, __LINE__, "LoadJPEG.InvalidFormat");
+    KXUIImageDataRecordFailure(source->streamFailed, __LINE__, "LoadJPEG.InvalidFormat");
   } else if (cinfo.progressive_mode) {
     KXError::SetNonSystemError(kSource, __LINE__, "LoadJPEG.InvalidFormatProgressive");
   } else if (cinfo.image_width > static_cast<JDIMENSION>(kMaxSide) ||
@@ -249,10 +247,7 @@ int KXUIImageData::LoadJPEG(KXStreamCursor& stream) {
         << static_cast<unsigned>(cinfo.image_width) << static_cast<unsigned>(cinfo.image_height);
   } else if (JpegStart(&cinfo, errors, started) || !started ||
              (cinfo.output_components != 1 && cinfo.output_components != 4)) {
-    if (source->streamFailed)
-      KXError::SetApplicativeError(kSource, __LINE__, "LoadJPEG.Corrupt");
-    else
-      KXError::SetNonSystemError(kSource, __LINE__, "LoadJPEG.Corrupt");
+    KXUIImageDataRecordFailure(source->streamFailed, __LINE__, "LoadJPEG.Corrupt");
   } else if (Create(static_cast<KXInteger>(cinfo.output_width), static_cast<KXInteger>(cinfo.output_height)) == 0) {
     JSAMPLE* row = static_cast<JSAMPLE*>(
         std::malloc(static_cast<size_t>(cinfo.output_width) * static_cast<size_t>(cinfo.output_components)));
@@ -267,10 +262,8 @@ int KXUIImageData::LoadJPEG(KXStreamCursor& stream) {
       std::free(row);
       if (!failed)
         result = 0;
-      else if (source->streamFailed)
-        KXError::SetApplicativeError(kSource, __LINE__, "LoadJPEG.Corrupt");
       else
-        KXError::SetNonSystemError(kSource, __LINE__, "LoadJPEG.Corrupt");
+        KXUIImageDataRecordFailure(source->streamFailed, __LINE__, "LoadJPEG.Corrupt");
     }
   }
   jpeg_destroy_decompress(&cinfo);

@@ -22,6 +22,7 @@
 #include "KXError.h"
 #include "KXMainThreadSection.h"
 #include "KXStream.h"
+#include "KXUIDecodeStream.h"
 #include "KXUIImageData.h"
 
 namespace {
@@ -128,15 +129,6 @@ int PngWriteRows(png_structp png, png_infop info, KXUIColor const* pixels, png_u
   return 0;
 }
 
-// Records the failure of a decoder or an encoder: after the stream's own
-// error when the stream failed, else as the first error.
-void RecordLibraryFailure(bool streamFailed, int line, char const* key) {
-  if (streamFailed)
-    KXError::SetApplicativeError(kSource, line, key);
-  else
-    KXError::SetNonSystemError(kSource, line, key);
-}
-
 }  // namespace
 
 int KXUIImageData::LoadPNG(KXStream& stream) {
@@ -166,7 +158,7 @@ int KXUIImageData::LoadPNG(KXStream& stream) {
       KXError::SetNonSystemError(kSource, __LINE__, "LoadPNG.TooLarge")
           << static_cast<unsigned>(w) << static_cast<unsigned>(h);
     else
-      RecordLibraryFailure(io.streamFailed, __LINE__, "LoadPNG.Corrupt");
+      KXUIImageDataRecordFailure(io.streamFailed, __LINE__, "LoadPNG.Corrupt");
   } else if (header.bitDepth != 8 && header.bitDepth != 16) {
     KXError::SetNonSystemError(kSource, __LINE__, "LoadPNG.UnsupportedBitDepth") << header.bitDepth;
   } else if (header.channels < 1 || header.channels > 4) {
@@ -176,7 +168,7 @@ int KXUIImageData::LoadPNG(KXStream& stream) {
     KXError::SetNonSystemError(kSource, __LINE__, "LoadPNG.TooLarge")
         << static_cast<unsigned>(header.width) << static_cast<unsigned>(header.height);
   } else if (PngRequestWords(png, info)) {
-    RecordLibraryFailure(io.streamFailed, __LINE__, "LoadPNG.Corrupt");
+    KXUIImageDataRecordFailure(io.streamFailed, __LINE__, "LoadPNG.Corrupt");
   } else if (Create(static_cast<KXInteger>(header.width), static_cast<KXInteger>(header.height)) == 0) {
     KXTList<png_bytep> rows;
     png_bytep* row = rows.AddSet(_height);
@@ -186,7 +178,7 @@ int KXUIImageData::LoadPNG(KXStream& stream) {
     int failed = PngReadRows(png, rows.items);
     KXMainThreadSafeLeave();
     if (failed)
-      RecordLibraryFailure(io.streamFailed, __LINE__, "LoadPNG.Corrupt");
+      KXUIImageDataRecordFailure(io.streamFailed, __LINE__, "LoadPNG.Corrupt");
     else
       result = 0;
   }

@@ -15,23 +15,13 @@
 #include "KXTestErrors.h"
 #include "KXTestKit.h"
 #include "KXTestText.h"
+#include "KXUIGraphicsTestFiles.h"
 #include "KXUIImage.h"
 #include "KXUIImageCache.h"
 #include "KXUIImageData.h"
 #include "KXUIImageFilter.h"
 
 namespace {
-
-// A PNG file of one colour.
-void WritePng(std::string const& path, KXInteger w, KXInteger h, KXUIColor color) {
-  KXUIImageData data;
-  ASSERT_EQ(data.Create(w, h), 0);
-  data.Fill(color);
-  KXStreamFile file;
-  ASSERT_EQ(file.OpenWrite(KXFilePath(KXTest::FromUtf8(path))), 0);
-  ASSERT_EQ(data.SavePNG(file), 0);
-  ASSERT_EQ(file.Close(), 0);
-}
 
 KXString Address(std::string const& path) { return KXTest::FromUtf8(path); }
 
@@ -65,7 +55,7 @@ class KXUIImageCacheTest : public ::testing::Test {
 
 TEST_F(KXUIImageCacheTest, OneImagePerAddressAndRememberedFailures) {
   std::string path = folder.File("a.png");
-  WritePng(path, 3, 2, KXUIColor(0xFFFFFFFF));
+  KXTest::WritePng(path, 3, 2, KXUIColor(0xFFFFFFFF));
   R<KXUIImage> first, second;
   ASSERT_EQ(cache.GetImage(Address(path), first), 0);
   ASSERT_EQ(std::remove(path.c_str()), 0);
@@ -77,7 +67,7 @@ TEST_F(KXUIImageCacheTest, OneImagePerAddressAndRememberedFailures) {
   std::string missing = folder.File("missing.png");
   R<KXUIImage> none;
   ASSERT_FAILS_WITH(cache.GetImage(Address(missing), none), "OpenRead.open");
-  WritePng(missing, 2, 2, KXUIColor(0xFF000000));
+  KXTest::WritePng(missing, 2, 2, KXUIColor(0xFF000000));
   EXPECT_FAILS_WITH(cache.GetImage(Address(missing), none), "OpenRead.open");
   EXPECT_EQ(none.Get(), nullptr);
   EXPECT_EQ(cache.GetImageSize(Address(missing)), KXVector2(0, 0));
@@ -98,7 +88,7 @@ TEST_F(KXUIImageCacheTest, OneImagePerAddressAndRememberedFailures) {
 
 TEST_F(KXUIImageCacheTest, FiltersNamedInTheAddress) {
   std::string path = folder.File("b.png");
-  WritePng(path, 2, 2, KXUIColor(0x80FFFFFF));
+  KXTest::WritePng(path, 2, 2, KXUIColor(0x80FFFFFF));
   R<KXUIImage> plain, grey;
   ASSERT_EQ(cache.GetImage(Address(path), plain), 0);
   ASSERT_EQ(cache.GetImage(Address(path + "#Gray"), grey), 0);
@@ -118,7 +108,7 @@ TEST_F(KXUIImageCacheTest, SizeCleanDropsTheLeastRecentlyUsed) {
     SCOPED_TRACE(rows);
     cache.LowMemoryClean();
     std::string path = folder.File("big" + std::to_string(rows) + ".png");
-    WritePng(path, 2048, rows, KXUIColor(0xFF336699));
+    KXTest::WritePng(path, 2048, rows, KXUIColor(0xFF336699));
     R<KXUIImage> images[4];
     for (int i = 0; i < 4; ++i) {
       // The same file under four addresses.
@@ -137,7 +127,7 @@ TEST_F(KXUIImageCacheTest, AgeCleanDropsEntriesUnusedForThirtyTimesTheirCount) {
   R<KXUIImage> images[10];
   for (int i = 0; i < 10; ++i) {
     std::string path = folder.File("c" + std::to_string(i) + ".png");
-    WritePng(path, 1, 1, KXUIColor(0xFF000000u | static_cast<KXUInteger>(i)));
+    KXTest::WritePng(path, 1, 1, KXUIColor(0xFF000000u | static_cast<KXUInteger>(i)));
     ASSERT_EQ(cache.GetImage(Address(path), images[i]), 0);
   }
   // The first entry was used 9 requests before the last; it goes once
@@ -153,7 +143,7 @@ TEST_F(KXUIImageCacheTest, AgeCleanDropsEntriesUnusedForThirtyTimesTheirCount) {
 
 TEST_F(KXUIImageCacheTest, ASecondRequestWaitsForTheLoadInProgress) {
   std::string path = folder.File("slow.png");
-  WritePng(path, 2, 2, KXUIColor(0xFF00FF00));
+  KXTest::WritePng(path, 2, 2, KXUIColor(0xFF00FF00));
   KXString address = Address(path + "#SlowTest");
   gSlowRuns = 0;
   gSlowStarted = false;

@@ -24,6 +24,7 @@
 #include "KXTestText.h"
 #include "KXThread.h"
 #include "KXThreadQueue.h"
+#include "KXUIGraphicsTestFiles.h"
 #include "KXUIImage.h"
 #include "KXUIImageData.h"
 #include "KXUIImageFilter.h"
@@ -93,16 +94,6 @@ std::vector<std::string> Asked() {
   return asked;
 }
 
-void WritePng(std::string const& path, KXInteger w, KXInteger h, KXUIColor color) {
-  KXUIImageData data;
-  ASSERT_EQ(data.Create(w, h), 0);
-  data.Fill(color);
-  KXStreamFile file;
-  ASSERT_EQ(file.OpenWrite(KXFilePath(KXTest::FromUtf8(path))), 0);
-  ASSERT_EQ(data.SavePNG(file), 0);
-  ASSERT_EQ(file.Close(), 0);
-}
-
 TEST(KXUIThumbnailTest, RegistriesListTheirClassesInOrder) {
   KXTList<KXString> factories, accesses;
   KXUIThumbnailFactoryFactoryEnum(factories);
@@ -127,7 +118,7 @@ TEST(KXUIThumbnailTest, ReadyMadeThumbnailsAndTheFileFallback) {
 
   KXTest::TempDir folder;
   std::string document = folder.File("plan.xkx");
-  WritePng(document + "_th_XKX.png", 3, 5, KXUIColor(0xFFABCDEF));
+  KXTest::WritePng(document + "_th_XKX.png", 3, 5, KXUIColor(0xFFABCDEF));
   KXUIImageData out;
   Asked();
   ASSERT_EQ(KXUIThumbnailAccess::GetThumbnail(KXTest::FromUtf8(document), KXString(u"XKX"), out), 0);
@@ -181,7 +172,7 @@ TEST(KXUIThumbnailTest, PicturesAreFittedCentred) {
 TEST(KXUIThumbnailTest, ProbeVerbFitsAPictureIntoSixtyFourPixels) {
   KXTest::TempDir folder;
   std::string path = folder.File("wide.png");
-  WritePng(path, 400, 100, KXUIColor(0xFF00FF00));
+  KXTest::WritePng(path, 400, 100, KXUIColor(0xFF00FF00));
   KXTest::RunResult r = KXTest::Probe({"thumb", "kxprobe://" + path, "PNG"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::istringstream lines(r.out);
