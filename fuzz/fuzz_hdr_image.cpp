@@ -22,7 +22,8 @@ bool Affordable(uint8_t const* data, size_t size) {
   std::memcpy(&w, data + 8, 4);
   std::memcpy(&h, data + 12, 4);
   std::memcpy(&layers, data + 16, 4);
-  if (w <= 0 || h <= 0) return true;
+  // Sizes beyond the caps are refused before any allocation.
+  if (w <= 0 || h <= 0 || w > KXUIHDRImage::kMaxSide || h > KXUIHDRImage::kMaxSide) return true;
   int64_t floats = static_cast<int64_t>(w) * h * (3 + (layers > 0 && layers <= 16 ? layers : 0));
   return floats * 4 <= (64 << 20);
 }
