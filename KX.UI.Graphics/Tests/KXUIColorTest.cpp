@@ -90,6 +90,9 @@ TEST(KXUIColorTest, HSLBothWays) {
   EXPECT_EQ(KXUIColor::FromHSL(1, 360, 1, 0.5f), KXUIColor(0xFFFF0000));
   EXPECT_EQ(KXUIColor::FromHSL(1, -60, 1, 0.5f), KXUIColor(0xFFFF00FF));
   EXPECT_EQ(KXUIColor::FromHSL(1, 840, 1, 0.5f), KXUIColor(0xFF00FF00));  // wrapped twice
+  // A hue that is not a number or infinite is no hue, never an endless wrap.
+  EXPECT_EQ(KXUIColor::FromHSL(1, 1.0f / 0.0f, 1, 0.5f), KXUIColor(0xFFFF0000));
+  EXPECT_EQ(KXUIColor::FromHSL(1, 0.0f / 0.0f, 1, 0.5f), KXUIColor(0xFFFF0000));
   for (KXFloat hue : {0.0f, 77.0f, 200.0f, 359.0f})
     EXPECT_EQ(KXUIColor::FromHSL(0.5f, hue, 0, 0.5f), KXUIColor(0x7F7F7F7F)) << hue;  // a grey of the lightness
 }

@@ -237,6 +237,7 @@ TEST_F(KXUIImageDataCodecTest, PNGLayoutsDecodeAsPILDoes) {
 }
 
 TEST_F(KXUIImageDataCodecTest, RefusedAndDamagedFiles) {
+  KX_REQUIRE_PROGRAM("cjpeg", "libjpeg-turbo-progs");
   KXUIImageData data;
   EXPECT_FAILS_WITH(data.LoadFile(KXFilePath(KXTest::FromUtf8(File("palette4.png")))), "LoadPNG.UnsupportedBitDepth");
   EXPECT_EQ(KXError::GetLastError()[0].arguments[0], KXString(u"4"));
@@ -292,6 +293,7 @@ std::string PngHeader(uint32_t w, uint32_t h) {
 }
 
 TEST_F(KXUIImageDataCodecTest, OversizedPicturesAreRefusedFromTheirHeader) {
+  KX_REQUIRE_PROGRAM("cjpeg", "libjpeg-turbo-progs");
   struct Case {
     uint32_t w, h;
     char const* key;
