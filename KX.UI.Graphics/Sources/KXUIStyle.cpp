@@ -94,7 +94,7 @@ R<KXUIImage> KXUIStyle::GetStyleImage(KXString const& element, KXString const& a
                                       KXUIStyle const& parent) const {
   KXString url = GetStyleAttribute(element, attribute, parent);
   R<KXUIImage> image;
-  if (url.IsEmpty() || KXUIImageCache::Instance()->GetImage(url, image)) return R<KXUIImage>();
+  if (url.IsEmpty() || KXUIImageCache::Instance().GetImage(url, image)) return R<KXUIImage>();
   return image;
 }
 

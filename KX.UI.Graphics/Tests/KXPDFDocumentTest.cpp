@@ -112,7 +112,7 @@ TEST(KXPDFDocumentTest, AnEmptyPageMakesFiveObjects) {
   ASSERT_EQ(doc.Close(), 0);
 
   std::string pdf = Bytes(out);
-  EXPECT_EQ(pdf.substr(0, 16), "%PDF-1.4\r\n%\xE2\xE3\xCF\xD3\r\n");
+  EXPECT_EQ(pdf.substr(0, 17), "%PDF-1.4\r\n%\xE2\xE3\xCF\xD3\r\n");
   EXPECT_EQ(CheckCrossReferences(pdf), 5);
   EXPECT_NE(pdf.find("\r\nxref\r\n0 5\r\n"), std::string::npos);
   std::string const content = "2 0 obj\r\n<<\r\n/Filter /FlateDecode\r\n/Length 8\r\n>>\r\nstream\r\n";

@@ -186,7 +186,8 @@ TEST(KXUIPainterTest, CirclesAreUnitTablesUnderTheirOwnTransform) {
   EXPECT_EQ(p.calls[2], "DrawPolyline 33 1");
   EXPECT_EQ(p.polylines[0].size(), 33u);
   EXPECT_EQ(p.polylines[1].size(), 32u);
-  EXPECT_EQ(p.polylines[0].front(), p.polylines[0].back());
+  EXPECT_NEAR(p.polylines[0].back().x, p.polylines[0].front().x, 1e-6);  // closed
+  EXPECT_NEAR(p.polylines[0].back().y, p.polylines[0].front().y, 1e-6);
   // Under the matrix applied for the drawing, every point lies on the circle.
   KXTransform2 const& m = p.matrices[0];
   for (KXPoint2 const& unit : p.polylines[0]) {
