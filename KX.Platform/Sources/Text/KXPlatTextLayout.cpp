@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "KXPlatCanvas.h"
 #include "KXPlatText.h"
 #include "KXPlatTextImpl.h"
 
@@ -137,3 +138,11 @@ std::pair<size_t, size_t> KXPlatTextLayout::LineRange(int i) const {
 }
 
 KXPlatTextLayout::Bounds KXPlatTextLayout::LineBounds(int i) const { return _impl->lines[static_cast<size_t>(i)].bounds; }
+
+void KXPlatTextLayout::DrawLine(KXPlatCanvas& canvas, int i, double x, double baseline) const {
+  Impl::Line const& l = _impl->lines[static_cast<size_t>(i)];
+  cairo_t* cr = static_cast<cairo_t*>(canvas._Context());
+  cairo_move_to(cr, x + l.offset, baseline);
+  pango_cairo_show_layout_line(cr, l.line);
+  cairo_new_path(cr);
+}
