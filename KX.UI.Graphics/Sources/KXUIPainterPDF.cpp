@@ -141,6 +141,8 @@ void KXUIPainterPDF::DrawText(KXString const& text, KXRect const& rect, int atta
   if (n > kMaxTextUnits) return;
   R<KXUIFontMetrics> metrics = KXUIFontMetrics::GetFontMetrics(_font);
   if (!metrics) return;
+  // Text drawn before any SetFont still names a font the page defines.
+  if (_fontResource.IsEmpty()) SetFont(_font);
   KXFloat f = _font.size, s = _scale, h = _pageUnits.y;
   KXRect box = rect.Layout(metrics->GetTextSize(f, text), attachment);
   KXPoint2 a = _matrix * KXPoint2(box.left, box.top);

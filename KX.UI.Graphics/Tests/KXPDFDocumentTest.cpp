@@ -12,6 +12,8 @@
 #include "KXStreamBufferMemory.h"
 #include "KXStreamCursor.h"
 #include "KXTestErrors.h"
+#include "KXTestKit.h"
+#include "KXUIGraphicsTestFiles.h"
 #include "KXUIPainter.h"
 
 namespace {
@@ -170,4 +172,86 @@ TEST(KXPDFDocumentTest, FailuresOfTheOutputAreKeptAndAnswered) {
   KXStreamBufferMemory out;
   KXPDFDocument doc(out);
   EXPECT_FAILS_WITH(doc.EndPage(), "EndPage.NoPage");
+}
+
+// A drawn file as outside readers see it: structure, pages, fonts, images,
+// text and rendered pixels.
+TEST(KXPDFDocumentTest, OutsideReadersAcceptAndRenderTheFile) {
+  KX_REQUIRE_PROGRAM("qpdf", "qpdf");
+  KX_REQUIRE_PROGRAM("pdftoppm", "poppler-utils");
+  KXTest::TempDir dir;
+  // A picture whose left half is opaque green and right half transparent.
+  std::string picture = dir.File("half.png");
+  KXTest::RunResult made = KXTest::Run(
+      {"/usr/bin/python3", "-c",
+       "import sys\nfrom PIL import Image\nim = Image.new('RGBA', (4, 4))\n"
+       "im.putdata([(0, 160, 0, 255) if x < 2 else (0, 0, 0, 0) for y in range(4) for x in range(4)])\n"
+       "im.save(sys.argv[1])\n",
+       picture});
+  ASSERT_EQ(made.status, 0) << made.err;
+  std::string pdf = dir.File("plan.pdf");
+  KXTest::RunResult r = KXTest::Probe({"paint-pdf", pdf, "210", "297", "72"},
+                                      "color ffff0000\nfillrect 100 100 200 150\n"
+                                      "pushclip 300 100 400 200\ncolor ff0000ff\nfillrect 250 50 450 250\npop\n"
+                                      "font Helvetica,14\ncolor ff000000\ntext 100 300 500 340 5 0 Plan of the kitchen\n"
+                                      "image " + picture + " 100 400 200 500 0\n"
+                                      "image " + picture + " 300 400 400 500 1\n"
+                                      "page\ntext 100 100 500 140 5 0 Second page\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  KXTest::RunResult check = KXTest::Run({"qpdf", "--check", pdf});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_NE(check.out.find("No syntax or stream encoding errors found"), std::string::npos) << check.out;
+  EXPECT_EQ(check.err, "");
+
+  KXTest::RunResult info = KXTest::Run({"pdfinfo", pdf});
+  EXPECT_NE(info.out.find("Pages:           2\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("595 x 841"), std::string::npos) << info.out;
+
+  KXTest::RunResult fonts = KXTest::Run({"pdffonts", pdf});
+  std::string helvetica = fonts.out.substr(fonts.out.find("\nHelvetica ") + 1);
+  helvetica = helvetica.substr(0, helvetica.find('\n'));
+  EXPECT_NE(helvetica.find("Type 1"), std::string::npos) << fonts.out;
+  EXPECT_NE(helvetica.find("WinAnsi"), std::string::npos) << fonts.out;
+  EXPECT_NE(helvetica.find(" no  no  no "), std::string::npos) << fonts.out;  // not embedded
+
+  // The picture drawn twice is one JPEG with one soft mask.
+  KXTest::RunResult images = KXTest::Run({"pdfimages", "-list", pdf});
+  int jpegs = 0, masks = 0;
+  std::string bytes = KXTest::ReadFile(pdf);
+  for (size_t at = 0; (at = bytes.find("/Subtype /Image", at)) != std::string::npos; ++at) ++jpegs;
+  for (size_t at = 0; (at = bytes.find("/SMask ", at)) != std::string::npos; ++at) ++masks;
+  EXPECT_EQ(jpegs, 2);  // the colours and the mask
+  EXPECT_EQ(masks, 1);
+  EXPECT_NE(images.out.find(" image       4     4  rgb     3   8  jpeg "), std::string::npos) << images.out;
+  EXPECT_NE(images.out.find(" smask       4     4  gray    1   8  image "), std::string::npos) << images.out;
+
+  KXTest::RunResult text = KXTest::Run({"pdftotext", pdf, "-"});
+  EXPECT_NE(text.out.find("Plan of the kitchen"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("Second page"), std::string::npos) << text.out;
+  EXPECT_EQ(text.err, "");
+
+  // At 72 dots per inch a pixel of the rendering is a painter unit.
+  ASSERT_EQ(KXTest::Run({"pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-png", pdf, dir.File("page")}).status, 0);
+  KXTest::Picture page = KXTest::ReadPicture(dir.File("page-1.png"));
+  ASSERT_EQ(page.width, 595);
+  EXPECT_EQ(page.At(150, 125), 0xFFFF0000u);  // the red rectangle
+  EXPECT_EQ(page.At(350, 150), 0xFF0000FFu);  // blue inside the clip
+  EXPECT_EQ(page.At(275, 150), 0xFFFFFFFFu);  // and not outside it
+  EXPECT_EQ(page.At(175, 450), 0xFFFFFFFFu);  // a transparent picture pixel
+  uint32_t green = page.At(125, 450);
+  EXPECT_LT(green >> 16 & 0xFF, 40u);
+  EXPECT_GT(green >> 8 & 0xFF, 120u);
+}
+
+TEST(KXPDFDocumentTest, HeadlessPrintingWritesEveryPrintedPage) {
+  KX_REQUIRE_PROGRAM("pdfinfo", "poppler-utils");
+  KXTest::TempDir dir;
+  std::string pdf = dir.File("printed.pdf");
+  KXTest::RunResult r = KXTest::Probe({"print-pdf", pdf}, "fillrect 10 10 20 20\npage\npage\nfont Arial,12\n"
+                                                          "text 10 10 300 40 5 0 Third page\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  KXTest::RunResult info = KXTest::Run({"pdfinfo", pdf});
+  EXPECT_NE(info.out.find("Pages:           3\n"), std::string::npos) << info.out;
+  EXPECT_NE(KXTest::Run({"pdftotext", pdf, "-"}).out.find("Third page"), std::string::npos);
 }

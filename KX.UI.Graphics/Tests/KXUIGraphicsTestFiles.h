@@ -24,8 +24,8 @@ inline void WritePng(std::string const& path, KXInteger w, KXInteger h, KXUIColo
 
 }  // namespace KXTest
 
+#include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "KXTestKit.h"
@@ -54,16 +54,17 @@ inline Picture ReadPicture(std::string const& path) {
   Picture p;
   EXPECT_EQ(r.status, 0) << r.err << " (PIL is the Debian package python3-pil)";
   if (r.status != 0) return p;
-  char const* at = r.out.c_str();
-  int used = 0;
-  if (std::sscanf(at, "%d %d%n", &p.width, &p.height, &used) != 2) return Picture();
-  at += used;
+  char const* at = r.out.data();
+  char const* end = at + r.out.size();
+  auto next = [&](auto& value, int base) {
+    while (at < end && (*at == ' ' || *at == '\n')) ++at;
+    auto parsed = std::from_chars(at, end, value, base);
+    at = parsed.ptr;
+    return parsed.ec == std::errc();
+  };
+  if (!next(p.width, 10) || !next(p.height, 10)) return Picture();
   p.pixels.reserve(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
-  unsigned word;
-  while (std::sscanf(at, "%x%n", &word, &used) == 1) {
-    p.pixels.push_back(word);
-    at += used;
-  }
+  for (uint32_t word; next(word, 16);) p.pixels.push_back(word);
   EXPECT_EQ(p.pixels.size(), static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
   return p;
 }

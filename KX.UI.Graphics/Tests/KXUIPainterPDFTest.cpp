@@ -122,6 +122,12 @@ TEST(KXUIPainterPDFTest, TextIsSetInStandardFontsWithKerningAndLineFeeds) {
   page.painter.DrawText(KXString(longText.c_str()), KXRect(0, 0, 10, 10), 5, 0);
   EXPECT_NE(page.Take(), "");
 
+  // Text drawn before any font was set still names a font of the page.
+  Page fresh;
+  fresh.painter.DrawText(KXString(u"x"), KXRect(0, 0, 10, 10), 5, 0);
+  EXPECT_EQ(fresh.Take().substr(0, 16), "BT\r\n/F0 0 Tf\r\n0 ");
+  EXPECT_EQ(fresh.painter.GetFonts().KeyAt(0), KXString(u"Helvetica"));
+
   KXVector2 size(123, 456);
   page.painter.GetTextSize(KXUIFont(KXString(u"Helvetica"), 10, 0), KXString(u"AV\nA"), size);
   EXPECT_EQ(size, helvetica->GetTextSize(10, KXString(u"AV\nA")));

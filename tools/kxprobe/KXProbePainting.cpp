@@ -76,7 +76,9 @@ KXString CommandText(std::string const& text) {
 // Plays the commands onto the painter; nextPage ends the page and gives the
 // painter of the next one. 0, or 1 with the reason.
 int Play(std::string const& commands, KXUIPainter* painter, std::function<int(KXUIPainter*&)> const& nextPage) {
+  // The font and colour go on to the next page's painter.
   KXUIFont font;
+  KXUIColor colour = KXUIColor::Black;
   size_t lineStart = 0;
   while (lineStart < commands.size()) {
     size_t lineEnd = commands.find('\n', lineStart);
@@ -96,7 +98,7 @@ int Play(std::string const& commands, KXUIPainter* painter, std::function<int(KX
       KXUIColor color;
       if (a.size() != 2 || color.FromString(Arg(a[1]))) return bad();
       if (verb == "color")
-        painter->SetColor(color);
+        painter->SetColor(colour = color);
       else
         painter->Clear(color);
     } else if (verb == "fillrect" || verb == "drawrect" || verb == "pushclip") {
@@ -150,6 +152,8 @@ int Play(std::string const& commands, KXUIPainter* painter, std::function<int(KX
     } else if (verb == "page") {
       if (a.size() != 1) return bad();
       if (nextPage(painter)) return 1;
+      painter->SetColor(colour);
+      if (!font.family.IsEmpty()) painter->SetFont(font);
     } else {
       return Fail("paint.UnknownCommand", line);
     }
