@@ -18,6 +18,9 @@
 
 namespace {
 
+// Text is measured with the project's fonts only.
+int const kFonts = setenv("FONTCONFIG_FILE", KX_FONTCONFIG_FILE, 1);
+
 KXPlatFont Font(char const* family, double size) { return KXPlatFont{family, size, false, false, false}; }
 
 double LineWidth(KXPlatTextLayout const& layout, int i) {
@@ -81,7 +84,7 @@ TEST(KXPlatTextTest, AlignmentPlacesEachLineInTheWidth) {
   }
   // With the project's fonts, Arial and Helvetica are one face, Tahoma
   // another.
-  ASSERT_NE(std::getenv("FONTCONFIG_FILE"), nullptr) << "the tests name the project's fonts in FONTCONFIG_FILE";
+  ASSERT_EQ(kFonts, 0);
   EXPECT_NEAR(LineWidth(KXPlatTextLayout(text, Font("Helvetica", 12), 200, KXPlatTextLayout::Left), 0), width, 1e-6);
   EXPECT_GT(std::abs(LineWidth(KXPlatTextLayout(text, Font("Tahoma", 12), 200, KXPlatTextLayout::Left), 0) - width),
             0.1);
