@@ -40,6 +40,8 @@ class KXPlatTextLayout {
   KXPlatTextLayout& operator=(KXPlatTextLayout const&) = delete;
 
   int LineCount() const;
+  /// Lines that the width broke (the others end at a line feed or the end).
+  int SoftBreakCount() const;
   /// The first unit of line i and the unit after its last.
   std::pair<size_t, size_t> LineRange(int i) const;
   Bounds LineBounds(int i) const;

@@ -277,36 +277,50 @@ int KXUIPainterGDI_Quartz::ApplyClipping(KXRect const& clip) {
   return 0;
 }
 
-void KXUIPainterGDI_Quartz::GetTextSize(KXUIFont const& font, KXString const& text, KXVector2& size) {
-  if (!Canvas()) return;
-  TextLines lines(text, font, size.x - 0.2f * font.size, KXRect::kLeft | KXRect::kTop);
-  size = KXVector2();
+// Measures laid-out lines: the widest plus 0.2 × the size, and the lines'
+// heights plus 0.5 × the size.
+static KXVector2 MeasureLines(TextLines const& lines) {
+  KXVector2 size;
   for (int i = 0; i < lines.count; ++i) {
     size.x = std::max(size.x, lines.Width(i));
     size.y += lines.Height(i);
   }
-  size.y += 0.5f * font.size;
-  size.x += 0.2f * font.size;
+  return KXVector2(size.x + 0.2f * lines.size, size.y + 0.5f * lines.size);
+}
+
+void KXUIPainterGDI_Quartz::GetTextSize(KXUIFont const& font, KXString const& text, KXVector2& size) {
+  if (!Canvas()) return;
+  size = MeasureLines(TextLines(text, font, size.x - 0.2f * font.size, KXRect::kLeft | KXRect::kTop));
 }
 
 void KXUIPainterGDI_Quartz::DrawText(KXString const& text, KXRect const& rect, int attachment, int wrap) {
   KXPlatCanvas* canvas = DrawingCanvas();
   if (!canvas) return;
   KXFloat f = _font.size, w = rect.right - rect.left;
-  KXVector2 measured = wrap ? KXVector2(w + 1, 10000) : KXVector2(10000, 10000);
-  GetTextSize(_font, text, measured);
+  auto measuring = std::make_unique<TextLines>(text, _font, (wrap ? w + 1 : 10000) - 0.2f * f,
+                                               KXRect::kLeft | KXRect::kTop);
+  KXVector2 measured = MeasureLines(*measuring);
   KXRect box = rect.Layout(KXVector2(std::min(w + 1, measured.x), measured.y), attachment);
 
-  // Laid out again at the box's width: a text wider than the rectangle
-  // breaks here even without wrap, in a box one measured height high.
-  TextLines lines(text, _font, box.GetWidth() - 0.2f * f + 1, attachment);
+  // The lines at the box's width: a text wider than the rectangle breaks
+  // here even without wrap, in a box one measured height high. When the
+  // measured lines all fit and none was broken by the width, they are those
+  // lines, only aligned in the new width.
+  KXFloat width = box.GetWidth() - 0.2f * f + 1;
+  bool same = measuring->layout.SoftBreakCount() == 0 && measured.x - 0.2f * f <= width;
+  std::unique_ptr<TextLines> drawing = same ? std::move(measuring)
+                                            : std::make_unique<TextLines>(text, _font, width, attachment);
+  int horizontal = attachment & (KXRect::kLeft | KXRect::kRight);
   canvas->Save();
   UseMatrix(*canvas);
   UseColor(*canvas);
   KXFloat y = box.bottom;
-  for (int i = lines.count - 1; i >= 0; --i) {
-    lines.layout.DrawLine(*canvas, i, box.left + 0.1f * f, y - 0.5f * f);
-    y -= lines.Height(i);
+  for (int i = drawing->count - 1; i >= 0; --i) {
+    KXFloat x = box.left + 0.1f * f;
+    if (same && horizontal == KXRect::kRight) x += width - drawing->Width(i);
+    if (same && horizontal == 0) x += (width - drawing->Width(i)) * 0.5f;
+    drawing->layout.DrawLine(*canvas, i, x, y - 0.5f * f);
+    y -= drawing->Height(i);
   }
   canvas->Restore();
 }

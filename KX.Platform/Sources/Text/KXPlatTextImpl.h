@@ -18,4 +18,5 @@ struct KXPlatTextLayout::Impl {
   PangoLayout* layout = nullptr;
   std::vector<size_t> unitOf;
   std::vector<Line> lines;
+  int softBreaks = 0;
 };

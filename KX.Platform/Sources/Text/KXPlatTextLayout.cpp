@@ -121,6 +121,7 @@ KXPlatTextLayout::KXPlatTextLayout(std::u16string_view text, KXPlatFont const& f
     l.offset = FromPango(logical.x - own.x);
     l.start = _impl->unitOf[static_cast<size_t>(line->start_index)];
     l.end = _impl->unitOf[static_cast<size_t>(line->start_index + line->length)];
+    if (!_impl->lines.empty() && !line->is_paragraph_start) ++_impl->softBreaks;
     _impl->lines.push_back(l);
   } while (pango_layout_iter_next_line(iter));
   pango_layout_iter_free(iter);
@@ -131,6 +132,8 @@ KXPlatTextLayout::~KXPlatTextLayout() {
 }
 
 int KXPlatTextLayout::LineCount() const { return static_cast<int>(_impl->lines.size()); }
+
+int KXPlatTextLayout::SoftBreakCount() const { return _impl->softBreaks; }
 
 std::pair<size_t, size_t> KXPlatTextLayout::LineRange(int i) const {
   Impl::Line const& l = _impl->lines[static_cast<size_t>(i)];
