@@ -360,7 +360,9 @@ int KXScriptEngineJavascript::Execute(R<KXScript> const& script, R<KXObject>& re
       if (outermost) GetWatchdog().Arm(cx, GetTimeoutSeconds());
       ++gExecutionDepth;
       GWScript::ExecuteBegin(data, gwScript);
-      if (!JS_ExecuteScript(cx, compiled, &value)) {
+      // Once the outermost run is out of time, a run it starts does not
+      // start at all: the interrupts are left for the scripts that loop.
+      if ((!outermost && GetWatchdog().Fired()) || !JS_ExecuteScript(cx, compiled, &value)) {
         ReportRunFailure(cx, data);
         failed = 1;
       }

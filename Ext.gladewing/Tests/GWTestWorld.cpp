@@ -115,6 +115,12 @@ int DeleteScript(R<KXObject> const& target, KXString const&, Values const&, Valu
   return 0;
 }
 
+int RunScript(R<KXObject> const& target, KXString const&, Values const&, Values&) {
+  R<KXScriptEngine> engine;
+  if (KXScriptEngine::Get(KXScriptEngine::Javascript, engine)) return 1;
+  return engine->Execute(*Echo(target)->scriptToRun);
+}
+
 int Note(R<KXObject> const& target, KXString const&, Values const& inputs, Values&) {
   KXString const* text;
   if (KXScript::GetInput(inputs, 0, u"KXString", text)) return 1;
@@ -178,6 +184,7 @@ void GWTestEcho::Register() {
   Enter(type, u"Give", &Give, nullptr, u"scriptobject");
   Enter(type, u"DeleteContext", &DeleteContext);
   Enter(type, u"DeleteScript", &DeleteScript);
+  Enter(type, u"RunScript", &RunScript);
   Enter(type, u"Note", &Note, u"KXString");
   Enter(type, u"OnMainThread", &OnMainThread, nullptr, u"int");
   KXScript::Method two;

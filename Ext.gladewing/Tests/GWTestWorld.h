@@ -13,6 +13,7 @@
 #include "KXScriptEngineJavascript.h"
 #include "KXScriptEngineJavascriptContext.h"
 #include "KXScriptEngineJavascriptScript.h"
+#include "KXTestErrors.h"
 #include "KXTestText.h"
 
 /// The object scripts see as `echo`. Its methods:
@@ -27,6 +28,7 @@
 ///   Plain: an object of a class without script methods;
 /// - Keep(scriptobject): keeps its own box of the object; Give: that object;
 /// - DeleteContext, DeleteScript: delete the world's context or script;
+///   RunScript: runs the script scriptToRun points at;
 /// - Note(KXString): appends the text to notes; OnMainThread: 1 when called
 ///   on the process's main thread.
 class GWTestEcho : public KXObject {
@@ -39,6 +41,7 @@ class GWTestEcho : public KXObject {
 
   R<KXScriptContext>* contextToDelete = nullptr;
   R<KXScript>* scriptToDelete = nullptr;
+  R<KXScript>* scriptToRun = nullptr;
   KXTList<R<KXObject>> made;
   R<KXObject> kept;
   std::string notes;
