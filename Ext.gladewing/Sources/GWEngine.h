@@ -46,6 +46,9 @@ struct GWScriptContext::PrivateData {
   /// Drops a reference; the last one forgets the context's script list and
   /// deletes the record. Returns the new count.
   KXInteger Release();
+  /// The wrapper class of a program class name, made on first need and
+  /// shared by every context.
+  static JSClass const* _RegisterClass(KXString const& className);
 
   JS::PersistentRootedObject global;
   JSContext* engineContext;

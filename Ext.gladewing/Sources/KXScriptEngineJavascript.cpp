@@ -144,6 +144,9 @@ class JobEnvironment : public js::ScriptEnvironmentPreparer {
 // last collection finalizes every wrapper, without "Finalize" calls) and the
 // engine shuts down. Objects that outlive it only free their own memory.
 void ShutDown() {
+  // The engine belongs to the main thread; a process that ends from another
+  // thread leaves it as it is.
+  if (!KXIsProcessMainThread()) return;
   gShutDown = true;
   GetWatchdog().Stop();
   if (gContext) JS_DestroyContext(gContext);

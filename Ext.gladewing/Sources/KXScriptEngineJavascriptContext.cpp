@@ -17,30 +17,17 @@ char const kSource[] = "Ext.gladewing/Sources/KXScriptEngineJavascriptContext";
 
 JSClass const kGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps};
 
-void FinalizeWrapper(JS::GCContext* gcx, JSObject* wrapper);
+void KX_FinalizeStub(JS::GCContext* gcx, JSObject* wrapper);
 
 // The operations of every wrapper class: only the finalizer.
 JSClassOps const kWrapperOps = {nullptr, nullptr, nullptr,          nullptr, nullptr,
-                                nullptr, &FinalizeWrapper, nullptr, nullptr, nullptr};
+                                nullptr, &KX_FinalizeStub, nullptr, nullptr, nullptr};
 
 // Program class name to its wrapper class (JSClass*), one per name for the
 // whole process; never freed, as the engine keeps pointers to them.
-KXTDictionary<KXString, KXPointer>& WrapperClasses() {
+KXTDictionary<KXString, KXPointer>& KXClassToJS() {
   static auto* classes = new KXTDictionary<KXString, KXPointer>;
   return *classes;
-}
-
-JSClass const* GetWrapperClass(KXString const& className) {
-  int found;
-  KXPointer const* entry = WrapperClasses().Get(className, found);
-  if (found) return static_cast<JSClass const*>(entry->p);
-  std::string const name = GW::ShortUTF8(className);
-  auto* made = new JSClass{};
-  made->name = strdup(name.c_str());
-  made->flags = JSCLASS_HAS_RESERVED_SLOTS(1) | JSCLASS_FOREGROUND_FINALIZE;
-  made->cOps = &kWrapperOps;
-  WrapperClasses().Set(className, KXPointer(made));
-  return made;
 }
 
 // Every live binding (as keys), for the update of the weak tables after
@@ -70,7 +57,7 @@ FinalizeState& GetFinalizeState() {
 // Runs inside the collector: it unlinks the wrapper, queues the "Finalize"
 // call of a living object, and frees the binding. Nothing here may run a
 // script or make an engine object.
-void FinalizeWrapper(JS::GCContext*, JSObject* wrapper) {
+void KX_FinalizeStub(JS::GCContext*, JSObject* wrapper) {
   GWBinding* binding = GWScriptContext::_GetBinding(wrapper);
   if (!binding) return;
   if (GWScriptContext* context = binding->context) context->_Forget(binding);
@@ -130,6 +117,19 @@ KXInteger GWScriptContext::PrivateData::Release() {
     delete this;
   }
   return count;
+}
+
+JSClass const* GWScriptContext::PrivateData::_RegisterClass(KXString const& className) {
+  int found;
+  KXPointer const* entry = KXClassToJS().Get(className, found);
+  if (found) return static_cast<JSClass const*>(entry->p);
+  std::string const name = GW::ShortUTF8(className);
+  auto* made = new JSClass{};
+  made->name = strdup(name.c_str());
+  made->flags = JSCLASS_HAS_RESERVED_SLOTS(1) | JSCLASS_FOREGROUND_FINALIZE;
+  made->cOps = &kWrapperOps;
+  KXClassToJS().Set(className, KXPointer(made));
+  return made;
 }
 
 // Finalize calls.
@@ -248,7 +248,7 @@ int GWScriptContext::RegisterObject(R<KXObject> const& object, JS::MutableHandle
   JSContext* cx = _privateData->engineContext;
   JSAutoRealm realm(cx, _privateData->global);
   KXType const& type = object->GetType();
-  JS::RootedObject made(cx, JS_NewObject(cx, GetWrapperClass(type.GetName())));
+  JS::RootedObject made(cx, JS_NewObject(cx, PrivateData::_RegisterClass(type.GetName())));
   if (!made) {
     JS_ClearPendingException(cx);
     KXError::SetNonSystemError(kSource, __LINE__, "ScriptContext.RegisterObject.Failed");

@@ -31,23 +31,26 @@ enum class Kind {
   kReference,  // any other name: "...Ref" (and list types without a rule)
 };
 
+// By a dictionary: type names keep their hash, so a call's lookups cost a
+// comparison each.
 Kind KindOf(KXString const& type) {
-  static struct {
-    KXString name;
-    Kind kind;
-  } const kNames[] = {{KXString(u"KXString"), Kind::kString},
-                      {KXString(u"KXTList<KXString>"), Kind::kStringList},
-                      {KXString(u"KXTList<float>"), Kind::kFloatList},
-                      {KXString(u"KXTList<double>"), Kind::kDoubleList},
-                      {KXString(u"KXTList<int>"), Kind::kIntList},
-                      {KXString(u"int"), Kind::kInt},
-                      {KXString(u"double"), Kind::kDouble},
-                      {KXString(u"float"), Kind::kFloat},
-                      {KXString(u"KXTList<KXObjectRef>"), Kind::kObjectList},
-                      {KXString(u"scriptobject"), Kind::kScriptObject}};
-  for (auto const& entry : kNames)
-    if (entry.name == type) return entry.kind;
-  return Kind::kReference;
+  static KXTDictionary<KXString, Kind> const* const kinds = [] {
+    auto* made = new KXTDictionary<KXString, Kind>;
+    made->Set(KXString(u"KXString"), Kind::kString);
+    made->Set(KXString(u"KXTList<KXString>"), Kind::kStringList);
+    made->Set(KXString(u"KXTList<float>"), Kind::kFloatList);
+    made->Set(KXString(u"KXTList<double>"), Kind::kDoubleList);
+    made->Set(KXString(u"KXTList<int>"), Kind::kIntList);
+    made->Set(KXString(u"int"), Kind::kInt);
+    made->Set(KXString(u"double"), Kind::kDouble);
+    made->Set(KXString(u"float"), Kind::kFloat);
+    made->Set(KXString(u"KXTList<KXObjectRef>"), Kind::kObjectList);
+    made->Set(KXString(u"scriptobject"), Kind::kScriptObject);
+    return made;
+  }();
+  int found;
+  Kind const* kind = kinds->Get(type, found);
+  return found ? *kind : Kind::kReference;
 }
 
 // A double narrowed to single precision as IEEE rounding does it: beyond the
@@ -344,7 +347,8 @@ int GWScriptContext::ConvertKXtoJS(KXString const& type, R<KXObject> const& valu
       }
       break;
     case Kind::kReference: {
-      if (!type.EndWith(KXString(u"Ref"))) break;  // a list without a rule
+      static KXString const kRef(u"Ref");
+      if (!type.EndWith(kRef)) break;  // a list without a rule
       JS::RootedObject wrapper(cx);
       // A wrapper that cannot be made leaves undefined, with its reason.
       if (RegisterObject(value, &wrapper) == 0) out.setObjectOrNull(wrapper);
