@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -154,37 +155,20 @@ void ShutDown() {
   JS_ShutDown();
 }
 
-// One of the three operations, called on another thread and run on the main
-// thread; the caller waits for it.
+// One of the three operations, called on another thread: it runs on the
+// main thread, on the caller's own arguments, while the caller waits.
 class MainThreadCall : public KXEventSource {
  public:
-  enum Operation { kCreateContext, kCreateScript, kExecute };
+  explicit MainThreadCall(std::function<int()> operation) : _operation(std::move(operation)) {}
+  unsigned int Run(R<KXObject> const&) { return static_cast<unsigned int>(_operation()); }
 
-  explicit MainThreadCall(Operation o) : operation(o) {}
-
-  unsigned int Run(R<KXObject> const&) {
-    switch (operation) {
-      case kCreateContext:
-        return static_cast<unsigned int>(engine->CreateContext(context));
-      case kCreateScript:
-        return static_cast<unsigned int>(engine->CreateScript(name, source, context, script, firstLine, unused));
-      case kExecute:
-        return static_cast<unsigned int>(engine->Execute(script, result, resultType));
-    }
-    return 1;
-  }
-  int RunOnMainThread() {
-    return RunInMainThread(KXEventSource::MainFn(&MainThreadCall::Run), R<KXObject>()) ? 1 : 0;
+  static int OnMainThread(std::function<int()> operation) {
+    MainThreadCall call(std::move(operation));
+    return call.RunInMainThread(KXEventSource::MainFn(&MainThreadCall::Run), R<KXObject>()) ? 1 : 0;
   }
 
-  Operation operation;
-  KXScriptEngineJavascript* engine = nullptr;
-  KXString name, source, resultType;
-  R<KXScriptContext> context;
-  R<KXScript> script;
-  R<KXObject> result;
-  int firstLine = 1;
-  int unused = 0;
+ private:
+  std::function<int()> _operation;
 };
 
 // Binds the context's globals on its global object, in the dictionary's
@@ -270,13 +254,7 @@ bool KXScriptEngineJavascript::_IsShutDown() { return gShutDown; }
 int KXScriptEngineJavascript::_GetExecutionDepth() { return gExecutionDepth; }
 
 int KXScriptEngineJavascript::CreateContext(R<KXScriptContext>& context) {
-  if (!KXIsProcessMainThread()) {
-    MainThreadCall call(MainThreadCall::kCreateContext);
-    call.engine = this;
-    int failed = call.RunOnMainThread();
-    if (!failed) context = call.context;
-    return failed;
-  }
+  if (!KXIsProcessMainThread()) return MainThreadCall::OnMainThread([&] { return CreateContext(context); });
   auto* made = new GWScriptContext;
   if (made->Create(_GetRuntime())) {
     delete made;
@@ -289,18 +267,8 @@ int KXScriptEngineJavascript::CreateContext(R<KXScriptContext>& context) {
 int KXScriptEngineJavascript::CreateScript(KXString const& name, KXString const& source,
                                            R<KXScriptContext> const& context, R<KXScript>& script, int firstLine,
                                            int unused) {
-  if (!KXIsProcessMainThread()) {
-    MainThreadCall call(MainThreadCall::kCreateScript);
-    call.engine = this;
-    call.name = name;
-    call.source = source;
-    call.context = context;
-    call.firstLine = firstLine;
-    call.unused = unused;
-    int failed = call.RunOnMainThread();
-    if (!failed) script = call.script;
-    return failed;
-  }
+  if (!KXIsProcessMainThread())
+    return MainThreadCall::OnMainThread([&] { return CreateScript(name, source, context, script, firstLine, unused); });
   R<GWScriptContext> gwContext;
   gwContext.SafeSet(context);
   if (!gwContext) {
@@ -320,15 +288,8 @@ int KXScriptEngineJavascript::CreateScript(KXString const& name, KXString const&
 }
 
 int KXScriptEngineJavascript::Execute(R<KXScript> const& script, R<KXObject>& result, KXString const& resultType) {
-  if (!KXIsProcessMainThread()) {
-    MainThreadCall call(MainThreadCall::kExecute);
-    call.engine = this;
-    call.script = script;
-    call.resultType = resultType;
-    int failed = call.RunOnMainThread();
-    if (!failed) result = call.result;
-    return failed;
-  }
+  if (!KXIsProcessMainThread())
+    return MainThreadCall::OnMainThread([&] { return Execute(script, result, resultType); });
   if (!script) return 0;
   R<GWScript> gwScript;
   gwScript.SafeSet(script);

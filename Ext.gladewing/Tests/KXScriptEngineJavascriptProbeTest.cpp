@@ -19,7 +19,9 @@ TEST(GWProbeTest, VerbsPrintValuesAndFailures) {
   } const cases[] = {
       {{"js-eval", "[1, 2].map(function (x) { return echo.EchoInt(x * 7.5); }).join()"}, 0, "7,15\n"},
       {{"js-eval", "echo.EchoTwo()"}, 0, "two\n"},
-      {{"js-eval", "var a;\n\n  a +* 1;"}, 1, "KXJSReportError\tSyntaxError: expected expression, got '*'\teval.js\tline 3\ta +* 1;\n"},
+      {{"js-eval", "var a;\n\n  a +* 1;"},
+       1,
+       "KXJSReportError\tSyntaxError: expected expression, got '*'\teval.js\tline 3\ta +* 1;\n"},
       {{"js-eval", "echo.Fail()"}, 1, "Echo.Failed\n"},
       {{"js-eval", "--timeout", "1", "while (true) {}"}, 1, "Execute.TimeOut\t1\n"},
       {{"js-call", "EchoInt", "[3.9, -3.9, \"0x10\", true, 4294967297]"}, 0, "[3,-3,16,1,1]\n"},
