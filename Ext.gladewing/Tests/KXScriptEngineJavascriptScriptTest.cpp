@@ -1,8 +1,8 @@
 // Compiled scripts and error reports: the four arguments of a report (message,
 // script name, "line N", the source line without its leading blanks), lines
 // shifted by the first line's number, "Unknown" for a line the script does
-// not have or a file it is not, reports of compilations and of runs, and the
-// list of opened scripts.
+// not have or a file it is not, reports of compilations and of runs,
+// warnings, and the list of opened scripts.
 
 #include "GWTestWorld.h"
 
@@ -107,6 +107,18 @@ TEST(GWScriptTest, AScriptDeletedDuringItsOwnRunFinishesIt) {
   EXPECT_EQ(result, "2,4,6");
   EXPECT_EQ(world.echo.notes, "after;");
   GWTest::CollectAll();  // its compiled form goes with the next collection
+}
+
+TEST(GWScriptTest, WarningsAreReportedButFailNothing) {
+  GWTestWorld world;
+  KXError::GetLastError().Clear();
+  std::string value;
+  ASSERT_EQ(world.Run("function m() {\n  'use asm';\n  return 5;\n}\n'compiled'", &value), 0);
+  EXPECT_EQ(value, "compiled");
+  EXPECT_EQ(GWTest::FirstKey(), "KXJSReportError");
+  EXPECT_EQ(GWTest::Argument(0).rfind("asm.js type error:", 0), 0u) << GWTest::Argument(0);
+  EXPECT_EQ(GWTest::Argument(2), "line 3");
+  EXPECT_EQ(GWTest::Argument(3), "return 5;");
 }
 
 }  // namespace
