@@ -101,10 +101,11 @@ int Give(R<KXObject> const& target, KXString const&, Values const&, Values& outp
   return 0;
 }
 
-int DeleteContext(R<KXObject> const& target, KXString const&, Values const&, Values&) {
+int DeleteContext(R<KXObject> const& target, KXString const&, Values const&, Values& outputs) {
   R<KXScriptContext>* context = Echo(target)->contextToDelete;
   delete context->Get();
   *context = nullptr;
+  outputs.Add(KXBoxing<int>::Box(1));  // no context is left to convert it in
   return 0;
 }
 
@@ -182,7 +183,7 @@ void GWTestEcho::Register() {
   Enter(type, u"Plain", &Plain, nullptr, u"GWTestPlainRef");
   Enter(type, u"Keep", &Keep, u"scriptobject");
   Enter(type, u"Give", &Give, nullptr, u"scriptobject");
-  Enter(type, u"DeleteContext", &DeleteContext);
+  Enter(type, u"DeleteContext", &DeleteContext, nullptr, u"int");
   Enter(type, u"DeleteScript", &DeleteScript);
   Enter(type, u"RunScript", &RunScript);
   Enter(type, u"Note", &Note, u"KXString");

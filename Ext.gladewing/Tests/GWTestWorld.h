@@ -27,7 +27,8 @@
 /// - Self: the object itself; Make: a new GWTestFinalizable (kept in made);
 ///   Plain: an object of a class without script methods;
 /// - Keep(scriptobject): keeps its own box of the object; Give: that object;
-/// - DeleteContext, DeleteScript: delete the world's context or script;
+/// - DeleteContext (outputs 1), DeleteScript: delete the world's context or
+///   script;
 ///   RunScript: runs the script scriptToRun points at;
 /// - Note(KXString): appends the text to notes; OnMainThread: 1 when called
 ///   on the process's main thread.

@@ -39,6 +39,8 @@ TEST(GWScriptTest, ReportsNameTheScriptTheLineAndItsText) {
       {"throw new Error('far', 'test.js', 99);", 1, true, "Error: far", "test.js", "line 99", "Unknown"},
       // A report of another file than the script.
       {"\nthrow new Error('there', 'other.js', 1);", 1, true, "Error: there", "other.js", "line 1", "Unknown"},
+      // A warning before the error does not hide it.
+      {"function m() {\n  'use asm';\n  return 5;\n}\n(", 1, false, "SyntaxError:", "test.js", "line 5", "("},
       // Runaway recursion is an error of the script, not a crash.
       {"function f() { return f() + 1; }\nf();", 1, true, "InternalError: too much recursion", "test.js", "line 1",
        "function f() { return f() + 1; }"},

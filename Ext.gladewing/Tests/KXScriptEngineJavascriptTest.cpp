@@ -60,10 +60,12 @@ TEST(GWEngineTest, GlobalsAreBoundAtEachRunByTheirKind) {
   globals.Set(KXString(u"real"), real);
   globals.Set(KXString(u"single"), single);
   globals.Set(KXString(u"list"), list);
+  globals.Set(KXString(u"caf\u00e9"), integer);  // names are taken exactly
   std::string value;
-  ASSERT_EQ(world.Run("[text, integer, real, single, list.join('+'), list.length, echo.Seven()].join(' ')", &value),
+  ASSERT_EQ(world.Run("[text, integer, real, single, list.join('+'), list.length, echo.Seven(), caf\u00e9].join(' ')",
+                      &value),
             0);
-  EXPECT_EQ(value, "h\u00e9llo -7 2.5 0.5 a+b 2 7");
+  EXPECT_EQ(value, "h\u00e9llo -7 2.5 0.5 a+b 2 7 -7");
 
   // A global added between two runs of one script is seen by the second;
   // one whose object is deleted is skipped.
