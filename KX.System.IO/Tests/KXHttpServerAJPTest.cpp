@@ -58,7 +58,7 @@ TEST(KXHttpServerAJP, ForwardRequestsParseWholeAndTruncationsFail) {
   std::string packet = Forward(4, "/echo", {{0xA008, "20000"}, {0xA009, "a=1"}, {0xA005, "Basic eDp5"}}, "x=1&y=2").bytes;
   KXAJPForwardRequest request;
   ASSERT_EQ(Parse(packet, request), 0) << KXError::GetLastError().GetFirstKey();
-  EXPECT_EQ(request.method, 2);
+  EXPECT_EQ(request.method, KXHttpMethod::POST);
   EXPECT_EQ(Text(request.url), "/echo?x=1&y=2");
   EXPECT_EQ(Text(request.remoteAddress), "10.0.0.7");
   EXPECT_EQ(request.contentLength, 20000);
@@ -216,7 +216,7 @@ TEST(KXHttpServerAJP, BehindApacheModProxyAjp) {
   Apache apache;
   ASSERT_TRUE(apache.Start(dir, s.Port())) << KXTest::ReadFile(dir.File("error.log"));
 
-  auto get = KXTest::Run({"curl", "-s", "-i", "--max-time", "10", apache.Url("/hello")});
+  auto get = KXTest::Run({"curl", "-s", "-i", "--max-time", "10", apache.Url("/session")});
   EXPECT_EQ(get.out.substr(0, 15), "HTTP/1.1 200 OK") << get.out << KXTest::ReadFile(dir.File("error.log"));
   EXPECT_EQ(Body(get.out), "Hello");
   EXPECT_EQ(SessionOf(get.out).size(), 36u);

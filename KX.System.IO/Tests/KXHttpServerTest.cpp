@@ -30,7 +30,7 @@ KXTest::RunResult Curl(std::vector<std::string> args) {
 struct MemoryRequest : KXHttpServer::HTTPRequest {
   explicit MemoryRequest(std::string const& url) {
     this->url = FromUtf8(url);
-    method = KXHttpServer::MethodGET;
+    method = KXHttpMethod::GET;
     input = R<KXStreamBufferMemory>(&body);
     output = R<KXStream>(&answer);
   }
@@ -47,7 +47,10 @@ TEST(KXHttpServer, CurlGetsPagesKeepsItsSessionAndPostsForms) {
   KXTest::TempDir dir;
   std::string jar = dir.File("cookies");
 
-  auto first = Curl({"-c", jar, s.Url("/hello")});
+  // A page that asks for no session gets none.
+  EXPECT_EQ(Header(Curl({s.Url("/hello")}).out, "set-cookie"), "");
+
+  auto first = Curl({"-c", jar, s.Url("/session")});
   ASSERT_EQ(first.status, 0);
   EXPECT_EQ(first.out.substr(0, 15), "HTTP/1.1 200 OK");
   EXPECT_EQ(Body(first.out), "Hello");
@@ -202,9 +205,10 @@ TEST(KXHttpServer, SessionsExpireWhenIdleAreCappedAndGetANewKeyAtLogin) {
   KXMainThreadUnsafeScope section;
   KXHttpServer server;
   Site site;
-  server.AddHandler(u"/hello", R<KXObject>(&site), KXHttpServer::Handles(&Site::Hello));
+  site.server = &server;
+  server.AddHandler(u"/session", R<KXObject>(&site), KXHttpServer::Handles(&Site::Session));
 
-  MemoryRequest first("/hello");
+  MemoryRequest first("/session");
   ASSERT_EQ(server.ProcessRequest(first, KXString(), KXString()), 0);
   std::string key = SessionOf(first.Answer());
   ASSERT_EQ(key.size(), 36u);
@@ -212,7 +216,7 @@ TEST(KXHttpServer, SessionsExpireWhenIdleAreCappedAndGetANewKeyAtLogin) {
   // An idle session is not found again: a new key is made.
   int found;
   server.sessions.Get(first.sessionKey, found)->lastUse = KXTime::GetNow() + (-10 * KXTime::Minute);
-  MemoryRequest later("/hello");
+  MemoryRequest later("/session");
   ASSERT_EQ(server.ProcessRequest(later, KXString(), FromUtf8("sessionid=" + key)), 0);
   EXPECT_NE(SessionOf(later.Answer()), key);
   server.sessions.Get(first.sessionKey, found);
@@ -222,7 +226,7 @@ TEST(KXHttpServer, SessionsExpireWhenIdleAreCappedAndGetANewKeyAtLogin) {
   server.maxSessions = 3;
   KXTList<KXKey> keys;
   for (int i = 0; i < 6; ++i) {
-    MemoryRequest r("/hello");
+    MemoryRequest r("/session");
     ASSERT_EQ(server.ProcessRequest(r, KXString(), KXString()), 0);
     keys.Add(r.sessionKey);
   }
@@ -233,7 +237,7 @@ TEST(KXHttpServer, SessionsExpireWhenIdleAreCappedAndGetANewKeyAtLogin) {
   EXPECT_FALSE(found);
 
   // A login moves the session to a new key; the old key is forgotten.
-  MemoryRequest login("/hello");
+  MemoryRequest login("/session");
   login.sessionKey = keys[5];
   server.SetAuthentication(login, u"alice");
   EXPECT_NE(login.sessionKey, keys[5]);

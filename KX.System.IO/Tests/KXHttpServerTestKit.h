@@ -37,6 +37,11 @@ class Site : public KXObject {
     if (request.Response(200, u"OK", u"text/plain", 5)) return 1;
     return request.output->Write(kBody, 5);
   }
+  /// "/session": as "/hello", in a session (made when the request has none).
+  int Session(KXHttpServer::Request& request) {
+    if (!server || !server->UseSession(request)) return 1;
+    return Hello(request);
+  }
   /// "/echo": the user, then the body as it came.
   int Echo(KXHttpServer::Request& request) {
     std::string body = "user=" + Text(request.user) + "\n";
@@ -48,7 +53,7 @@ class Site : public KXObject {
   /// "/big": n bytes of a pattern, n from the query.
   int Big(KXHttpServer::Request& request) {
     KXTDictionary<KXString, KXString> params;
-    request.method = KXHttpServer::MethodGET;
+    request.method = KXHttpMethod::GET;
     KXHttpDecodeForm(request.url.SubKXString(request.url.Find(u'?') + 1), params);
     int n = params.Get(u"n").ToInt();
     std::string body(static_cast<size_t>(n), 'x');
@@ -71,6 +76,9 @@ class Site : public KXObject {
     (void)output.redirect.Write(to.Get(), static_cast<unsigned>(to.Length()));
     return 0;
   }
+
+  /// The server that serves the site.
+  KXHttpServer* server = nullptr;
 };
 
 /// A server with the site, running on its own thread until the end of the object.
@@ -88,7 +96,9 @@ class RunningServer {
     KXMainThreadUnsafeScope section;
     server.readTimeout = readTimeout;
     server.SetPrincipals(principals);
+    site.server = &server;
     server.AddHandler(u"/hello", R<KXObject>(&site), KXHttpServer::Handles(&Site::Hello));
+    server.AddHandler(u"/session", R<KXObject>(&site), KXHttpServer::Handles(&Site::Session));
     server.AddHandler(u"/echo", R<KXObject>(&site), KXHttpServer::Handles(&Site::Echo));
     server.AddHandler(u"/private/", R<KXObject>(&site), KXHttpServer::Handles(&Site::Echo));
     server.AddHandler(u"/big", R<KXObject>(&site), KXHttpServer::Handles(&Site::Big));
