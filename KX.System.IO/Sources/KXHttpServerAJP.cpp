@@ -193,7 +193,7 @@ void KXHttpServer::AjpConnection(R<KXObject> const& argument) {
     int64_t idle = KXHttpNow() - slot->idleSince;
     if (idle >= ajpIdleTimeout) break;
     int ready = 0;
-    if (connection->WaitForData(static_cast<int>(std::min<int64_t>(ajpIdleTimeout - idle, 1000)), ready)) {
+    if (connection->WaitForData(static_cast<int>(std::min<int64_t>(ajpIdleTimeout - idle, 250)), ready)) {
       KXEventLog{KXError::GetLastError()};
       break;
     }

@@ -177,6 +177,36 @@ TEST(KXHttpServerAJP, PacketsOnARawConnection) {
   }
 }
 
+TEST(KXHttpServerAJP, ConnectionsAreCappedAndIdleOnesClose) {
+  RunningServer s(1, nullptr, 10000, [](KXHttpServer& server) {
+    server.ajpMaxConnections = 3;
+    server.ajpIdleTimeout = 1500;
+  });
+  ASSERT_GT(s.Port(), 0);
+  auto open = [&] { return static_cast<KXInteger>(s.server.ajpConnections); };
+  // Six connections that send nothing: beyond the limit, the idle ones make
+  // room (one thread each, never more than the limit for long).
+  std::vector<int> idle;
+  for (int i = 0; i < 6; ++i) {
+    idle.push_back(Connect(s.Port()));
+    ASSERT_GE(idle.back(), 0);
+  }
+  for (int i = 0; i < 100 && open() > 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_LE(open(), 3);
+  // A connection at the limit is served: an idle one made room for it.
+  int fd = Connect(s.Port());
+  ASSERT_GE(fd, 0);
+  SendAll(fd, Packet().Byte(10).Framed());
+  EXPECT_EQ(ReadPacket(fd), std::string(1, '\x09'));
+  EXPECT_LE(open(), 4);
+  // Idle connections end after the idle deadline.
+  for (int i = 0; i < 300 && open() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(open(), 0);
+  EXPECT_EQ(ReceiveAll(fd, 1000), "");
+  close(fd);
+  for (int f : idle) close(f);
+}
+
 // Apache httpd with mod_proxy_ajp in front of an AJP port, on a free port.
 class Apache : public KXHttpTest::Process {
  public:

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "KXMainThreadSection.h"
 #include "KXSocketTestKit.h"
 #include "KXStreamBufferMemory.h"
+#include "KXStreamFile.h"
 #include "KXTestKit.h"
 #include "KXTestText.h"
 
@@ -61,6 +63,23 @@ class Site : public KXObject {
     if (request.Response(200, u"OK", u"text/plain", n)) return 1;
     return n ? request.output->Write(body.data(), static_cast<unsigned>(n)) : 0;
   }
+  /// "/stream": n bytes of a pattern, n from the query, written in pieces
+  /// of 64 KiB as a file is streamed.
+  int Stream(KXHttpServer::Request& request) {
+    KXTDictionary<KXString, KXString> params;
+    KXHttpDecodeForm(request.url.SubKXString(request.url.Find(u'?') + 1), params);
+    int n = params.Get(u"n").ToInt();
+    if (request.Response(200, u"OK", u"application/octet-stream", n)) return 1;
+    std::string piece(65536, 'x');
+    for (int done = 0; done < n; done += static_cast<int>(piece.size()))
+      if (request.output->Write(piece.data(), static_cast<unsigned>(std::min<size_t>(piece.size(), n - done)))) return 1;
+    return 0;
+  }
+  /// "/missing": fails to open a file that is not there, whose path is in the error.
+  int Missing(KXHttpServer::Request&) {
+    KXStreamFile file;
+    return file.OpenRead(KXFilePath(u"/nonexistent-kx-folder/secret/file.txt"));
+  }
   /// "/fail": fails with an error of its own.
   int Fail(KXHttpServer::Request&) {
     KXError::SetNonSystemError("KX.System.IO/Tests/KXHttpServerTest", 42, "Site.Broken") << KXString(u"x");
@@ -84,10 +103,16 @@ class Site : public KXObject {
 /// A server with the site, running on its own thread until the end of the object.
 class RunningServer {
  public:
-  explicit RunningServer(int protocol = 0, KXSecPO* principals = nullptr, int readTimeout = 10000) {
+  /// configure sets the server's numbers before it runs.
+  explicit RunningServer(int protocol = 0, KXSecPO* principals = nullptr, int readTimeout = 10000,
+                         std::function<void(KXHttpServer&)> const& configure = {}, int threads = 4) {
     Setup(principals, readTimeout);
-    _thread = KXSocketTestKit::InSection([this, protocol] {
-      result = server.Run(0, 4, protocol, KXIPV4::Null);
+    if (configure) {
+      KXMainThreadUnsafeScope section;
+      configure(server);
+    }
+    _thread = KXSocketTestKit::InSection([this, protocol, threads] {
+      result = server.Run(0, threads, protocol, KXIPV4::Null);
       if (result) error = KXError::GetLastError().GetShortMessage();
     });
     for (int i = 0; i < 500 && Port() <= 0 && result != 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -102,6 +127,8 @@ class RunningServer {
     server.AddHandler(u"/echo", R<KXObject>(&site), KXHttpServer::Handles(&Site::Echo));
     server.AddHandler(u"/private/", R<KXObject>(&site), KXHttpServer::Handles(&Site::Echo));
     server.AddHandler(u"/big", R<KXObject>(&site), KXHttpServer::Handles(&Site::Big));
+    server.AddHandler(u"/stream", R<KXObject>(&site), KXHttpServer::Handles(&Site::Stream));
+    server.AddHandler(u"/missing", R<KXObject>(&site), KXHttpServer::Handles(&Site::Missing));
     server.AddHandler(u"/fail", R<KXObject>(&site), KXHttpServer::Handles(&Site::Fail));
     server.AddForm(u"greet", R<KXObject>(&site), KXHttpServer::Forms(&Site::Greet));
   }
