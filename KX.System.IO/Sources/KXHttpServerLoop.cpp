@@ -490,6 +490,11 @@ int KXHttpServerOutput::_Send(unsigned char const* data, size_t size) {
       KXError::SetNonSystemError(kSource, __LINE__, "Send.Timeout");
       return 1;
     }
+    if (_server._loop && _server._loop->IsStopping()) {
+      _failed = true;
+      KXError::SetNonSystemError(kSource, __LINE__, "Send.Stopped");
+      return 1;
+    }
     pollfd p{_fd, POLLOUT, 0};
     (void)poll(&p, 1, static_cast<int>(std::min<int64_t>(_pace.Wait(now, _server.ratePeriod), 1000)));
     now = KXHttpNow();

@@ -119,6 +119,7 @@ class KXHttpServerLoop {
   /// A worker counted by StepAside or SetWorkers could not start.
   void WorkerLost();
   void SetWorkers(int count);
+  bool IsStopping() const { return _stopping; }
 
  private:
   int _AcceptAll(int64_t now);
@@ -175,7 +176,8 @@ class KXHttpServerOutput : public KXStream {
   KXHttpServerOutput(KXHttpServer& server, int fd);
   ~KXHttpServerOutput() override;
 
-  /// 0, or 1 with "Send.Timeout" or "Send.send".
+  /// 0, or 1 with "Send.Timeout", "Send.Stopped" (the server stops while the
+  /// peer is slow to take the answer) or "Send.send".
   [[nodiscard]] int Write(void const* data, unsigned size) override;
   /// Fails: the output is write-only.
   [[nodiscard]] int Read(void* data, unsigned size, unsigned& done) override;

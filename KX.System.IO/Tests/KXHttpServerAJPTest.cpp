@@ -184,27 +184,28 @@ TEST(KXHttpServerAJP, ConnectionsAreCappedAndIdleOnesClose) {
   });
   ASSERT_GT(s.Port(), 0);
   auto open = [&] { return static_cast<KXInteger>(s.server.ajpConnections); };
-  // Six connections that send nothing: beyond the limit, the idle ones make
-  // room (one thread each, never more than the limit for long).
-  std::vector<int> idle;
+  // Six connections, each served once (a CPing answered), then idle: at the
+  // limit, the one idle longest makes room for the next.
+  std::vector<int> fds;
   for (int i = 0; i < 6; ++i) {
-    idle.push_back(Connect(s.Port()));
-    ASSERT_GE(idle.back(), 0);
+    fds.push_back(Connect(s.Port()));
+    ASSERT_GE(fds.back(), 0);
+    SendAll(fds.back(), Packet().Byte(10).Framed());
+    ASSERT_EQ(ReadPacket(fds.back()), std::string(1, '\x09')) << i;
   }
   for (int i = 0; i < 100 && open() > 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_LE(open(), 3);
-  // A connection at the limit is served: an idle one made room for it.
-  int fd = Connect(s.Port());
-  ASSERT_GE(fd, 0);
-  SendAll(fd, Packet().Byte(10).Framed());
-  EXPECT_EQ(ReadPacket(fd), std::string(1, '\x09'));
-  EXPECT_LE(open(), 4);
+  EXPECT_EQ(open(), 3);
+  // The three oldest were closed by the server, the three newest still work.
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(ClosedWithin(fds[i], 1000)) << i;
+  for (int i = 3; i < 6; ++i) {
+    SendAll(fds[i], Packet().Byte(10).Framed());
+    EXPECT_EQ(ReadPacket(fds[i]), std::string(1, '\x09')) << i;
+  }
   // Idle connections end after the idle deadline.
   for (int i = 0; i < 300 && open() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(open(), 0);
-  EXPECT_EQ(ReceiveAll(fd, 1000), "");
-  close(fd);
-  for (int f : idle) close(f);
+  for (int i = 3; i < 6; ++i) EXPECT_TRUE(ClosedWithin(fds[i], 1000)) << i;
+  for (int fd : fds) close(fd);
 }
 
 // Apache httpd with mod_proxy_ajp in front of an AJP port, on a free port.

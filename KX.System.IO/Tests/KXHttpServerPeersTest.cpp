@@ -54,19 +54,6 @@ int Deaf(int port, std::string const& request) {
   return fd;
 }
 
-// Whether the server closed the connection within ms (bytes it sent are read
-// and dropped).
-bool ClosedWithin(int fd, int ms) {
-  auto start = Clock::now();
-  char buffer[4096];
-  for (int64_t left = ms; left > 0; left = ms - MsSince(start)) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-    if (recv(fd, buffer, sizeof buffer, 0) <= 0) return true;
-  }
-  return false;
-}
-
 TEST(KXHttpServerPeers, IdleSlowAndDeafPeersDoNotDelayOthers) {
   ASSERT_TRUE(EnoughDescriptors(4096));
   RunningServer s(0, nullptr, 10000, [](KXHttpServer& server) {

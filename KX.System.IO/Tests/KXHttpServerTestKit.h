@@ -182,6 +182,20 @@ inline std::string ReceiveAll(int fd, int timeoutMs = 5000) {
   return got;
 }
 
+/// Whether the peer closed the connection within ms (bytes it sent are read
+/// and dropped).
+inline bool ClosedWithin(int fd, int ms) {
+  auto start = std::chrono::steady_clock::now();
+  char buffer[4096];
+  for (;;) {
+    auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    if (spent.count() >= ms) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, ms - static_cast<int>(spent.count())) <= 0) continue;
+    if (recv(fd, buffer, sizeof buffer, 0) <= 0) return true;
+  }
+}
+
 /// Sends bytes on a new connection and returns the whole answer.
 inline std::string Exchange(int port, std::string const& bytes) {
   int fd = Connect(port);
