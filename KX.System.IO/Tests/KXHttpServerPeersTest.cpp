@@ -39,18 +39,8 @@ testing::AssertionResult EnoughDescriptors(rlim_t wanted) {
 
 // A connection that takes in little and reads nothing.
 int Deaf(int port, std::string const& request) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int small = 4096;
-  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    close(fd);
-    return -1;
-  }
-  SendAll(fd, request);
+  int fd = Connect(port, 4096);
+  if (fd >= 0) SendAll(fd, request);
   return fd;
 }
 

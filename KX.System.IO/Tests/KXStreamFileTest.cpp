@@ -303,28 +303,38 @@ TEST(KXStreamFile, AFileWrittenFromASourceThatFailsKeepsItsOldContent) {
   EXPECT_EQ(left.count, 1);  // no temporary file remains
 }
 
+// Starts "kxprobe write-atomic PATH [MODE]" reading a pipe: its process id,
+// and in the end of the pipe to write to.
+pid_t StartWriter(std::string const& path, std::string const& mode, int& in) {
+  int ends[2];
+  if (pipe(ends) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(ends[0], 0);
+    close(ends[1]);
+    std::string probe = KXTest::ProbePath();
+    execl(probe.c_str(), probe.c_str(), "write-atomic", path.c_str(), mode.empty() ? nullptr : mode.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(ends[0]);
+  in = ends[1];
+  return pid;
+}
+
 TEST(KXStreamFile, AWriterKilledHalfWayLeavesTheOldFile) {
   KXTest::TempDir dir;
   std::string path = dir.File("doc");
   KXTest::WriteFile(path, "the old content");
-  int in[2];
-  ASSERT_EQ(pipe(in), 0);
-  pid_t pid = fork();
+  int in;
+  pid_t pid = StartWriter(path, "", in);
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(in[0], 0);
-    close(in[1]);
-    std::string probe = KXTest::ProbePath();
-    execl(probe.c_str(), probe.c_str(), "write-atomic", path.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(in[0]);
   std::string chunk = Pattern(1 << 20);
-  for (int i = 0; i < 8; ++i) ASSERT_EQ(write(in[1], chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
+  for (int i = 0; i < 8; ++i) ASSERT_EQ(write(in, chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
   kill(pid, SIGKILL);
   int status;
   waitpid(pid, &status, 0);
-  close(in[1]);
+  close(in);
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(KXTest::ReadFile(path), "the old content");
 
@@ -387,19 +397,10 @@ TEST(KXStreamFile, WritersKilledAtAnyMomentLeaveTheFileWholeAndNothingBehind) {
 TEST(KXStreamFile, ALiveWritersTemporaryIsLeftAlone) {
   KXTest::TempDir dir;
   std::string path = dir.File("doc");
-  int in[2];
-  ASSERT_EQ(pipe(in), 0);
-  pid_t pid = fork();
+  int in;
+  pid_t pid = StartWriter(path, "named", in);
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(in[0], 0);
-    close(in[1]);
-    std::string probe = KXTest::ProbePath();
-    execl(probe.c_str(), probe.c_str(), "write-atomic", path.c_str(), "named", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(in[0]);
-  ASSERT_EQ(write(in[1], "slow ", 5), 5);
+  ASSERT_EQ(write(in, "slow ", 5), 5);
   // The other writer's temporary exists once its first bytes are in.
   for (int i = 0; i < 500 && Names(dir.Path()).empty(); ++i) usleep(10000);
   ASSERT_EQ(Names(dir.Path()).size(), 1u);
@@ -410,8 +411,8 @@ TEST(KXStreamFile, ALiveWritersTemporaryIsLeftAlone) {
     ASSERT_EQ(f.Close(), 0);
   }
   EXPECT_EQ(KXTest::ReadFile(path), "quick");
-  ASSERT_EQ(write(in[1], "writer", 6), 6);
-  close(in[1]);
+  ASSERT_EQ(write(in, "writer", 6), 6);
+  close(in);
   int status;
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
