@@ -11,10 +11,13 @@
 // HTTP connections (one request each) are accepted, and their requests read
 // whole, by one loop that waits on every connection at once, so that slow or
 // idle peers hold no worker; a complete request goes to a worker of the
-// queue "KXHttpServer", which dispatches it and sends the answer. A worker
-// whose peer is slow to take the answer is replaced by a new one while it
-// waits, up to maxWorkers. AJP connections each have a thread
-// "KXHttpServerAJP", up to ajpMaxConnections, and end when idle too long.
+// queue "KXHttpServer", which dispatches it and sends the answer. Since
+// dispatch is serialised by the main-thread section, only a few workers
+// serve at once; a worker whose peer is slow to take the answer steps aside
+// (and is replaced by a new one when none is idle, up to maxWorkers), and a
+// request kept waiting by busy workers wakes another. AJP connections each
+// have a thread "KXHttpServerAJP", up to ajpMaxConnections, and end when
+// idle too long.
 //
 // The server listens on 127.0.0.1 unless the setting "ListenAddress" of the
 // settings set "Network"/"HttpServer" names another address; a server that
