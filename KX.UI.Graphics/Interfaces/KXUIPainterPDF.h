@@ -100,7 +100,6 @@ class KXUIPainterPDF : public KXUIPainter {
   KXTDictionary<KXString, KXString> _fonts;
   KXVector2 _pageSize;
   KXVector2 _pageUnits;
-  KXFloat _resolution;
   KXTDictionary<KXCryptoSHA256, KXString> _imageHashes;
   KXUIFont _font;
   KXString _fontResource;

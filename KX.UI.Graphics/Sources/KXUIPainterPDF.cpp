@@ -30,7 +30,6 @@ char const kHex[] = "0123456789ABCDEF";
 KXUIPainterPDF::KXUIPainterPDF(KXStream& pageBuffer, KXFloat resolution, KXVector2 const& pageSize)
     : _pageSize(pageSize),
       _pageUnits(pageSize * resolution / 25.4f),
-      _resolution(resolution),
       _writer(pageBuffer, KXCP_UTF8),
       _scale(72 / resolution) {}
 

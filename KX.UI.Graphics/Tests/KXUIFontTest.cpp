@@ -179,6 +179,18 @@ print('%.6f %.6f' % (max(best, line) * size / 1000, size * (text.count('\n') + 1
   EXPECT_NEAR(size.x, width, 1e-3);
   EXPECT_FLOAT_EQ(size.y, static_cast<float>(height));
   EXPECT_EQ(KXUIFontMetrics::GetFontMetrics(Font("Helvetica", 8, 0)), helvetica);  // read once
+
+  // kxprobe afm-size answers the same, "\n" standing for the line feed.
+  std::string escaped = text;
+  escaped.replace(escaped.find('\n'), 1, "\\n");
+  KXTest::RunResult probe = KXTest::Probe({"afm-size", "Arial,12.5,bold", escaped});
+  ASSERT_EQ(probe.status, 0) << probe.err;
+  KXVector2 bold = KXUIFontMetrics::GetFontMetrics(Font("Arial", 12.5f, 1))->GetTextSize(12.5f, FromUtf8(text));
+  double probeWidth = 0, probeHeight = 0;
+  ASSERT_EQ(std::sscanf(probe.out.c_str(), "%lf %lf", &probeWidth, &probeHeight), 2) << probe.out;
+  EXPECT_EQ(static_cast<float>(probeWidth), bold.x);
+  EXPECT_EQ(probeHeight, 25);
+  EXPECT_GT(bold.x, size.x);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 
 #include "KXStreamBufferMemory.h"
@@ -31,6 +32,8 @@ struct Page {
 }  // namespace
 
 TEST(KXUIPainterPDFTest, PathsAndColoursInPageCoordinates) {
+  // Numbers are written alike under a locale with a decimal comma.
+  char const* locale = std::setlocale(LC_ALL, "fr_FR.UTF-8");
   Page page;
   page.painter.SetColor(KXUIColor(0xFFFF0000u));
   EXPECT_EQ(page.Take(), "1.000000 0 0 rg\r\n1.000000 0 0 RG\r\n");
@@ -58,6 +61,7 @@ TEST(KXUIPainterPDFTest, PathsAndColoursInPageCoordinates) {
   KXUIPainterPDF fine(buffer, 144, KXVector2(200 * 25.4f / 72, 100 * 25.4f / 72));
   fine.FillRect(KXRect(10, 20, 30, 40));
   EXPECT_EQ(Bytes(buffer).substr(0, 22), "5.000000 90.000000 m\r\n");
+  if (locale) std::setlocale(LC_ALL, "C");
 }
 
 // Clips are saved graphics states: a new clip closes the open one first, and
