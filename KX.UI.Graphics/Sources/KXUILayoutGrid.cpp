@@ -37,6 +37,21 @@ struct KXUILayoutGrid::Axis {
 
 namespace {
 
+// The smallest block of cells holding every constraint added; the cell
+// (0, 0) when none is.
+struct Block {
+  bool any = false;
+  KXInteger column0 = 0, column1 = 0, row0 = 0, row1 = 0;
+  void Add(KXUILayoutGrid::Constraint const& c) {
+    KXInteger lastColumn = c.column + c.columnSpan - 1, lastRow = c.row + c.rowSpan - 1;
+    column0 = any ? std::min(column0, c.column) : c.column;
+    column1 = any ? std::max(column1, lastColumn) : lastColumn;
+    row0 = any ? std::min(row0, c.row) : c.row;
+    row1 = any ? std::max(row1, lastRow) : lastRow;
+    any = true;
+  }
+};
+
 KXFloat SumOf(KXTList<KXFloat> const& values, KXInteger from, KXInteger to) {
   KXFloat sum = 0;
   for (KXInteger i = std::max<KXInteger>(from, 0); i < std::min(to, values.count); ++i) sum += values[i];
@@ -108,19 +123,12 @@ bool KXUILayoutGrid::Participates(void* list, KXInteger index, Constraint& const
 
 int KXUILayoutGrid::BuildGrid(void* list, KXInteger count, Grid& grid) {
   if (count <= 0) return 0;
-  bool any = false;
-  KXInteger c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+  Block block;
   for (KXInteger i = 0; i < count; ++i) {
     Constraint c;
-    if (!Participates(list, i, c)) continue;
-    KXInteger lastColumn = c.column + c.columnSpan - 1, lastRow = c.row + c.rowSpan - 1;
-    c0 = any ? std::min(c0, c.column) : c.column;
-    c1 = any ? std::max(c1, lastColumn) : lastColumn;
-    r0 = any ? std::min(r0, c.row) : c.row;
-    r1 = any ? std::max(r1, lastRow) : lastRow;
-    any = true;
+    if (Participates(list, i, c)) block.Add(c);
   }
-  grid.Allocate(c0, c1 - c0 + 1, r0, r1 - r0 + 1);
+  grid.Allocate(block.column0, block.column1 - block.column0 + 1, block.row0, block.row1 - block.row0 + 1);
   return 0;
 }
 
@@ -297,25 +305,11 @@ KXRect KXUILayoutGrid::GetCellArea(KXInteger column, KXInteger row, KXInteger co
 
 int KXUILayoutGrid::GetActiveCells(KXInteger& firstColumn, KXInteger& columnCount, KXInteger& firstRow,
                                    KXInteger& rowCount) const {
-  if (_constraints.GetCount() == 0) {
-    firstColumn = 0;
-    columnCount = 1;
-    firstRow = 0;
-    rowCount = 1;
-    return rowCount;
-  }
-  KXInteger c0 = 0, c1 = 0, r0 = 0, r1 = 0;
-  for (KXInteger k = 0; k < _constraints.GetCount(); ++k) {
-    Constraint const& c = _constraints.ValueAt(k);
-    KXInteger lastColumn = c.column + c.columnSpan - 1, lastRow = c.row + c.rowSpan - 1;
-    c0 = k ? std::min(c0, c.column) : c.column;
-    c1 = k ? std::max(c1, lastColumn) : lastColumn;
-    r0 = k ? std::min(r0, c.row) : c.row;
-    r1 = k ? std::max(r1, lastRow) : lastRow;
-  }
-  firstColumn = c0;
-  columnCount = c1 - c0 + 1;
-  firstRow = r0;
-  rowCount = r1 - r0 + 1;
+  Block block;
+  for (KXInteger k = 0; k < _constraints.GetCount(); ++k) block.Add(_constraints.ValueAt(k));
+  firstColumn = block.column0;
+  columnCount = block.column1 - block.column0 + 1;
+  firstRow = block.row0;
+  rowCount = block.row1 - block.row0 + 1;
   return rowCount;
 }

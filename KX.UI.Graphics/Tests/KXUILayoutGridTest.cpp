@@ -54,6 +54,16 @@ Item MakeItem(char const* name, KXFloat w, KXFloat h) {
   return i;
 }
 
+// Items a (w0 × 20) and b (w1 × 20) in cells (0, 0) and (1, 0).
+KXTList<Item> SideBySide(Grid& grid, KXFloat w0, KXFloat w1) {
+  grid.Set(Name("a"), 0, 0, 0, 1, 1, M());
+  grid.Set(Name("b"), 0, 1, 0, 1, 1, M());
+  KXTList<Item> items;
+  items.Add(MakeItem("a", w0, 20));
+  items.Add(MakeItem("b", w1, 20));
+  return items;
+}
+
 KXTList<KXFloat> Widths(KXUILayoutGrid const& grid) {
   KXTList<KXFloat> columns, rows;
   KXInteger c, r;
@@ -65,11 +75,7 @@ KXTList<KXFloat> Widths(KXUILayoutGrid const& grid) {
 
 TEST(KXUILayoutGridTest, TwoItemsSideBySideGetTheirWidthsWithGapsAndInsets) {
   Grid grid;
-  grid.Set(Name("a"), KXUILayoutGrid::Constraint(0, 0, 0, 1, 1, M()));
-  grid.Set(Name("b"), KXUILayoutGrid::Constraint(0, 1, 0, 1, 1, M()));
-  KXTList<Item> items;
-  items.Add(MakeItem("a", 50, 20));
-  items.Add(MakeItem("b", 30, 20));
+  KXTList<Item> items = SideBySide(grid, 50, 30);
 
   KXUILayoutGrid::Grid g;
   ASSERT_EQ(grid.BuildGrid(&items, items.count, g), 0);
@@ -107,15 +113,11 @@ TEST(KXUILayoutGridTest, FreeWidthGoesToWeightedColumnsAndFixedSizesWin) {
   };
   for (Case const& c : cases) {
     Grid grid;
-    grid.Set(Name("a"), 0, 0, 0, 1, 1, M());
-    grid.Set(Name("b"), 0, 1, 0, 1, 1, M());
+    KXTList<Item> items = SideBySide(grid, 50, 30);
     grid.SetColumn(0, c.weight0);
     grid.SetColumn(1, c.weight1);
     grid.SetColumnSize(1, 77);
     grid.SetColumnSize(1, c.fixed1);  // −1 removes the 77
-    KXTList<Item> items;
-    items.Add(MakeItem("a", 50, 20));
-    items.Add(MakeItem("b", 30, 20));
     ASSERT_EQ(grid.Layout(items, KXRect(0, 0, 200, 100)), 0);
     KXTList<KXFloat> widths = Widths(grid);
     EXPECT_FLOAT_EQ(widths[0] - 6, c.width0) << c.weight0 << " " << c.weight1 << " " << c.fixed1;
@@ -252,15 +254,11 @@ TEST(KXUILayoutGridTest, RatioCellGivesItsExtraWidthToWeightedColumnsOnly) {
   };
   for (Case const& c : cases) {
     Grid grid;
-    grid.Set(Name("a"), 0, 0, 0, 1, 1, M());
-    grid.Set(Name("b"), 0, 1, 0, 1, 1, M());
+    KXTList<Item> items = SideBySide(grid, 100, 30);
     grid.SetColumn(0, c.weight0);
     grid.SetColumn(1, c.weight1);
     grid.SetColumn(5, c.weightOutside);
     grid.SetRatioControlledCell(0, 0, 2);
-    KXTList<Item> items;
-    items.Add(MakeItem("a", 100, 20));
-    items.Add(MakeItem("b", 30, 20));
     KXUILayoutGrid::Grid g;
     ASSERT_EQ(grid.BuildGrid(&items, items.count, g), 0);
     ASSERT_EQ(grid.FillGrid(nullptr, nullptr, &items, items.count, g), 0);

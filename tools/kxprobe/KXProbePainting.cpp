@@ -161,17 +161,6 @@ int Play(std::string const& commands, KXUIPainter* painter, std::function<int(KX
   return 0;
 }
 
-// Writes the file at path atomically through save, or leaves it as it was.
-template <class Save>
-int WriteFile(std::string const& path, Save&& save) {
-  KXStreamFile out;
-  if (out.OpenWriteAtomic(KXFilePath(Arg(path)))) return 1;
-  if (save(out)) {
-    out.Abandon();
-    return 1;
-  }
-  return out.Close();
-}
 
 bool Size(std::string const& text, KXInteger& value) {
   auto r = std::from_chars(text.data(), text.data() + text.size(), value);
