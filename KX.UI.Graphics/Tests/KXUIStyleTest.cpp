@@ -7,6 +7,8 @@
 
 #include "KXStreamBufferConst.h"
 #include "KXTestErrors.h"
+#include "KXTestKit.h"
+#include "KXUIGraphicsTestFiles.h"
 #include "KXTestText.h"
 #include "KXUIImage.h"
 #include "KXUIStyle.h"
@@ -92,6 +94,15 @@ TEST(KXUIStyleTest, TypedGettersAndTheirDefaults) {
   EXPECT_EQ(KXError::GetLastError().GetCount(), 0);  // lookups never fail
   EXPECT_EQ(style.GetStyleImageURL(S("T"), S("image"), style), S("/nonexistent.png"));
   EXPECT_EQ(style.GetStyleImage(S("T"), S("image"), style), nullptr);
+
+  // An image value is the image cache's picture of that address.
+  KXTest::TempDir dir;
+  KXTest::WritePng(dir.File("face.png"), 3, 2, KXUIColor(0xFF00FF00u));
+  style.SetStyleAttribute(S("T"), S("face"), FromUtf8(dir.File("face.png")));
+  R<KXUIImage> face = style.GetStyleImage(S("T"), S("face"), style);
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(face->GetSize(), KXVector2(3, 2));
+  EXPECT_EQ(style.GetStyleImage(S("T"), S("face"), style), face);  // shared
 }
 
 TEST(KXUIStyleTest, TheDefaultSheetHoldsTheThemeValues) {
