@@ -130,6 +130,7 @@ TEST(KXPlatTextTest, CanvasPathsFillRulesGradientsAndText) {
 
   // A line of text drawn at its baseline puts ink above it, none below it
   // but the overshoot of round letters.
+  delete bitmap;
   ASSERT_EQ(KXPlatBitmap::Create(60, 30, bitmap), 0);
   KXPlatTextLayout layout(u"Hello", Font("Tahoma", 14), 10000, KXPlatTextLayout::Left);
   {

@@ -76,6 +76,18 @@ int ToPango(double pixels) {
 
 }  // namespace
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KX_PLAT_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(KX_PLAT_ASAN)
+// fontconfig, which Pango loads fonts through on threads of its own, keeps
+// its configuration until the process ends and cannot be shut down safely
+// while those threads may still hold it: the leak checker is told so.
+extern "C" char const* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 KXPlatTextLayout::KXPlatTextLayout(std::u16string_view text, KXPlatFont const& font, double width, Align align)
     : _impl(new Impl) {
   std::string bytes;
