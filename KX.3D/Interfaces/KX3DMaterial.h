@@ -29,6 +29,9 @@ class KX3DMaterial : public KXObject {
 
   /// Black (lightness 0), opaque, bump strength 1, no textures.
   KX3DMaterial() = default;
+  /// Copies would delete the textures twice: use Copy or Duplicate.
+  KX3DMaterial(KX3DMaterial const&) = delete;
+  KX3DMaterial& operator=(KX3DMaterial const&) = delete;
   /// Deletes the textures in the four slots.
   ~KX3DMaterial() override;
 
