@@ -11,7 +11,7 @@
 #include "KX3DMaterial.h"
 #include "KX3DOccurenceBox.h"
 #define KX3D_TEST_LOADER
-#include "KX3DTestKinds.h"
+#include "KX3DTestKit.h"
 
 namespace {
 

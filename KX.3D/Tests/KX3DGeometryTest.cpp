@@ -43,6 +43,15 @@ int Unstream(KX3DGeometry& g, Bytes const& bytes) {
   return g.Unstream(in);
 }
 
+KXSphere const kUnit(1, KXPoint3(0, 0, 0));
+
+/// Reads the record into the geometry, in the unit sphere, and expands it whole.
+bool ReadAndExpand(KX3DGeometry& g, Bytes const& record, KX3DGeometryVisu& mesh) {
+  if (Unstream(g, record)) return false;
+  g.sphere = kUnit;
+  return g.Get(mesh, KX3DGeometry::All) == 0;
+}
+
 void AddVertex(KX3DGeometryModel& m, double x, double y, double z, double nx = 0, double ny = 0, double nz = 1) {
   KX3DGeometryModel::Vertex* v = m.vertices.Add();
   v->position = KXDPoint3(x, y, z);
@@ -57,8 +66,6 @@ std::vector<std::vector<int>> Triangles(KX3DGeometryVisu const& mesh) {
   while (mesh.GetNextTriangle(it, a, b, c)) out.push_back({a, b, c});
   return out;
 }
-
-KXSphere const kUnit(1, KXPoint3(0, 0, 0));
 
 TEST(KX3DGeometryTest, TheEmptyMeshIsTwentyBytesWithBothSetsPresent) {
   KX3DGeometry g;
@@ -126,17 +133,19 @@ TEST(KX3DGeometryTest, NormalsDecodeThroughTheTables) {
 }
 
 TEST(KX3DGeometryTest, ByteValuesOutsideTheTablesAndRadiiWithoutScaleStayDefined) {
-  // A latitude byte of -128 reads as -127 (the table has no entry -1).
-  Bytes const record =
-      Cat({U32(2), {0, 0, 0, 0, 0, 0, 0x80, 0x80}, {0, 0, 0, 0, 0, 0, 0x81, 0x81}, U32(0), U32(0), U32(0), U32(0)});
+  // Latitude and azimuth bytes of -128 read as -127 (the tables have no
+  // entry -1).
+  Bytes const record = Cat({U32(4), {0, 0, 0, 0, 0, 0, 0x80, 0x10}, {0, 0, 0, 0, 0, 0, 0x81, 0x10},
+                            {0, 0, 0, 0, 0, 0, 0x00, 0x80}, {0, 0, 0, 0, 0, 0, 0x00, 0x81}, U32(0), U32(0), U32(0),
+                            U32(0)});
   KX3DGeometry g;
-  ASSERT_EQ(Unstream(g, record), 0);
-  g.sphere = kUnit;
   KX3DGeometryVisu mesh;
-  ASSERT_EQ(g.Get(mesh, KX3DGeometry::All), 0);
-  ASSERT_EQ(mesh.vertices.count, 2);
+  ASSERT_TRUE(ReadAndExpand(g, record, mesh));
+  ASSERT_EQ(mesh.vertices.count, 4);
   EXPECT_EQ(mesh.vertices[0].normal, mesh.vertices[1].normal);
   EXPECT_NEAR(mesh.vertices[0].normal.z, -1, 1e-6);
+  EXPECT_EQ(mesh.vertices[2].normal, mesh.vertices[3].normal);
+  EXPECT_NEAR(mesh.vertices[2].normal.x, -1, 1e-4);
 
   // A sphere of radius 0 or less puts every position at the centre.
   for (KXFloat radius : {0.0f, -1.0f}) {
@@ -244,10 +253,8 @@ TEST(KX3DGeometryTest, TheNegativeHeaderReadsVerticesWithTheFirstSet) {
   Bytes const vertex = Cat({{0, 0, 0, 0, 0, 0, 0, 63}, U32(0x3F800000u), U32(0x40000000u)});  // uv (1, 2)
   Bytes const record = Cat({U32(4294967293u), vertex, vertex, vertex, U32(3), {0, 1, 2}, U32(1), U32(0), U32(0)});
   KX3DGeometry g;
-  ASSERT_EQ(Unstream(g, record), 0);
-  g.sphere = kUnit;
   KX3DGeometryVisu mesh;
-  ASSERT_EQ(g.Get(mesh, KX3DGeometry::All), 0);
+  ASSERT_TRUE(ReadAndExpand(g, record, mesh));
   EXPECT_EQ(mesh.vertices.count, 3);
   ASSERT_EQ(mesh.uv1.count, 3);
   EXPECT_EQ(mesh.uv1[2], KXPoint2(1, 2));

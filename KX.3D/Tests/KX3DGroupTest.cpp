@@ -15,7 +15,7 @@
 #include "KX3DMaterial.h"
 #include "KX3DObjectPainted.h"
 #define KX3D_TEST_LOADER
-#include "KX3DTestKinds.h"
+#include "KX3DTestKit.h"
 #include "KXChangeLog.h"
 #include "KXFactories.h"
 #include "KXMainThreadSection.h"
@@ -23,12 +23,6 @@
 #include "KXXmlDom.h"
 
 namespace {
-
-KXTransform3 Translation(KXFloat x, KXFloat y, KXFloat z) {
-  KXTransform3 t;
-  KXTransform3::GetTranslation(KXVector3(x, y, z), t);
-  return t;
-}
 
 KX3DReference Slot(KX3DObject* object, KXTransform3 const& t = KXTransform3()) {
   return KX3DReference(R<KX3DObject>(object), t);

@@ -11,7 +11,7 @@
 #include "KX3DMaterial.h"
 #include "KX3DMaterialShader.h"
 #include "KX3DPainter.h"
-#include "KX3DTestKinds.h"
+#include "KX3DTestKit.h"
 #include "KXChangeLog.h"
 #include "KXFactories.h"
 #include "KXMainThreadSection.h"

@@ -12,21 +12,9 @@
 #include "KX3DMaterial.h"
 #include "KX3DOccurence.h"
 #define KX3D_TEST_LOADER
-#include "KX3DTestKinds.h"
+#include "KX3DTestKit.h"
 
 namespace {
-
-KXTransform3 Translation(KXFloat x, KXFloat y, KXFloat z) {
-  KXTransform3 t;
-  KXTransform3::GetTranslation(KXVector3(x, y, z), t);
-  return t;
-}
-
-KXTransform3 Scaling(KXFloat x, KXFloat y, KXFloat z) {
-  KXTransform3 t;
-  KXTransform3::GetScaling(KXVector3(x, y, z), t);
-  return t;
-}
 
 TEST(KX3DReferenceTest, TransformsAreClassifiedWithTheirScale) {
   KXTransform3 rotation;
