@@ -2,7 +2,8 @@
 // The class-factory registries: process-wide tables from a class name to a
 // function that constructs a new object of that class, for the extension
 // points of the foundation (change-log items, system-report providers, script
-// engines, stream factories, HTTP handlers). The classes live in the modules
+// engines, stream factories, HTTP handlers, image filters, thumbnail accesses
+// and factories). The classes live in the modules
 // that own them; each registers its creation function from a static
 // initialiser with one of the KXRegister... calls below, which executables
 // keep because they link every module whole. A registry is put in order on
@@ -19,6 +20,9 @@
 class KXChangeLogItem;
 class KXSystemReport;
 class KXHttpHandler;
+class KXUIImageFilter;
+class KXUIThumbnailAccess;
+class KXUIThumbnailFactory;
 
 /// Makes the change-log item of a logged class; receives the class name.
 typedef KXChangeLogItem* (*KXChangeLogItemCreate)(KXString const& className);
@@ -28,6 +32,10 @@ typedef KXSystemReport* (*KXSystemReportCreate)();
 typedef KXObject* (*KXObjectCreate)();
 /// Makes an HTTP handler.
 typedef KXHttpHandler* (*KXHttpHandlerCreate)();
+/// Makes an image filter, a thumbnail access or a thumbnail factory.
+typedef KXUIImageFilter* (*KXUIImageFilterCreate)();
+typedef KXUIThumbnailAccess* (*KXUIThumbnailAccessCreate)();
+typedef KXUIThumbnailFactory* (*KXUIThumbnailFactoryCreate)();
 
 /// Registers a creation function under a class name (a later registration of
 /// the same name replaces the earlier). Meant for static initialisers:
@@ -38,6 +46,9 @@ int KXRegisterSystemReport(KXString const& name, KXSystemReportCreate create);
 int KXRegisterScriptEngine(KXString const& name, KXObjectCreate create);
 int KXRegisterStreamFactory(KXString const& name, KXObjectCreate create);
 int KXRegisterHttpHandler(KXString const& name, KXHttpHandlerCreate create);
+int KXRegisterUIImageFilter(KXString const& name, KXUIImageFilterCreate create);
+int KXRegisterUIThumbnailAccess(KXString const& name, KXUIThumbnailAccessCreate create);
+int KXRegisterUIThumbnailFactory(KXString const& name, KXUIThumbnailFactoryCreate create);
 
 /// The registry of change-log item classes, keyed by class name + "_CL".
 KXTDictionary<KXString, KXChangeLogItemCreate>& GetFactoriesKXChangeLogItem();
@@ -72,3 +83,25 @@ KXTDictionary<KXString, KXHttpHandlerCreate>& GetFactoriesKXHttpHandler();
 int KXHttpHandlerFactoryEnum(KXTList<KXString>& names);
 /// A new handler of that class, or null when the name is not registered.
 KXHttpHandler* KXHttpHandlerFactory(KXString const& name);
+
+/// The registry of image filters: "KXUIImageFilterGray".
+KXTDictionary<KXString, KXUIImageFilterCreate>& GetFactoriesKXUIImageFilter();
+/// A new image filter of that class, or null when the name is not registered.
+KXUIImageFilter* KXUIImageFilterFactory(KXString const& name);
+
+/// The registry of thumbnail accesses: "KXUIThumbnailAccessBasics", then
+/// "KXThumbnailAccessCM".
+KXTDictionary<KXString, KXUIThumbnailAccessCreate>& GetFactoriesKXUIThumbnailAccess();
+/// Appends the registered access names in registry order. Returns 0.
+int KXUIThumbnailAccessFactoryEnum(KXTList<KXString>& names);
+/// A new thumbnail access of that class, or null when the name is not registered.
+KXUIThumbnailAccess* KXUIThumbnailAccessFactory(KXString const& name);
+
+/// The registry of thumbnail factories: "KXUIThumbnail3D",
+/// "KXUIThumbnailImages", "KXUIThumbnailXKX", "KXUIThumbnailXJE",
+/// "KXUIThumbnailXJT", in that order.
+KXTDictionary<KXString, KXUIThumbnailFactoryCreate>& GetFactoriesKXUIThumbnailFactory();
+/// Appends the registered thumbnail-factory names in registry order. Returns 0.
+int KXUIThumbnailFactoryFactoryEnum(KXTList<KXString>& names);
+/// A new thumbnail factory of that class, or null when the name is not registered.
+KXUIThumbnailFactory* KXUIThumbnailFactoryFactory(KXString const& name);

@@ -61,6 +61,10 @@ char16_t const* const kSystemReportOrder[] = {u"KX3DSystemReport", u"KXSystemRep
                                               nullptr};
 char16_t const* const kScriptEngineOrder[] = {u"KXScriptEngineJavascript", nullptr};
 char16_t const* const kStreamFactoryOrder[] = {u"KXStreamFactoryBasics", u"KXStreamFactoryCM", nullptr};
+char16_t const* const kImageFilterOrder[] = {u"KXUIImageFilterGray", nullptr};
+char16_t const* const kThumbnailAccessOrder[] = {u"KXUIThumbnailAccessBasics", u"KXThumbnailAccessCM", nullptr};
+char16_t const* const kThumbnailFactoryOrder[] = {u"KXUIThumbnail3D",  u"KXUIThumbnailImages", u"KXUIThumbnailXKX",
+                                                  u"KXUIThumbnailXJE", u"KXUIThumbnailXJT",    nullptr};
 
 // Function-local statics: registrations may run before this file's own
 // static initialisers.
@@ -85,6 +89,19 @@ Registry<KXHttpHandlerCreate>& HttpHandlers() {
   return *registry;
 }
 
+Registry<KXUIImageFilterCreate>& ImageFilters() {
+  static auto* registry = new Registry<KXUIImageFilterCreate>(kImageFilterOrder);
+  return *registry;
+}
+Registry<KXUIThumbnailAccessCreate>& ThumbnailAccesses() {
+  static auto* registry = new Registry<KXUIThumbnailAccessCreate>(kThumbnailAccessOrder);
+  return *registry;
+}
+Registry<KXUIThumbnailFactoryCreate>& ThumbnailFactories() {
+  static auto* registry = new Registry<KXUIThumbnailFactoryCreate>(kThumbnailFactoryOrder);
+  return *registry;
+}
+
 }  // namespace
 
 int KXRegisterChangeLogItem(KXString const& name, KXChangeLogItemCreate create) {
@@ -105,6 +122,18 @@ int KXRegisterStreamFactory(KXString const& name, KXObjectCreate create) {
 }
 int KXRegisterHttpHandler(KXString const& name, KXHttpHandlerCreate create) {
   HttpHandlers().Register(name, create);
+  return 0;
+}
+int KXRegisterUIImageFilter(KXString const& name, KXUIImageFilterCreate create) {
+  ImageFilters().Register(name, create);
+  return 0;
+}
+int KXRegisterUIThumbnailAccess(KXString const& name, KXUIThumbnailAccessCreate create) {
+  ThumbnailAccesses().Register(name, create);
+  return 0;
+}
+int KXRegisterUIThumbnailFactory(KXString const& name, KXUIThumbnailFactoryCreate create) {
+  ThumbnailFactories().Register(name, create);
   return 0;
 }
 
@@ -155,5 +184,40 @@ int KXHttpHandlerFactoryEnum(KXTList<KXString>& names) {
 
 KXHttpHandler* KXHttpHandlerFactory(KXString const& name) {
   KXHttpHandlerCreate create = HttpHandlers().Find(name);
+  return create ? create() : nullptr;
+}
+
+KXTDictionary<KXString, KXUIImageFilterCreate>& GetFactoriesKXUIImageFilter() { return ImageFilters().Get(); }
+
+KXUIImageFilter* KXUIImageFilterFactory(KXString const& name) {
+  KXUIImageFilterCreate create = ImageFilters().Find(name);
+  return create ? create() : nullptr;
+}
+
+KXTDictionary<KXString, KXUIThumbnailAccessCreate>& GetFactoriesKXUIThumbnailAccess() {
+  return ThumbnailAccesses().Get();
+}
+
+int KXUIThumbnailAccessFactoryEnum(KXTList<KXString>& names) {
+  ThumbnailAccesses().Enum(names);
+  return 0;
+}
+
+KXUIThumbnailAccess* KXUIThumbnailAccessFactory(KXString const& name) {
+  KXUIThumbnailAccessCreate create = ThumbnailAccesses().Find(name);
+  return create ? create() : nullptr;
+}
+
+KXTDictionary<KXString, KXUIThumbnailFactoryCreate>& GetFactoriesKXUIThumbnailFactory() {
+  return ThumbnailFactories().Get();
+}
+
+int KXUIThumbnailFactoryFactoryEnum(KXTList<KXString>& names) {
+  ThumbnailFactories().Enum(names);
+  return 0;
+}
+
+KXUIThumbnailFactory* KXUIThumbnailFactoryFactory(KXString const& name) {
+  KXUIThumbnailFactoryCreate create = ThumbnailFactories().Find(name);
   return create ? create() : nullptr;
 }

@@ -1,0 +1,3 @@
+#include "KXUIImageFilter.h"
+
+KX_DEFINE_TYPE(KXUIImageFilter, KXObject)
