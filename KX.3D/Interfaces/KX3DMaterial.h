@@ -11,12 +11,12 @@
 // textures over one shared data stream. Its name is not a field: the
 // formats keep names in dictionaries of their own.
 
+#include "KX3DTexture.h"
 #include "KX3DTextureOperator.h"
 #include "KXChangeLog.h"
 #include "KXObject.h"
 #include "KXType.h"
-
-class KX3DTexture;
+#include "KXUIColor.h"
 
 class KX3DMaterial : public KXObject {
   KX_DECLARE_TYPE()
@@ -35,10 +35,14 @@ class KX3DMaterial : public KXObject {
   /// Deletes the textures in the four slots.
   ~KX3DMaterial() override;
 
-  /// Copies this material into the target (nothing for a null target): the
-  /// scalar values and flags, both texture operators, and in each slot a
-  /// duplicate of this material's texture (the target's former textures are
-  /// deleted; slots this material leaves empty end empty).
+  /// The diffuse colour: hue, saturation, lightness diffusion and alpha
+  /// opacity (KXUIColor::FromHSL).
+  KXUIColor GetDiffuseColor() const { return KXUIColor::FromHSL(opacity, hue, saturation, diffusion); }
+  /// Copies this material into the target (nothing for a null target or
+  /// this material itself): the scalar values and flags, both texture
+  /// operators, and in each slot a duplicate of this material's texture (the
+  /// target's former textures are deleted; slots this material leaves empty
+  /// end empty).
   void Copy(R<KX3DMaterial> const& target) const;
   /// A new material, owned by the caller, made as a copy of this one.
   R<KX3DMaterial> Duplicate() const;

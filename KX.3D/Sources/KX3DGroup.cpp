@@ -5,7 +5,12 @@
 #include "KX3DCast.h"
 #include "KX3DEvents.h"
 #include "KX3DMaterial.h"
+#include "KX3DTexture.h"
+#include "KXError.h"
 #include "KXFactories.h"
+#include "KXStreamAccess.h"
+#include "KXStreamCursor.h"
+#include "KXUIImageData.h"
 #include "KXXmlDom.h"
 
 KX_DEFINE_TYPE(KX3DGroup, KX3DObject)
@@ -76,6 +81,35 @@ PathCount CountPaths(KX3DObject* object, KXTDictionary<R<KX3DObject>, PathCount>
   known.Set(R<KX3DObject>(object), count);
   return count;
 }
+
+/// Measures textures for GetStats, each data stream and each address once.
+class TextureCount {
+ public:
+  void Count(KX3DTexture& texture, KX3DGroup::Stats& stats) {
+    KXErrorKeepScope const keep;  // what cannot be measured is left out, not reported
+    R<KXStream> opened;
+    KXStream* data = texture.stream.Get();
+    int found;
+    if (data) {
+      _streams.LocateInsert(R<KXObject>(data), found);
+      if (found) return;
+    } else if (!texture.url.IsEmpty()) {
+      _addresses.LocateInsert(texture.url, found);
+      if (found) return;
+      if (!KXStreamAccess::GetStream(texture.url, opened, R<KXStreamCallback>())) data = opened.Get();
+    }
+    KXObjectDeleteHandler<KXStream> const closing(opened);
+    if (data && data->GetType().Is(KXStreamCursor::GetClassType()))
+      AddTo(stats.textureBytes, static_cast<KXUInteger>(static_cast<KXStreamCursor*>(data)->GetSize64()));
+    KXUIImageData pixels;
+    if (!texture.GetImageData(pixels))
+      AddTo(stats.textureKilopixels, static_cast<int64_t>(pixels.GetWidth()) * pixels.GetHeight() / 1024);
+  }
+
+ private:
+  KXTHashtable<R<KXObject>> _streams;
+  KXTHashtable<KXString> _addresses;
+};
 
 KX3DGroup* GroupOf(R<KXObject> const& object) {
   KX3DGroup* group = KX3DAsGroup(object.Get());
@@ -221,6 +255,7 @@ void KX3DGroup::Duplicate(R<KX3DObject> const& source, R<KX3DObject>& copy) {
 
 KX3DGroup::Stats KX3DGroup::GetStats(R<KX3DObject> const& root) {
   Stats stats;
+  TextureCount textures;
   KXTHashtable<R<KXObject>> objects;
   ListObjects(root, objects);
   CountOccurences(root, stats.occurrences, stats.triangleOccurrences);
@@ -236,6 +271,9 @@ KX3DGroup::Stats KX3DGroup::GetStats(R<KX3DObject> const& root) {
       AddTo(stats.triangles, g.triangles);
       AddTo(stats.stripTriangles, g.stripTriangles);
       AddTo(stats.fanTriangles, g.fanTriangles);
+    } else if (object && object->GetType().Is(KX3DTexture::GetClassType())) {
+      AddTo(stats.textures, 1);
+      textures.Count(*static_cast<KX3DTexture*>(object), stats);
     }
   }
   return stats;
@@ -253,9 +291,9 @@ void ListObjects(R<KX3DObject> const& root, KXTHashtable<R<KXObject>>& objects) 
   Walk(root.Get(), visited, [&objects](KX3DObject* object) {
     objects.Insert(R<KXObject>(object));
     if (KX3DMaterial const* material = object->material.Get()) {
-      for (KXObjectRefBase const* slot :
-           {&material->texture, &material->normalMap, &material->reflectionMap, &material->lightMap})
-        objects.Insert(R<KXObject>(*slot));
+      for (KX3DTexture* texture :
+           {material->texture.Get(), material->normalMap.Get(), material->reflectionMap.Get(), material->lightMap.Get()})
+        objects.Insert(R<KXObject>(texture));
     }
     return true;
   });

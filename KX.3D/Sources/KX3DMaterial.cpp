@@ -28,6 +28,10 @@ int const gRegistered = KXRegisterChangeLogItem(KXString(u"KX3DMaterial_CL"), []
   return static_cast<KXChangeLogItem*>(new KX3DMaterial_CL(className));
 });
 
+/// The four texture slots of a material, in their order.
+constexpr R<KX3DTexture> KX3DMaterial::*kSlots[] = {&KX3DMaterial::texture, &KX3DMaterial::normalMap,
+                                                    &KX3DMaterial::reflectionMap, &KX3DMaterial::lightMap};
+
 KX3DMaterial* AsMaterial(R<KXObject> const& object) {
   KX_CHECK(object.Get() && object->GetType().Is(KX3DMaterial::GetClassType()), ==, true);
   return static_cast<KX3DMaterial*>(object.Get());
@@ -36,10 +40,34 @@ KX3DMaterial* AsMaterial(R<KXObject> const& object) {
 }  // namespace
 
 KX3DMaterial::~KX3DMaterial() {
-  delete texture.GetObject();
-  delete normalMap.GetObject();
-  delete reflectionMap.GetObject();
-  delete lightMap.GetObject();
+  for (auto slot : kSlots) delete (this->*slot).Get();
+}
+
+void KX3DMaterial::Copy(R<KX3DMaterial> const& target) const {
+  KX3DMaterial* to = target.Get();
+  if (!to || to == this) return;  // onto itself it would delete the textures it copies
+  to->flags = flags;
+  to->hue = hue;
+  to->saturation = saturation;
+  to->diffusion = diffusion;
+  to->reflection = reflection;
+  to->opacity = opacity;
+  to->roughness = roughness;
+  to->emissive = emissive;
+  to->bumpIntensity = bumpIntensity;
+  for (auto slot : kSlots) {
+    delete (to->*slot).Get();
+    KX3DTexture const* mine = (this->*slot).Get();
+    to->*slot = mine ? mine->Duplicate() : R<KX3DTexture>();
+  }
+  to->textureOperator = textureOperator;
+  to->lightMapOperator = lightMapOperator;
+}
+
+R<KX3DMaterial> KX3DMaterial::Duplicate() const {
+  R<KX3DMaterial> copy(new KX3DMaterial);
+  Copy(copy);
+  return copy;
 }
 
 int KX3DMaterial_CL::SaveXML(R<KXObject> const& object, KXXmlDom& element) {

@@ -26,10 +26,10 @@ TEST(KX3DMaterialTest, ANewMaterialIsOpaqueBlackWithoutTextures) {
   EXPECT_EQ(m.opacity, 1);
   EXPECT_EQ(m.bumpIntensity, 1);
   EXPECT_EQ(m.flags, 0u);
-  EXPECT_EQ(m.texture.GetObject(), nullptr);
-  EXPECT_EQ(m.normalMap.GetObject(), nullptr);
-  EXPECT_EQ(m.reflectionMap.GetObject(), nullptr);
-  EXPECT_EQ(m.lightMap.GetObject(), nullptr);
+  EXPECT_EQ(m.texture.Get(), nullptr);
+  EXPECT_EQ(m.normalMap.Get(), nullptr);
+  EXPECT_EQ(m.reflectionMap.Get(), nullptr);
+  EXPECT_EQ(m.lightMap.Get(), nullptr);
   EXPECT_TRUE(m.textureOperator == KX3DTextureOperator());
   EXPECT_TRUE(m.lightMapOperator == KX3DTextureOperator());
 }
