@@ -13,6 +13,7 @@
 #include "KX3DObjectPainted.h"
 #include "KX3DOccurenceBox.h"
 #include "KX3DPainter.h"
+#include "KX3DTexture.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ TEST(KX3DObjectTest, ClassTypesAreNamedAndDerivedAsTheSceneNeeds) {
       {KX3DGeometryVisu::GetClassType(), u"KX3DGeometryVisu", KXObject::GetClassType()},
       {KX3DMaterial::GetClassType(), u"KX3DMaterial", KXObject::GetClassType()},
       {KX3DMaterialShader::GetClassType(), u"KX3DMaterialShader", KXObject::GetClassType()},
+      {KX3DTexture::GetClassType(), u"KX3DTexture", KXObject::GetClassType()},
       {KX3DOccurenceBox::GetClassType(), u"KX3DOccurenceBox", KXObject::GetClassType()},
       {KX3DPainter::GetClassType(), u"KX3DPainter", KXEventSource::GetClassType()},
   };
