@@ -51,15 +51,15 @@ std::string RandomBytes(size_t n, unsigned seed) {
 }
 
 std::string EncryptBlocks(KXCryptoAES::Key const& key, std::string data) {
-  KXUInteger schedule[64];
+  KXCryptoAESSchedule schedule;
   KXCryptoAES_ExpandKey(key, schedule);
-  for (size_t i = 0; i + 16 <= data.size(); i += 16)
-    KXCryptoAES_BlockEncrypt(schedule, reinterpret_cast<unsigned char*>(&data[i]));
+  KXCryptoAES_BlockEncrypt(schedule, reinterpret_cast<unsigned char*>(data.data()), data.size() / 16);
   return data;
 }
 
+// One block at a time, as the encrypted stream reads.
 std::string DecryptBlocks(KXCryptoAES::Key const& key, std::string data) {
-  KXUInteger schedule[64];
+  KXCryptoAESSchedule schedule;
   KXCryptoAES_ExpandKeyDecrypt(key, schedule);
   for (size_t i = 0; i + 16 <= data.size(); i += 16)
     KXCryptoAES_BlockDecrypt(schedule, reinterpret_cast<unsigned char*>(&data[i]));
@@ -163,6 +163,28 @@ TEST(KXCryptoAESTest, StreamRoundTripsAndHasTheDocumentedSize) {
       EXPECT_EQ(rc, 0);
     }
   }
+}
+
+// Writes in pieces of every kind (within a block, across blocks, many
+// batches at once) make the same payload as one write.
+TEST(KXCryptoAESTest, StreamWrittenInPiecesReadsBack) {
+  std::string plain = RandomBytes(20000, 21);
+  KXStreamBufferMemory out;
+  KXCryptoAES aes;
+  ASSERT_EQ(aes.OpenEncrypt(kKey, &out), 0);
+  size_t const pieces[] = {1, 14, 1, 15, 16, 29, 3841, 7, 4000, 11000};
+  size_t at = 0;
+  for (size_t piece : pieces) {
+    ASSERT_EQ(aes.Write(plain.data() + at, static_cast<unsigned>(piece)), 0);
+    at += piece;
+  }
+  ASSERT_EQ(aes.Write(plain.data() + at, static_cast<unsigned>(plain.size() - at)), 0);
+  ASSERT_EQ(aes.Close(), 0);
+  std::string stored = Bytes(out);
+  EXPECT_EQ(stored.size(), 8 + 16 * (plain.size() / 15 + 1));
+  int rc;
+  EXPECT_EQ(Decrypt(kKey, stored, rc, 1000), plain);
+  EXPECT_EQ(rc, 0);
 }
 
 TEST(KXCryptoAESTest, StreamLayoutIsReadableBlockByBlock) {
