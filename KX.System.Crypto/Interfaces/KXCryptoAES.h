@@ -84,12 +84,12 @@ class KXCryptoAES : public KXStream {
 
  private:
   /// Pads the block with filler, sets the trailer, encrypts and writes it.
-  int _FlushWrite();
+  [[nodiscard]] int _FlushWrite();
   /// Reads and decrypts the next block; releases the input after the last one.
-  int _ReadChunk();
+  [[nodiscard]] int _ReadChunk();
   /// Encrypts and writes whole blocks straight from the caller's bytes, a
   /// batch at a time; count is a multiple of 15.
-  int _WriteBlocks(unsigned char const* data, unsigned count);
+  [[nodiscard]] int _WriteBlocks(unsigned char const* data, unsigned count);
   /// Next filler bytes from the random pool.
   void _Filler(unsigned char* out, KXInteger count);
   void _Wipe();
