@@ -14,6 +14,7 @@
 #include "KXMainThreadSection.h"
 #include "KXStreamBufferMemory.h"
 #include "KXStreamFile.h"
+#include "KXTestErrors.h"
 #include "KXTestKit.h"
 
 namespace {
@@ -191,6 +192,34 @@ TEST_F(KXArchiveTest, DataPastFourGigabytesIsRefusedNotWrapped) {
   ASSERT_EQ(archive.OpenRead(R<KXStreamCursor>(&stream)), 0);
   EXPECT_EQ(GetText(archive, u"kept"), "abc");
   EXPECT_EQ(archive.GetDirectory().GetCount(), 1);
+}
+
+// A stream that refuses every write once told to.
+class RefusingStream : public KXStreamBufferMemory {
+ public:
+  bool refuse = false;
+  int Write(void const* data, unsigned size) override {
+    if (!refuse) return KXStreamBufferMemory::Write(data, size);
+    KXError::SetNonSystemError("KX.System.Data/Tests/KXArchiveTest", __LINE__, "Write.Refused");
+    return 1;
+  }
+};
+
+// Opening an archive or an entry over one whose last changes cannot be
+// stored reports that failure instead of dropping the changes unseen.
+TEST_F(KXArchiveTest, ReopeningOverChangesThatCannotBeStoredFails) {
+  RefusingStream stream;
+  KXArchive archive;
+  ASSERT_EQ(archive.OpenWrite(R<KXStreamCursor>(&stream)), 0);
+  ASSERT_EQ(SetText(archive, u"a", "xy"), 0);
+  KXArchiveStream entry;
+  ASSERT_EQ(entry.OpenWrite(R<KXArchive>(&archive), KXString(u"b")), 0);
+  ASSERT_EQ(entry.Write("pending", 7), 0);
+  stream.refuse = true;
+  EXPECT_FAILS_WITH(entry.OpenRead(R<KXArchive>(&archive), KXString(u"a")), "Write.Refused");
+  KXStreamBufferMemory other;
+  EXPECT_FAILS_WITH(archive.OpenRead(R<KXStreamCursor>(&other)), "Write.Refused");
+  stream.refuse = false;
 }
 
 TEST_F(KXArchiveTest, AFileIsReplacedOnlyWhenTheNewArchiveIsComplete) {
