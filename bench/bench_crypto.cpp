@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "KXCryptoAES.h"
 #include "KXCryptoSHA256.h"
@@ -176,6 +177,8 @@ int main(int argc, char** argv) {
   Register("AES256StreamWrite/ours", AESStreamWrite);
   Register("AES256StreamRead/ours", AESStreamRead);
 
+  // Initialize takes its options out of argv; the second run gets them all.
+  std::vector<char*> original(argv, argv + argc + 1);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
@@ -184,7 +187,7 @@ int main(int argc, char** argv) {
   // The same benchmarks again, without the processor's instructions.
   std::fflush(nullptr);
   setenv("OPENSSL_ia32cap", kMask, 1);
-  execv("/proc/self/exe", argv);
+  execv("/proc/self/exe", original.data());
   std::perror("execv");
   return 1;
 }
