@@ -34,7 +34,7 @@ class Service : public KXObject {
     ++requests[code];
     if (code == KXMessageClient::CreateStreamCode) {
       KXKey key = KXKey::Create();
-      streams[Text(key.ToString())];
+      streams[Utf8(key.ToString())];
       order.push_back(key);
       if (key.Write(out)) return 1;
     } else if (code == KXMessageClient::ListStreamsCode) {
@@ -47,12 +47,12 @@ class Service : public KXObject {
       if (client.Read(in) || stream.Read(in) || key.Read(in) || in.ReadInt(size)) return 1;
       std::string content(static_cast<size_t>(size), '\0');
       if (size && in.Read(content.data(), static_cast<unsigned>(size))) return 1;
-      streams[Text(stream.ToString())].push_back({key, content});
+      streams[Utf8(stream.ToString())].push_back({key, content});
     } else if (code == KXMessageClient::ReceiveMessagesCode) {
       KXKey client, stream;
       if (client.Read(in) || stream.Read(in)) return 1;
-      std::string id = Text(client.ToString()) + Text(stream.ToString());
-      auto& list = streams[Text(stream.ToString())];
+      std::string id = Utf8(client.ToString()) + Utf8(stream.ToString());
+      auto& list = streams[Utf8(stream.ToString())];
       if (badSize) {
         if (out.WriteInt(-5)) return 1;
       } else {
@@ -130,7 +130,7 @@ TEST_F(KXMessageClientTest, StreamsAreMadeListedAndMessagesArriveInOrder) {
   EXPECT_EQ(keys[0], stream);
   KXString creator;
   ASSERT_EQ(leader.GetStreamCreator(stream, creator), 0);
-  EXPECT_EQ(Text(creator), "tester");
+  EXPECT_EQ(Utf8(creator), "tester");
   KXTime created;
   leader.GetStreamCreation(stream, created);
   EXPECT_EQ(created.low, 1234u);

@@ -34,7 +34,7 @@ namespace {
 
 using KXTest::FromUtf8;
 
-std::string Utf8(KXString const& s) { return std::string(static_cast<char const*>(KXString::UTF8(s))); }
+using KXTest::Utf8;
 
 void AddLeakyElement(KXXmlDom& root) {
   KXXmlDom* child = root.children.Add();
