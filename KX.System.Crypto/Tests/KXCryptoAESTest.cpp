@@ -12,6 +12,7 @@
 #include "KXError.h"
 #include "KXStreamBufferConst.h"
 #include "KXStreamBufferMemory.h"
+#include "KXTestErrors.h"
 #include "KXTestKit.h"
 
 namespace {
@@ -122,7 +123,7 @@ TEST(KXCryptoAESTest, BlockCipherMatchesPublishedVectors) {
 }
 
 TEST(KXCryptoAESTest, BlockCipherMatchesOpenSSLOnRandomBlocks) {
-  if (!KXTest::HasProgram("openssl")) GTEST_SKIP() << "openssl is not installed";
+  KX_REQUIRE_PROGRAM("openssl", "openssl");
   for (unsigned seed = 1; seed <= 4; ++seed) {
     std::string keyBytes = RandomBytes(32, seed * 101);
     std::string keyHex = ToHex(keyBytes);
@@ -191,7 +192,7 @@ TEST(KXCryptoAESTest, StreamLayoutIsReadableBlockByBlock) {
   // Decrypt each 16-byte block after the header with OpenSSL and read the
   // trailer by the layout: 15 payload bytes, then the count in the low four
   // bits; every block but the last holds 15, the last fewer.
-  if (!KXTest::HasProgram("openssl")) GTEST_SKIP() << "openssl is not installed";
+  KX_REQUIRE_PROGRAM("openssl", "openssl");
   std::string plain = RandomBytes(47, 3);
   std::string stored = Encrypt(kKey, plain);
   KXTest::RunResult blocks = KXTest::Run(
@@ -259,12 +260,9 @@ TEST(KXCryptoAESTest, HeaderChecks) {
     EXPECT_EQ(done, 0u);
   }
   KXCryptoAES aes;
-  EXPECT_EQ(aes.OpenDecrypt(kKey, nullptr), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "OpenDecrypt.NoOutput");
-  EXPECT_EQ(aes.OpenEncrypt(kKey, nullptr), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "OpenEncrypt.NoOutput");
-  EXPECT_EQ(aes.Write("x", 1), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Write.NoOutput");
+  EXPECT_FAILS_WITH(aes.OpenDecrypt(kKey, nullptr), "OpenDecrypt.NoOutput");
+  EXPECT_FAILS_WITH(aes.OpenEncrypt(kKey, nullptr), "OpenEncrypt.NoOutput");
+  EXPECT_FAILS_WITH(aes.Write("x", 1), "Write.NoOutput");
 }
 
 TEST(KXCryptoAESTest, TruncatedStreamFailsAfterTheBytesItHas) {

@@ -10,6 +10,7 @@
 #include "KXError.h"
 #include "KXStreamBufferConst.h"
 #include "KXTDictionary.h"
+#include "KXTestErrors.h"
 #include "KXTestKit.h"
 
 namespace {
@@ -63,7 +64,7 @@ TEST(KXCryptoSHA256Test, StandardDigestMatchesTheFipsVectors) {
 }
 
 TEST(KXCryptoSHA256Test, StandardDigestMatchesSha256sumOnRandomFiles) {
-  if (!KXTest::HasProgram("sha256sum")) GTEST_SKIP() << "sha256sum is not installed";
+  KX_REQUIRE_PROGRAM("sha256sum", "coreutils");
   KXTest::TempDir dir;
   size_t const sizes[] = {0, 1, 55, 56, 63, 64, 65, 119, 120, 127, 128, 4095, 4096, 100000, 3 * 1024 * 1024 + 17};
   unsigned seed = 1;
@@ -196,8 +197,7 @@ TEST(KXCryptoSHA256Test, StreamShorterThanItsSizeFails) {
     for (int own = 0; own < 2; ++own) {
       ShortStream stream(bytes);
       KXCryptoSHA256 out;
-      EXPECT_EQ(own ? KXCryptoSHA256::HashKX(stream, out) : KXCryptoSHA256::HashStd(stream, out), 1);
-      EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Read.OutOfBound");
+      EXPECT_FAILS_WITH(own ? KXCryptoSHA256::HashKX(stream, out) : KXCryptoSHA256::HashStd(stream, out), "Read.OutOfBound");
     }
   }
 }

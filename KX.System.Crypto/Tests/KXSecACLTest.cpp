@@ -11,6 +11,7 @@
 #include "KXSecPOXML.h"
 #include "KXStreamBufferConst.h"
 #include "KXStreamBufferMemory.h"
+#include "KXTestErrors.h"
 #include "KXTestKit.h"
 #include "KXTestText.h"
 #include "KXXmlDom.h"
@@ -100,8 +101,7 @@ TEST_F(KXSecACLTest, AccessChecks) {
   KXSecACL empty;
   EXPECT_EQ(empty.CheckAccess(u"read", u"root", store), 0);
   EXPECT_EQ(empty.CheckAccess(u"read", u"alice", store), 1);
-  EXPECT_EQ(acl.CheckAccess(u"read", u"alice", nullptr), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "CheckAccess.NoPO");
+  EXPECT_FAILS_WITH(acl.CheckAccess(u"read", u"alice", nullptr), "CheckAccess.NoPO");
 }
 
 TEST_F(KXSecACLTest, WrongElementLeavesAnEmptyList) {
@@ -156,8 +156,7 @@ TEST_F(KXSecACLTest, BinaryFormReadsIdentityBeforeAccess) {
   }
   // The half-filled pair has its identity and an empty access.
   KXStreamBufferConst cut(cases[2].bytes.data(), static_cast<unsigned>(cases[2].bytes.size()));
-  ASSERT_EQ(acl.Unstream(cut), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Read.OutOfBound");
+  ASSERT_FAILS_WITH(acl.Unstream(cut), "Read.OutOfBound");
   EXPECT_EQ(Utf8(acl.pairs[1].identity), "carol");
   EXPECT_TRUE(acl.pairs[1].access.IsEmpty());
 }

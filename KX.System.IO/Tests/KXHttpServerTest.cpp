@@ -15,6 +15,7 @@
 #include "KXHttpServerTestKit.h"
 #include "KXProcessConfig.h"
 #include "KXSecPOXML.h"
+#include "KXTestErrors.h"
 #include "KXThread.h"
 
 using namespace KXHttpServerTest;
@@ -328,10 +329,8 @@ TEST_F(KXHttpServerAccess, LoginsAndAccessListsDecideWithCurl) {
 TEST_F(KXHttpServerAccess, AWiderAddressNeedsAPrincipalStore) {
   KXMainThreadUnsafeScope section;
   KXHttpServer bare;
-  EXPECT_EQ(bare.Run(0, 1, 0, KXIPV4(0, 0, 0, 1)), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Run.NoPrincipals");
-  EXPECT_EQ(bare.Run(0, 1, 7, KXIPV4::localhost), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Run.UnknownProtocol");
+  EXPECT_FAILS_WITH(bare.Run(0, 1, 0, KXIPV4(0, 0, 0, 1)), "Run.NoPrincipals");
+  EXPECT_FAILS_WITH(bare.Run(0, 1, 7, KXIPV4::localhost), "Run.UnknownProtocol");
 }
 
 // The lines of the HTTP log that hold a text.

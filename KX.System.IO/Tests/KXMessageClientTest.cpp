@@ -11,6 +11,7 @@
 #include "KXMessageClient.h"
 #include "KXProcessConfig.h"
 #include "KXStreamBufferConst.h"
+#include "KXTestErrors.h"
 #include "KXThread.h"
 
 using namespace KXHttpServerTest;
@@ -117,8 +118,7 @@ TEST_F(KXMessageClientTest, StreamsAreMadeListedAndMessagesArriveInOrder) {
 
   KXStreamBufferConst text("view", 4);
   leader.Connect();
-  EXPECT_EQ(leader.SendMessage(KXKey::Create(), text), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "SendMessage.NotConnected");
+  EXPECT_FAILS_WITH(leader.SendMessage(KXKey::Create(), text), "SendMessage.NotConnected");
 
   KXKey stream;
   ASSERT_EQ(leader.CreateStream(stream), 0);
@@ -135,8 +135,7 @@ TEST_F(KXMessageClientTest, StreamsAreMadeListedAndMessagesArriveInOrder) {
   leader.GetStreamCreation(stream, created);
   EXPECT_EQ(created.low, 1234u);
   EXPECT_EQ(created.high, 5678u);
-  EXPECT_EQ(leader.GetStreamCreator(KXKey::Create(), creator), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "GetStreamCreator.Unknown");
+  EXPECT_FAILS_WITH(leader.GetStreamCreator(KXKey::Create(), creator), "GetStreamCreator.Unknown");
 
   follower.Connect();
   follower.ConnectStream(stream, 1);
@@ -157,14 +156,12 @@ TEST_F(KXMessageClientTest, StreamsAreMadeListedAndMessagesArriveInOrder) {
   }
   KXKey key;
   KXStreamBufferMemory got;
-  EXPECT_EQ(follower.GetMessage(key, got), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "GetStream.NoMessage");
+  EXPECT_FAILS_WITH(follower.GetMessage(key, got), "GetStream.NoMessage");
   // The sender does not listen: nothing queued for it.
   EXPECT_EQ(leader.GetQueuedCount(), 0);
 
   EXPECT_EQ(follower.DisconnectStream(), 0);
-  EXPECT_EQ(follower.GetMessage(key, got), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "SendMessage.NotConnected");
+  EXPECT_FAILS_WITH(follower.GetMessage(key, got), "SendMessage.NotConnected");
   EXPECT_EQ(leader.DeleteStream(stream), 0);
   EXPECT_EQ(service.requests[KXMessageClient::LeaveStreamCode], 3);
   EXPECT_EQ(service.requests[KXMessageClient::DeleteStreamCode], 1);

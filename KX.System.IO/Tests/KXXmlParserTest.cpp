@@ -161,7 +161,7 @@ TEST(KXXmlParser, ElementsFromLibxml2CarryPositionOne) {
 // Malformed documents fail at the line that xmllint names, and what came
 // before the fault stays in the tree.
 TEST(KXXmlParser, MalformedDocumentsFailAtTheirFault) {
-  ASSERT_TRUE(KXTest::HasProgram("xmllint"));
+  KX_REQUIRE_PROGRAM("xmllint", "libxml2-utils");
   struct Case {
     char const* xml;
     char const* firstChild;  // the child read before the fault, or null
@@ -488,8 +488,7 @@ TEST(KXXmlParserSimpleSAX, TruncatedAndDeepDocumentsFail) {
 
   std::string deep;
   for (int i = 0; i < 300; ++i) deep += "<d>";
-  EXPECT_EQ(ParseWith(true, deep, dom), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "KXXmlParserSimpleSAX.TooDeep");
+  EXPECT_FAILS_WITH(ParseWith(true, deep, dom), "KXXmlParserSimpleSAX.TooDeep");
   std::string fine;
   for (int i = 0; i < 256; ++i) fine += "<d>";
   for (int i = 0; i < 256; ++i) fine += "</d>";
@@ -506,7 +505,7 @@ TEST(KXXmlParserSimpleSAX, ReferencesAreReplacedOnce) {
 // The error list travels as XML: written by the writer, accepted by
 // xmllint, read back into the same list.
 TEST(KXXmlParser, ErrorListRoundTripsThroughXml) {
-  ASSERT_TRUE(KXTest::HasProgram("xmllint"));
+  KX_REQUIRE_PROGRAM("xmllint", "libxml2-utils");
   KXError::SetNonSystemError("KX.System.IO/Sources/KXStreamFile", 42, "OpenRead.open") << KXString(u"/tmp/a<b>&'\"");
   KXError::SetApplicativeError("KX.System.Data/Sources/KXSettings", 7, "Load.Failed")
       << KXString(u"line\nbreak\ttab") << KXString(u"\U0001F600");
