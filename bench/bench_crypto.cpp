@@ -60,9 +60,12 @@ void SHA256StdOursStream(benchmark::State& state) {
   Bytes(state, kBlock);
 }
 
+// Without the processor's SHA instructions the own variant runs on its
+// vector engine (AVX2, as OpenSSL does then), or its plain code.
+template <KXCryptoSHA256::Engine kWithout>
 void SHA256KXOurs(benchmark::State& state) {
   std::string data = Content(kBlock);
-  KXCryptoSHA256::Engine engine = Masked() ? KXCryptoSHA256::kPortable : KXCryptoSHA256::BestEngine();
+  KXCryptoSHA256::Engine engine = Masked() ? kWithout : KXCryptoSHA256::BestEngine();
   for (auto _ : state) benchmark::DoNotOptimize(KXCryptoSHA256::HashKX(data.data(), data.size(), engine));
   Bytes(state, kBlock);
 }
@@ -166,7 +169,8 @@ void Register(std::string const& name, void (*run)(benchmark::State&)) {
 int main(int argc, char** argv) {
   Register("SHA256Std/ours", SHA256StdOurs);
   Register("SHA256Std/ours_stream", SHA256StdOursStream);
-  Register("SHA256KX/ours", SHA256KXOurs);
+  Register("SHA256KX/ours", SHA256KXOurs<KXCryptoSHA256::kVector>);
+  if (Masked()) Register("SHA256KX/ours_plain", SHA256KXOurs<KXCryptoSHA256::kPortable>);
   Register("SHA256/evp", SHA256EVP);
   Register("AES256ECBEncrypt/ours", AESECBOurs<true>);
   Register("AES256ECBEncrypt/evp", [](benchmark::State& s) { AESEVP<true>(s, "AES-256-ECB"); });

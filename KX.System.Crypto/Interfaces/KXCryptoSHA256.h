@@ -12,8 +12,10 @@ class KXStreamCursor;
 
 class KXCryptoSHA256 {
  public:
-  /// What runs the own variant's compression function.
-  enum Engine { kPortable, kInstructions };
+  /// What runs the own variant's compression function: plain code, the
+  /// processor's vector instructions for the message schedule (AVX2), or its
+  /// SHA instructions.
+  enum Engine { kPortable, kVector, kInstructions };
 
   /// The final chaining values H0 to H7.
   KXUInteger words[8] = {0, 0, 0, 0, 0, 0, 0, 0};
@@ -51,9 +53,8 @@ class KXCryptoSHA256 {
   /// The own variant of bytes in memory.
   static KXCryptoSHA256 HashKX(void const* data, uint64_t size);
   /// The own variant computed by the given engine, for checks and
-  /// benchmarks; kInstructions runs the portable code on a processor without
-  /// SHA instructions.
+  /// benchmarks; an engine that the processor lacks runs the portable code.
   static KXCryptoSHA256 HashKX(void const* data, uint64_t size, Engine engine);
-  /// kInstructions when the processor has SHA instructions, else kPortable.
+  /// The fastest engine that the processor offers.
   static Engine BestEngine();
 };

@@ -99,6 +99,75 @@ inline __attribute__((always_inline)) void Compress(KXUInteger state[8], unsigne
   }
 }
 
+#if defined(__x86_64__)
+// The message schedule four words at a time in vector registers, W + K kept
+// in a table that the scalar rounds read: the rounds are the same, the
+// schedule costs a third of its scalar form. Built for processors with AVX2
+// and BMI2 (three-operand vector forms and rotates).
+// With a three-operand rotate the sigma functions' rotations run side by
+// side, which shortens each round's chain of dependent steps.
+#define KX_SHA256_RK(a, b, c, d, e, f, g, h, i)                                                    \
+  do {                                                                                              \
+    KXUInteger t1 = h + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + (g ^ (e & (f ^ g))) + wk[i];     \
+    KXUInteger t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + (b ^ ((a ^ b) & (b ^ c)));            \
+    d += t1;                                                                                        \
+    h = t1 + t2;                                                                                    \
+  } while (0)
+
+__attribute__((target("avx2,bmi2"))) inline __m128i Ror(__m128i x, int n) {
+  return _mm_or_si128(_mm_srli_epi32(x, n), _mm_slli_epi32(x, 32 - n));
+}
+
+__attribute__((target("avx2,bmi2"))) void CompressVector(KXUInteger state[8], unsigned char const* block,
+                                                          uint64_t count) {
+  alignas(16) KXUInteger wk[64];
+  __m128i const low = _mm_set_epi32(0, 0, -1, -1);
+  for (; count; --count, block += 64) {
+    __m128i x[4];
+    for (int q = 0; q < 4; ++q) {
+      x[q] = _mm_loadu_si128(reinterpret_cast<__m128i const*>(block + 16 * q));
+      _mm_store_si128(reinterpret_cast<__m128i*>(wk + 4 * q),
+                      _mm_add_epi32(x[q], _mm_loadu_si128(reinterpret_cast<__m128i const*>(kRound + 4 * q))));
+    }
+    for (int t = 16; t < 64; t += 4) {
+      __m128i w16 = x[0], w12 = x[1], w8 = x[2], w4 = x[3];
+      __m128i w15 = _mm_alignr_epi8(w12, w16, 4);
+      __m128i w7 = _mm_alignr_epi8(w4, w8, 4);
+      __m128i s0 = _mm_xor_si128(_mm_xor_si128(Ror(w15, 7), Ror(w15, 18)), _mm_srli_epi32(w15, 3));
+      __m128i sum = _mm_add_epi32(_mm_add_epi32(w16, s0), w7);
+      // W[t] and W[t+1] from W[t-2] and W[t-1], then W[t+2] and W[t+3]
+      // from those two.
+      __m128i last = _mm_shuffle_epi32(w4, _MM_SHUFFLE(3, 2, 3, 2));
+      __m128i s1 = _mm_xor_si128(_mm_xor_si128(Ror(last, 17), Ror(last, 19)), _mm_srli_epi32(last, 10));
+      sum = _mm_add_epi32(sum, _mm_and_si128(s1, low));
+      __m128i first = _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 1, 0));
+      s1 = _mm_xor_si128(_mm_xor_si128(Ror(first, 17), Ror(first, 19)), _mm_srli_epi32(first, 10));
+      sum = _mm_add_epi32(sum, _mm_andnot_si128(low, s1));
+      x[0] = x[1];
+      x[1] = x[2];
+      x[2] = x[3];
+      x[3] = sum;
+      _mm_store_si128(reinterpret_cast<__m128i*>(wk + t),
+                      _mm_add_epi32(sum, _mm_loadu_si128(reinterpret_cast<__m128i const*>(kRound + t))));
+    }
+    KXUInteger a = state[0], b = state[1], c = state[2], d = state[3];
+    KXUInteger e = state[4], f = state[5], g = state[6], h = state[7];
+    for (int i = 0; i < 64; i += 16) {
+      KX_SHA256_SIXTEEN(KX_SHA256_RK, i);
+    }
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    state[5] += f;
+    state[6] += g;
+    state[7] += h;
+  }
+}
+#undef KX_SHA256_RK
+#endif
+
 #undef KX_SHA256_SIXTEEN
 #undef KX_SHA256_X
 #undef KX_SHA256_R
@@ -160,6 +229,8 @@ __attribute__((target("sha,sse4.1"))) void CompressInstructions(KXUInteger state
   _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(dchg, feba, 8));
 }
 
+bool HasVectorInstructions() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2"); }
+
 bool HasSHAInstructions() {
   unsigned a, b, c, d;
   if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_SSE4_1) || !(c & bit_SSSE3)) return false;
@@ -167,8 +238,12 @@ bool HasSHAInstructions() {
   return (b & bit_SHA) != 0;
 }
 #else
+bool HasVectorInstructions() { return false; }
 bool HasSHAInstructions() { return false; }
 void CompressInstructions(KXUInteger state[8], unsigned char const* block, uint64_t count) {
+  CompressPortable(state, block, count);
+}
+void CompressVector(KXUInteger state[8], unsigned char const* block, uint64_t count) {
   CompressPortable(state, block, count);
 }
 #endif
@@ -199,7 +274,7 @@ void Require(int ok) {
 }  // namespace
 
 KXCryptoSHA256::Engine KXCryptoSHA256::BestEngine() {
-  static Engine const best = HasSHAInstructions() ? kInstructions : kPortable;
+  static Engine const best = HasSHAInstructions() ? kInstructions : HasVectorInstructions() ? kVector : kPortable;
   return best;
 }
 
@@ -210,8 +285,10 @@ KXCryptoSHA256Context::KXCryptoSHA256Context(Variant variant, KXCryptoSHA256::En
     Require(EVP_DigestInit_ex2(_digest, StandardDigest(), nullptr));
     return;
   }
-  bool instructions = engine == KXCryptoSHA256::kInstructions && KXCryptoSHA256::BestEngine() == engine;
-  _compress = instructions ? &CompressInstructions : &CompressPortable;
+  // An engine the processor lacks falls back to the portable code.
+  bool sha = engine == KXCryptoSHA256::kInstructions && HasSHAInstructions();
+  bool vector = engine == KXCryptoSHA256::kVector && HasVectorInstructions();
+  _compress = sha ? &CompressInstructions : vector ? &CompressVector : &CompressPortable;
   std::memcpy(_state, kInitial, sizeof _state);
 }
 

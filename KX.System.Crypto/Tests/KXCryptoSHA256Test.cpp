@@ -114,15 +114,17 @@ TEST(KXCryptoSHA256Test, OwnVariantIsPinned) {
   EXPECT_NE(KXCryptoSHA256::HashKX("", 0), KXCryptoSHA256::HashStd("", 0));
 }
 
-// The processor's SHA instructions and the portable code give the same own
-// digests, at every length around the block boundaries and in long content.
+// The processor's SHA instructions, its vector instructions and the portable
+// code give the same own digests, at every length around the block
+// boundaries and in long content.
 TEST(KXCryptoSHA256Test, OwnVariantEnginesAgree) {
   std::string const bytes = RandomBytes(3 * 64 * 1024 + 77, 17);
   size_t sizes[] = {0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 129, 1000, 4096, bytes.size()};
   for (size_t size : sizes) {
     SCOPED_TRACE(size);
-    EXPECT_EQ(Hex(KXCryptoSHA256::HashKX(bytes.data(), size, KXCryptoSHA256::kInstructions)),
-              Hex(KXCryptoSHA256::HashKX(bytes.data(), size, KXCryptoSHA256::kPortable)));
+    std::string portable = Hex(KXCryptoSHA256::HashKX(bytes.data(), size, KXCryptoSHA256::kPortable));
+    EXPECT_EQ(Hex(KXCryptoSHA256::HashKX(bytes.data(), size, KXCryptoSHA256::kVector)), portable);
+    EXPECT_EQ(Hex(KXCryptoSHA256::HashKX(bytes.data(), size, KXCryptoSHA256::kInstructions)), portable);
   }
 }
 
