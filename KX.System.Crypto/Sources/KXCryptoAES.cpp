@@ -2,10 +2,9 @@
 
 #include <openssl/evp.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "KXCryptoOpenSSL.h"
 #include "KXCryptoRandom.h"
 #include "KXCryptoSHA256Context.h"
 #include "KXCryptoSalts.h"
@@ -15,33 +14,20 @@ namespace {
 
 char const kSource[] = "KX.System.Crypto/Sources/KXCryptoAES";
 
+using KXCryptoOpenSSL::Require;
+
 // OpenSSL's AES-256-ECB, fetched once.
 EVP_CIPHER const* Cipher() {
-  static EVP_CIPHER const* const cipher = [] {
-    EVP_CIPHER* fetched = EVP_CIPHER_fetch(nullptr, "AES-256-ECB", nullptr);
-    if (!fetched) {
-      std::fputs("OpenSSL has no AES-256-ECB\n", stderr);
-      std::abort();
-    }
-    return fetched;
-  }();
+  static EVP_CIPHER const* const cipher =
+      KXCryptoOpenSSL::Fetched(EVP_CIPHER_fetch(nullptr, "AES-256-ECB", nullptr), "AES-256-ECB");
   return cipher;
-}
-
-// OpenSSL fails here only when it cannot allocate; like any allocation
-// failure, that ends the process.
-void Require(int ok) {
-  if (ok != 1) {
-    std::fputs("OpenSSL cipher failure\n", stderr);
-    std::abort();
-  }
 }
 
 void Expand(KXCryptoAES::Key const& key, KXCryptoAESSchedule& schedule, int encrypt) {
   if (!schedule.context) schedule.context = EVP_CIPHER_CTX_new();
-  Require(schedule.context != nullptr);
-  Require(EVP_CipherInit_ex2(schedule.context, Cipher(), key.bytes, nullptr, encrypt, nullptr));
-  Require(EVP_CIPHER_CTX_set_padding(schedule.context, 0));
+  Require(schedule.context != nullptr, "cipher");
+  Require(EVP_CipherInit_ex2(schedule.context, Cipher(), key.bytes, nullptr, encrypt, nullptr), "cipher");
+  Require(EVP_CIPHER_CTX_set_padding(schedule.context, 0), "cipher");
 }
 
 void Run(KXCryptoAESSchedule& schedule, unsigned char* blocks, size_t count) {
@@ -50,7 +36,7 @@ void Run(KXCryptoAESSchedule& schedule, unsigned char* blocks, size_t count) {
   while (count) {
     size_t n = count < kMostBlocks ? count : kMostBlocks;
     int done = 0;
-    Require(EVP_CipherUpdate(schedule.context, blocks, &done, blocks, static_cast<int>(16 * n)));
+    Require(EVP_CipherUpdate(schedule.context, blocks, &done, blocks, static_cast<int>(16 * n)), "cipher");
     blocks += 16 * n;
     count -= n;
   }
@@ -61,7 +47,7 @@ void Run(KXCryptoAESSchedule& schedule, unsigned char* blocks, size_t count) {
 KXCryptoAESSchedule::~KXCryptoAESSchedule() { EVP_CIPHER_CTX_free(context); }
 
 void KXCryptoAESSchedule::Clear() {
-  if (context) Require(EVP_CIPHER_CTX_reset(context));
+  if (context) Require(EVP_CIPHER_CTX_reset(context), "cipher");
 }
 
 void KXCryptoAES_ExpandKey(KXCryptoAES::Key const& key, KXCryptoAESSchedule& schedule) { Expand(key, schedule, 1); }

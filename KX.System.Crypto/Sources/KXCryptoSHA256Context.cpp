@@ -2,14 +2,14 @@
 
 #include <openssl/evp.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #if defined(__x86_64__)
 #include <cpuid.h>
 #include <immintrin.h>
 #endif
+
+#include "KXCryptoOpenSSL.h"
 
 namespace {
 
@@ -76,6 +76,19 @@ inline KXUInteger LoadLittle(unsigned char const* p) {
   R(c, d, e, f, g, h, a, b, i + 14);    \
   R(b, c, d, e, f, g, h, a, i + 15)
 
+// The end of a block: the working variables join the chaining values.
+inline void AddTo(KXUInteger state[8], KXUInteger a, KXUInteger b, KXUInteger c, KXUInteger d, KXUInteger e,
+                  KXUInteger f, KXUInteger g, KXUInteger h) {
+  state[0] += a;
+  state[1] += b;
+  state[2] += c;
+  state[3] += d;
+  state[4] += e;
+  state[5] += f;
+  state[6] += g;
+  state[7] += h;
+}
+
 // Hashes count consecutive 64-byte blocks into the state, message words read
 // little-endian.
 inline __attribute__((always_inline)) void Compress(KXUInteger state[8], unsigned char const* block, uint64_t count) {
@@ -88,14 +101,7 @@ inline __attribute__((always_inline)) void Compress(KXUInteger state[8], unsigne
     for (int i = 16; i < 64; i += 16) {
       KX_SHA256_SIXTEEN(KX_SHA256_X, i);
     }
-    state[0] += a;
-    state[1] += b;
-    state[2] += c;
-    state[3] += d;
-    state[4] += e;
-    state[5] += f;
-    state[6] += g;
-    state[7] += h;
+    AddTo(state, a, b, c, d, e, f, g, h);
   }
 }
 
@@ -155,14 +161,7 @@ __attribute__((target("avx2,bmi2"))) void CompressVector(KXUInteger state[8], un
     for (int i = 0; i < 64; i += 16) {
       KX_SHA256_SIXTEEN(KX_SHA256_RK, i);
     }
-    state[0] += a;
-    state[1] += b;
-    state[2] += c;
-    state[3] += d;
-    state[4] += e;
-    state[5] += f;
-    state[6] += g;
-    state[7] += h;
+    AddTo(state, a, b, c, d, e, f, g, h);
   }
 }
 #undef KX_SHA256_RK
@@ -248,27 +247,13 @@ void CompressVector(KXUInteger state[8], unsigned char const* block, uint64_t co
 }
 #endif
 
+using KXCryptoOpenSSL::Require;
+
 // OpenSSL's SHA-256, fetched once: a fetch per digest would cost more than
 // hashing a short text.
 EVP_MD const* StandardDigest() {
-  static EVP_MD const* const digest = [] {
-    EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    if (!fetched) {
-      std::fputs("OpenSSL has no SHA-256\n", stderr);
-      std::abort();
-    }
-    return fetched;
-  }();
+  static EVP_MD const* const digest = KXCryptoOpenSSL::Fetched(EVP_MD_fetch(nullptr, "SHA256", nullptr), "SHA256");
   return digest;
-}
-
-// OpenSSL fails only when it cannot allocate; like any allocation failure
-// here, that ends the process.
-void Require(int ok) {
-  if (ok != 1) {
-    std::fputs("OpenSSL digest failure\n", stderr);
-    std::abort();
-  }
 }
 
 }  // namespace
@@ -281,8 +266,8 @@ KXCryptoSHA256::Engine KXCryptoSHA256::BestEngine() {
 KXCryptoSHA256Context::KXCryptoSHA256Context(Variant variant, KXCryptoSHA256::Engine engine) : _variant(variant) {
   if (variant == kStandard) {
     _digest = EVP_MD_CTX_new();
-    Require(_digest != nullptr);
-    Require(EVP_DigestInit_ex2(_digest, StandardDigest(), nullptr));
+    Require(_digest != nullptr, "digest");
+    Require(EVP_DigestInit_ex2(_digest, StandardDigest(), nullptr), "digest");
     return;
   }
   // An engine the processor lacks falls back to the portable code.
@@ -296,7 +281,7 @@ KXCryptoSHA256Context::~KXCryptoSHA256Context() { EVP_MD_CTX_free(_digest); }
 
 void KXCryptoSHA256Context::Update(void const* data, uint64_t size) {
   if (_variant == kStandard) {
-    Require(EVP_DigestUpdate(_digest, data, static_cast<size_t>(size)));
+    Require(EVP_DigestUpdate(_digest, data, static_cast<size_t>(size)), "digest");
     return;
   }
   _UpdateOwn(static_cast<unsigned char const*>(data), size);
@@ -354,7 +339,7 @@ KXCryptoSHA256 KXCryptoSHA256Context::Final() {
   if (_variant == kOwn) return _FinalOwn();
   unsigned char bytes[32];
   unsigned int size = 0;
-  Require(EVP_DigestFinal_ex(_digest, bytes, &size));
+  Require(EVP_DigestFinal_ex(_digest, bytes, &size), "digest");
   KXCryptoSHA256 digest;
   for (int i = 0; i < 8; ++i)
     digest.words[i] = (KXUInteger(bytes[4 * i]) << 24) | (KXUInteger(bytes[4 * i + 1]) << 16) |
