@@ -270,9 +270,12 @@ KXCryptoSHA256Context::KXCryptoSHA256Context(Variant variant, KXCryptoSHA256::En
     Require(EVP_DigestInit_ex2(_digest, StandardDigest(), nullptr), "digest");
     return;
   }
-  // An engine the processor lacks falls back to the portable code.
-  bool sha = engine == KXCryptoSHA256::kInstructions && HasSHAInstructions();
-  bool vector = engine == KXCryptoSHA256::kVector && HasVectorInstructions();
+  // An engine the processor lacks falls back to the portable code. The
+  // processor is asked once: in a virtual machine each question is slow.
+  static bool const hasSHA = HasSHAInstructions();
+  static bool const hasVector = HasVectorInstructions();
+  bool sha = engine == KXCryptoSHA256::kInstructions && hasSHA;
+  bool vector = engine == KXCryptoSHA256::kVector && hasVector;
   _compress = sha ? &CompressInstructions : vector ? &CompressVector : &CompressPortable;
   std::memcpy(_state, kInitial, sizeof _state);
 }
