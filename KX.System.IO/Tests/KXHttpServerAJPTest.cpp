@@ -59,11 +59,11 @@ TEST(KXHttpServerAJP, ForwardRequestsParseWholeAndTruncationsFail) {
   KXAJPForwardRequest request;
   ASSERT_EQ(Parse(packet, request), 0) << KXError::GetLastError().GetFirstKey();
   EXPECT_EQ(request.method, KXHttpMethod::POST);
-  EXPECT_EQ(Text(request.url), "/echo?x=1&y=2");
-  EXPECT_EQ(Text(request.remoteAddress), "10.0.0.7");
+  EXPECT_EQ(Utf8(request.url), "/echo?x=1&y=2");
+  EXPECT_EQ(Utf8(request.remoteAddress), "10.0.0.7");
   EXPECT_EQ(request.contentLength, 20000);
-  EXPECT_EQ(Text(request.cookie), "a=1");
-  EXPECT_EQ(Text(request.authorization), "Basic eDp5");
+  EXPECT_EQ(Utf8(request.cookie), "a=1");
+  EXPECT_EQ(Utf8(request.authorization), "Basic eDp5");
 
   // Every cut of the packet fails cleanly.
   for (size_t n = 0; n < packet.size(); ++n)

@@ -11,6 +11,7 @@
 
 #include "KXString.h"
 
+class KXStream;
 class KXStreamBufferMemory;
 class KXStreamFile;
 
@@ -26,6 +27,12 @@ struct KXProbeVerb {
 namespace KXProbe {
 /// Everything on standard input.
 std::string ReadStdin();
+/// Standard input as a stream, read as it comes (a failed read records the
+/// system error "Read").
+KXStream& StdinStream();
+/// Standard output as a stream, written as it comes (a failed write records
+/// the system error "Write").
+KXStream& StdoutStream();
 /// Writes bytes to standard output.
 void WriteStdout(std::string const& bytes);
 void WriteStdout(char const* bytes, size_t size);

@@ -3,13 +3,16 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <iterator>
 
 #include "KXError.h"
+#include "KXPlatSys.h"
 #include "KXProbe.h"
+#include "KXStream.h"
 #include "KXStreamBufferMemory.h"
 #include "KXStreamFile.h"
 
@@ -21,6 +24,35 @@ std::vector<KXProbeVerb const*>& Verbs() {
 }
 
 char const kSource[] = "tools/kxprobe/KXProbeMain";
+
+// One of the process's standard descriptors as a stream, in one direction.
+class DescriptorStream : public KXStream {
+ public:
+  using KXStream::Read;
+  explicit DescriptorStream(int fd) : _fd(fd) {}
+  int Write(void const* data, unsigned size) override {
+    if (KXPlatSys::WriteAll(_fd, data, size)) return 0;
+    KXError::SetSystemError(kSource, __LINE__, "Write");
+    return 1;
+  }
+  int Read(void* data, unsigned size, unsigned& done) override {
+    done = 0;
+    while (done < size) {
+      ssize_t n = read(_fd, static_cast<char*>(data) + done, size - done);
+      if (n == 0) break;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        KXError::SetSystemError(kSource, __LINE__, "Read");
+        return 1;
+      }
+      done += static_cast<unsigned>(n);
+    }
+    return 0;
+  }
+
+ private:
+  int _fd;
+};
 
 }  // namespace
 
@@ -36,6 +68,16 @@ std::string ReadStdin() {
   ssize_t n;
   while ((n = read(0, buffer, sizeof buffer)) > 0) data.append(buffer, static_cast<size_t>(n));
   return data;
+}
+
+KXStream& StdinStream() {
+  static DescriptorStream in(0);
+  return in;
+}
+
+KXStream& StdoutStream() {
+  static DescriptorStream out(1);
+  return out;
 }
 
 void WriteStdout(char const* bytes, size_t size) {
