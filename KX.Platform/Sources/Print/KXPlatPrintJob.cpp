@@ -72,10 +72,7 @@ int KXPlatPrintJob::_Status() {
 
 KXPlatCanvas* KXPlatPrintJob::BeginPage() {
   if (_page && EndPage()) return nullptr;
-  if (_finished) {
-    KXPlatError::Set(CAIRO_STATUS_SURFACE_FINISHED, "the print job has ended");
-    return nullptr;
-  }
+  if (_finished && KXPlatError::Set(CAIRO_STATUS_SURFACE_FINISHED, "the print job has ended")) return nullptr;
   if (_Status()) return nullptr;
   ++_pages;
   _page = new KXPlatCanvas(_cr);
