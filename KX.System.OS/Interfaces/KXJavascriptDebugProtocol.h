@@ -108,9 +108,11 @@ class KXJavascriptDebugProtocol {
   /// as XML, else "SendRequest.Refused" and the status.
   [[nodiscard]] static int ReadAnswer(KXStream& in, KXStreamBufferMemory& answer);
   /// Sends one request (u32 size, then size bytes of request, which begin
-  /// with the type) and reads its answer (ReadAnswer). 0 or 1.
+  /// with the type) and reads its answer (ReadAnswer), waiting at most
+  /// answerWait milliseconds for its first bytes (negative: no limit). 0, or
+  /// 1 with the socket's error, "SendRequest.Timeout" or ReadAnswer's.
   [[nodiscard]] static int SendRequest(KXStreamSocket& socket, KXStream& request, KXUInteger size,
-                                       KXStreamBufferMemory& answer);
+                                       KXStreamBufferMemory& answer, int answerWait = -1);
   /// Sends one announcement datagram to 127.0.0.1 at port: Marker, size, and
   /// size bytes of message (type and body). 0, or 1 with the stream's error
   /// or the datagram's ("SendMessage.BufferOverflow" past 1,499 bytes).

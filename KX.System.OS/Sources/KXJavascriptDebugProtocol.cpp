@@ -225,8 +225,14 @@ int KXJavascriptDebugProtocol::ReadAnswer(KXStream& in, KXStreamBufferMemory& an
 }
 
 int KXJavascriptDebugProtocol::SendRequest(KXStreamSocket& socket, KXStream& request, KXUInteger size,
-                                           KXStreamBufferMemory& answer) {
+                                           KXStreamBufferMemory& answer, int answerWait) {
   if (socket.WriteUInt(size) || request.CopyTo(socket, size) || socket.FlushWrite()) return 1;
+  int ready = 1;
+  if (answerWait >= 0 && socket.WaitForData(answerWait, ready)) return 1;
+  if (!ready) {
+    KXError::SetNonSystemError(kSource, __LINE__, "SendRequest.Timeout") << answerWait;
+    return 1;
+  }
   return ReadAnswer(socket, answer);
 }
 
