@@ -22,15 +22,26 @@ void ReadBody(MessageKey type, KXStream& body) {
   KXFilePath file;
   KXString text;
   switch (type) {
-    case MessageKey::AttachDebuggerRequest: (void)Protocol::ReadMsgContent_AttachDebuggerRequest(body, a, b); break;
+    case MessageKey::AttachDebuggerRequest:
+      (void)Protocol::ReadMsgContent_AttachDebuggerRequest(body, a, b);
+      break;
     case MessageKey::ToggleBreakpointRequest:
       (void)Protocol::ReadMsgContent_ToggleBreakpointRequest(body, file, a);
       break;
-    case MessageKey::GetBreakpointsRequest: (void)Protocol::ReadMsgContent_GetBreakpointsRequest(body); break;
-    case MessageKey::CommandRequest: (void)Protocol::ReadMsgContent_CommandRequest(body, a); break;
-    case MessageKey::EvalScriptRequest: (void)Protocol::ReadMsgContent_EvalScriptRequest(body, text); break;
-    case MessageKey::ListAllVariableRequest: (void)Protocol::ReadMsgContent_ListAllVariableRequest(body, a); break;
-    default: break;
+    case MessageKey::GetBreakpointsRequest:
+      (void)Protocol::ReadMsgContent_GetBreakpointsRequest(body);
+      break;
+    case MessageKey::CommandRequest:
+      (void)Protocol::ReadMsgContent_CommandRequest(body, a);
+      break;
+    case MessageKey::EvalScriptRequest:
+      (void)Protocol::ReadMsgContent_EvalScriptRequest(body, text);
+      break;
+    case MessageKey::ListAllVariableRequest:
+      (void)Protocol::ReadMsgContent_ListAllVariableRequest(body, a);
+      break;
+    default:
+      break;
   }
 }
 

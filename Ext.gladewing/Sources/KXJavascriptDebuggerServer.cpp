@@ -34,10 +34,14 @@ constexpr int kAnswerWait = 5000;
 
 Debugger::RunningMode ModeOfCommand(KXUInteger command) {
   switch (static_cast<Protocol::CommandType>(command)) {
-    case Protocol::CommandType::StepInto: return Debugger::StepInto;
-    case Protocol::CommandType::StepOver: return Debugger::StepOver;
-    case Protocol::CommandType::StepOut: return Debugger::StepOut;
-    default: return Debugger::Run;
+    case Protocol::CommandType::StepInto:
+      return Debugger::StepInto;
+    case Protocol::CommandType::StepOver:
+      return Debugger::StepOver;
+    case Protocol::CommandType::StepOut:
+      return Debugger::StepOut;
+    default:
+      return Debugger::Run;
   }
 }
 
@@ -128,8 +132,7 @@ int Server::__DebugFunction(KXServerSocket& socket, int port) {
   while (!_IsStopping()) {
     // Announce.
     KXStreamBufferMemory message;
-    if (Protocol::WriteMsgContent_AvailabilityStatus(message, static_cast<KXUInteger>(port)) ||
-        message.SetPos64(0) ||
+    if (Protocol::WriteMsgContent_AvailabilityStatus(message, static_cast<KXUInteger>(port)) || message.SetPos64(0) ||
         Protocol::SendMsg(message, static_cast<KXUInteger>(message.GetSize64()), _announcePort))
       return 1;
 
@@ -172,21 +175,32 @@ int Server::_ReadAndProcessMessage(KXStreamSocket* connection) {
   if (Protocol::ReadMsg(*connection, type, body)) return 1;
   Protocol::RequestMethod method;
   switch (type) {
-    case MessageKey::DetachDebuggerRequest: method = Protocol::Method(&Server::_DetachDebuggerRequestMethod); break;
+    case MessageKey::DetachDebuggerRequest:
+      method = Protocol::Method(&Server::_DetachDebuggerRequestMethod);
+      break;
     case MessageKey::ListOpenedScriptRequest:
       method = Protocol::Method(&Server::_ListOpenedScriptRequestMethod);
       break;
     case MessageKey::ToggleBreakpointRequest:
       method = Protocol::Method(&Server::_ToggleBreakpointRequestMethod);
       break;
-    case MessageKey::GetBreakpointsRequest: method = Protocol::Method(&Server::_GetBreakpointsRequestMethod); break;
-    case MessageKey::CommandRequest: method = Protocol::Method(&Server::_CommandRequestMethod); break;
-    case MessageKey::EvalScriptRequest: method = Protocol::Method(&Server::_EvalScriptRequestMethod); break;
-    case MessageKey::ServerActiveRequest: method = Protocol::Method(&Server::_ServerActiveRequestMethod); break;
+    case MessageKey::GetBreakpointsRequest:
+      method = Protocol::Method(&Server::_GetBreakpointsRequestMethod);
+      break;
+    case MessageKey::CommandRequest:
+      method = Protocol::Method(&Server::_CommandRequestMethod);
+      break;
+    case MessageKey::EvalScriptRequest:
+      method = Protocol::Method(&Server::_EvalScriptRequestMethod);
+      break;
+    case MessageKey::ServerActiveRequest:
+      method = Protocol::Method(&Server::_ServerActiveRequestMethod);
+      break;
     case MessageKey::ListAllVariableRequest:
       method = Protocol::Method(&Server::_ListAllVariableRequestMethod);
       break;
-    default: return 0;  // no answer; the connection stays
+    default:
+      return 0;  // no answer; the connection stays
   }
   return Protocol::ExecuteRequest(*connection, body, this, method);
 }
@@ -288,9 +302,9 @@ Server::EventOutcome Server::_SendEvent(KXStreamBufferMemory& event) {
   KXStreamSocket socket;
   if (socket.Open(KXIPV4::localhost.ToString(), static_cast<int>(_clientPort))) return EventOutcome::NoConnection;
   KXStreamBufferMemory answer;
-  bool const failed = event.SetPos64(0) ||
-                      Protocol::SendRequest(socket, event, static_cast<KXUInteger>(event.GetSize64()), answer,
-                                            kAnswerWait);
+  bool const failed =
+      event.SetPos64(0) ||
+      Protocol::SendRequest(socket, event, static_cast<KXUInteger>(event.GetSize64()), answer, kAnswerWait);
   bool const closeFailed = socket.Close() != 0;
   return failed || closeFailed ? EventOutcome::Failed : EventOutcome::Accepted;
 }
@@ -300,8 +314,7 @@ int Server::_BreakpointTrapMethod(KXTList<Debugger::StackFrame> const& frames) {
   for (Debugger::StackFrame const& f : frames)
     wire.Add(Protocol::StackFrame{f.file, f.function, static_cast<KXUInteger>(f.line)});
   KXStreamBufferMemory trap;
-  if (Protocol::WriteMsgContent_BreakpointTrapEvent(trap, wire) || _SendEvent(trap) != EventOutcome::Accepted)
-    return 1;
+  if (Protocol::WriteMsgContent_BreakpointTrapEvent(trap, wire) || _SendEvent(trap) != EventOutcome::Accepted) return 1;
   // Hold the script while the client keeps it; serve what the server
   // thread hands over in the meantime.
   KXStreamBufferMemory active;

@@ -213,9 +213,8 @@ bool NativeFormatNumber(JSContext* cx, unsigned argc, JS::Value* vp) {
   }
   char text[64];
   auto written = std::to_chars(text, text + sizeof text, args[0].toNumber(), std::chars_format::general, 6);
-  JSString* string = written.ec == std::errc()
-                         ? JS_NewStringCopyN(cx, text, static_cast<size_t>(written.ptr - text))
-                         : nullptr;
+  JSString* string =
+      written.ec == std::errc() ? JS_NewStringCopyN(cx, text, static_cast<size_t>(written.ptr - text)) : nullptr;
   if (!string) return false;
   args.rval().setString(string);
   return true;
@@ -310,8 +309,8 @@ bool Private::Call(char const* name, JS::HandleValueArray args, JS::MutableHandl
   JSAutoRealm realm(cx, *global);
   JS::RootedObject target(cx, *global);
   if (JS_CallFunctionName(cx, target, name, args, result)) return true;
-  KXError::SetNonSystemError(kSource, __LINE__, "Engine.Failed") << KXString::ConvertCP(name, KXCP_UTF8)
-                                                                 << TakeException(cx);
+  KXError::SetNonSystemError(kSource, __LINE__, "Engine.Failed")
+      << KXString::ConvertCP(name, KXCP_UTF8) << TakeException(cx);
   return false;
 }
 
@@ -371,16 +370,15 @@ void Private::Sync() {
   }
 }
 
-bool Private::ShouldStop(KXInteger frame, KXInteger offset, bool fromBreakpoint, KXString const& url,
-                         KXInteger line) {
+bool Private::ShouldStop(KXInteger frame, KXInteger offset, bool fromBreakpoint, KXString const& url, KXInteger line) {
   if (breakFrame) return false;
   bool const sameVisit = last.frame == frame && last.offset == offset && last.fromBreakpoint != fromBreakpoint;
   bool stop;
   if (sameVisit && last.stopped) {
     stop = false;
   } else {
-    stop = mode == Debugger::StepInto ||
-           ((mode == Debugger::StepOut || mode == Debugger::StepOver) && frame == stepFrame);
+    stop =
+        mode == Debugger::StepInto || ((mode == Debugger::StepOut || mode == Debugger::StepOver) && frame == stepFrame);
     if (!stop && fromBreakpoint) {
       KXTHashtable<KXUInteger> const* set = LinesOf(ScriptCanonicalName(url));
       stop = set && line >= 0 && set->Contains(static_cast<KXUInteger>(line));
@@ -623,7 +621,8 @@ int KXScriptEngineJavascriptDebugger::GetBreakpoints(KXTList<Breakpoint>& list) 
 }
 
 void KXScriptEngineJavascriptDebugger::ClearAllBreakpoint() {
-  for (KXInteger i = 0; i < _private->breakpoints.GetCount(); ++i) _private->changed.Insert(_private->breakpoints.KeyAt(i));
+  for (KXInteger i = 0; i < _private->breakpoints.GetCount(); ++i)
+    _private->changed.Insert(_private->breakpoints.KeyAt(i));
   _private->clientNames.RemoveAll();
   _private->breakpoints.RemoveAll();
 }

@@ -4,8 +4,6 @@
 // evaluations in a stopped frame, requests handed over from another thread,
 // the time limit while stopped, and the teardown.
 
-#include "KXScriptEngineJavascriptDebugger.h"
-
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -14,6 +12,7 @@
 #include "../../KX.System.IO/Tests/KXSocketTestKit.h"
 #include "GWTestWorld.h"
 #include "KXEventSource.h"
+#include "KXScriptEngineJavascriptDebugger.h"
 #include "KXTestKit.h"
 #include "KXThread.h"
 
@@ -40,7 +39,8 @@ class FakeClient : public KXObject {
       actions.erase(actions.begin());
       action();
     }
-    if (Debugger::Get()->IsExecutionBreaked()) (void)Debugger::Get()->OnRunningMode(next.empty() ? Debugger::Run : Take());
+    if (Debugger::Get()->IsExecutionBreaked())
+      (void)Debugger::Get()->OnRunningMode(next.empty() ? Debugger::Run : Take());
     return 0;
   }
   Debugger::RunningMode Take() {
@@ -102,11 +102,11 @@ class KXScriptEngineJavascriptDebuggerTest : public testing::Test {
 };
 
 char const kAdd[] =
-    "function add(a, b) {\n"  // 1
-    "  var sum = a + b;\n"    // 2
-    "  return sum; }\n"       // 3
-    "// nothing here\n"       // 4
-    "var total = add(1, 2);\n"  // 5
+    "function add(a, b) {\n"     // 1
+    "  var sum = a + b;\n"       // 2
+    "  return sum; }\n"          // 3
+    "// nothing here\n"          // 4
+    "var total = add(1, 2);\n"   // 5
     "total = add(total, 3);\n";  // 6
 
 TEST_F(KXScriptEngineJavascriptDebuggerTest, BreakpointsStopAtTheirLinesEveryRunWhateverTheSeparators) {
@@ -167,7 +167,9 @@ TEST_F(KXScriptEngineJavascriptDebuggerTest, StepsFollowTheirFrames) {
     Stops stops;
   } const cases[] = {
       {"step over in a function", 2, {Debugger::StepOver}, {"2:add < 5:", "3:add < 5:", "2:add < 6:"}},
-      {"step into from the top level", 5, {Debugger::StepInto, Debugger::StepInto, Debugger::StepInto},
+      {"step into from the top level",
+       5,
+       {Debugger::StepInto, Debugger::StepInto, Debugger::StepInto},
        {"5:", "2:add < 5:", "3:add < 5:", "6:"}},
       {"step out to the caller's next line", 2, {Debugger::StepOut}, {"2:add < 5:", "6:", "2:add < 6:"}},
       // The function's last line: its frame ends, and nothing stops before
@@ -193,7 +195,8 @@ TEST_F(KXScriptEngineJavascriptDebuggerTest, StepIntoWhileRunningStopsAtTheNextL
 
 TEST_F(KXScriptEngineJavascriptDebuggerTest, StacksEndWhereProgramCodeCalledTheScriptAndStepOutThereRuns) {
   R<KXScript> inner;
-  ASSERT_EQ(world.engine->CreateScript(FileName("inner.js"), u"var inside = 1;\ninside++;\n", world.context, inner, 1, 1), 0);
+  ASSERT_EQ(
+      world.engine->CreateScript(FileName("inner.js"), u"var inside = 1;\ninside++;\n", world.context, inner, 1, 1), 0);
   world.echo.scriptToRun = &inner;
   Break("inner.js", 1);
   client.next = {Debugger::StepOut};
@@ -218,25 +221,27 @@ TEST_F(KXScriptEngineJavascriptDebuggerTest, ListingsDescribeGlobalsLocalsAndThi
   list({0, 1, 2});
   Break("dir/a.js", 9);
   Break("dir/a.js", 11);
-  EXPECT_EQ(StopsOf("var flag = true;\n"                   // 1
-                  "var list = [1, \"a\"];\n"             // 2
-                  "var big = 1234567, quarter = 0.25;\n"  // 3
-                  "var nothing = null, f = function () {};\n"  // 4
-                  "var o = { k: 'v' };\n"                // 5
-                  "let hidden = 3;\n"                    // 6
-                  "function m(p) {\n"                    // 7
-                  "  var local = [undefined];\n"         // 8
-                  "  return p + local.length;\n"         // 9
-                  "}\n"                                  // 10
-                  "o.m = m; o.m(1);\n"),                 // 11
+  EXPECT_EQ(StopsOf("var flag = true;\n"                         // 1
+                    "var list = [1, \"a\"];\n"                   // 2
+                    "var big = 1234567, quarter = 0.25;\n"       // 3
+                    "var nothing = null, f = function () {};\n"  // 4
+                    "var o = { k: 'v' };\n"                      // 5
+                    "let hidden = 3;\n"                          // 6
+                    "function m(p) {\n"                          // 7
+                    "  var local = [undefined];\n"               // 8
+                    "  return p + local.length;\n"               // 9
+                    "}\n"                                        // 10
+                    "o.m = m; o.m(1);\n"),                       // 11
             (Stops{"11:", "9:m < 11:"}));
   ASSERT_EQ(listings.size(), 4u);
   // The globals, as names and descriptions; at the top level `this` is the
   // global object, listed again with "this.".
   std::vector<std::pair<std::string, std::string>> const globals = {
-      {"echo", "GWTestEcho,0x00000001"}, {"plain", "GWTestPlain,0x00000002"}, {"flag", "Unknown,AskQuimbo"},
-      {"list", "Array,2,Number,1,String,a"}, {"big", "Number,1.23457e+06"}, {"quarter", "Number,0.25"},
-      {"nothing", "null,null"}, {"f", "Function,Function"}, {"o", "Object,AskQuimbo"}, {"m", "Function,Function"}};
+      {"echo", "GWTestEcho,0x00000001"}, {"plain", "GWTestPlain,0x00000002"},
+      {"flag", "Unknown,AskQuimbo"},     {"list", "Array,2,Number,1,String,a"},
+      {"big", "Number,1.23457e+06"},     {"quarter", "Number,0.25"},
+      {"nothing", "null,null"},          {"f", "Function,Function"},
+      {"o", "Object,AskQuimbo"},         {"m", "Function,Function"}};
   std::string all, allThis;
   for (auto const& [name, description] : globals) {
     all += "," + name + "," + description;
@@ -278,8 +283,9 @@ TEST_F(KXScriptEngineJavascriptDebuggerTest, EvaluationsAnswerTextsAndLeaveTheSc
   Break("dir/a.js", 5);
   // The stop is in a finally block while an exception goes through it.
   client.stops.clear();
-  EXPECT_EQ(world.Run("var x = 2;\ntry {\n  throw new Error('own');\n} finally {\n  x = 3;\n}\n", nullptr, File("dir/a.js")),
-            1);
+  EXPECT_EQ(
+      world.Run("var x = 2;\ntry {\n  throw new Error('own');\n} finally {\n  x = 3;\n}\n", nullptr, File("dir/a.js")),
+      1);
   EXPECT_EQ(GWTest::FirstKey(), "KXJSReportError");
   EXPECT_EQ(GWTest::Argument(0), "Error: own");
   EXPECT_EQ(client.stops, (Stops{"5:"}));

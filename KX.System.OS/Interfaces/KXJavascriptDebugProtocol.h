@@ -121,8 +121,7 @@ class KXJavascriptDebugProtocol {
   // Request bodies; each reader answers 0, or 1 with "Read.OutOfBound" when
   // the body ends before its fields do.
 
-  [[nodiscard]] static int ReadMsgContent_AttachDebuggerRequest(KXStream& in, KXUInteger& version,
-                                                                KXUInteger& port);
+  [[nodiscard]] static int ReadMsgContent_AttachDebuggerRequest(KXStream& in, KXUInteger& version, KXUInteger& port);
   [[nodiscard]] static int ReadMsgContent_ToggleBreakpointRequest(KXStream& in, KXFilePath& file, KXUInteger& line);
   [[nodiscard]] static int ReadMsgContent_CommandRequest(KXStream& in, KXUInteger& command);
   [[nodiscard]] static int ReadMsgContent_EvalScriptRequest(KXStream& in, KXString& text);

@@ -67,7 +67,10 @@ bool ParseHex(std::string_view text, KXUInteger& value) {
   if (text.empty() || text.size() > 8) return false;
   value = 0;
   for (char c : text) {
-    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    int digit = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                       : -1;
     if (digit < 0) return false;
     value = value << 4 | static_cast<KXUInteger>(digit);
   }
@@ -202,8 +205,7 @@ int KXJavascriptDebugProtocol::ExecuteRequest(KXStreamSocket& socket, KXStream& 
 
 int KXJavascriptDebugProtocol::ReadAnswer(KXStream& in, KXStreamBufferMemory& answer) {
   KXUInteger length, status;
-  if (ReadFrameLength(in, length, "SendRequest.BadLength") || in.ReadUInt(status) ||
-      ReadBody(in, length - 4, answer))
+  if (ReadFrameLength(in, length, "SendRequest.BadLength") || in.ReadUInt(status) || ReadBody(in, length - 4, answer))
     return 1;
   if (status == 0) return 0;
   // A refusal may carry the peer's reasons.
@@ -238,8 +240,7 @@ int KXJavascriptDebugProtocol::SendRequest(KXStreamSocket& socket, KXStream& req
 
 int KXJavascriptDebugProtocol::SendMsg(KXStream& message, KXUInteger size, KXUInteger port) {
   KXStreamBufferMemory datagram;
-  if (datagram.WriteUInt(Marker) || datagram.WriteUInt(size) || message.CopyTo(datagram, size) ||
-      datagram.SetPos64(0))
+  if (datagram.WriteUInt(Marker) || datagram.WriteUInt(size) || message.CopyTo(datagram, size) || datagram.SetPos64(0))
     return 1;
   return KXSocketDatagram::SendMessage(port, datagram, false);
 }
@@ -288,8 +289,7 @@ int KXJavascriptDebugProtocol::WriteMsgContent_AvailabilityStatus(KXStream& out,
 }
 
 int KXJavascriptDebugProtocol::WriteMsgContent_BreakpointTrapEvent(KXStream& out, KXTList<StackFrame> const& frames) {
-  if (WriteType(out, MessageKey::BreakpointTrapEvent) || out.WriteUInt(static_cast<KXUInteger>(frames.count)))
-    return 1;
+  if (WriteType(out, MessageKey::BreakpointTrapEvent) || out.WriteUInt(static_cast<KXUInteger>(frames.count))) return 1;
   for (StackFrame const& frame : frames)
     if (out.WriteString(frame.file) || out.WriteString(frame.function) || out.WriteUInt(frame.line)) return 1;
   return 0;
@@ -352,17 +352,16 @@ void KXJavascriptDebugProtocol::FindSocketOwners(std::string_view table, KXUInte
     if (slot.empty() || slot.back() != ':') continue;  // the heading
     Endpoint local, remote;
     KXUInteger state, uid;
-    if (!local.Parse(NextField(line)) || !remote.Parse(NextField(line)) || !ParseHex(NextField(line), state))
-      continue;
+    if (!local.Parse(NextField(line)) || !remote.Parse(NextField(line)) || !ParseHex(NextField(line), state)) continue;
     for (int skip = 0; skip < 3; ++skip) NextField(line);
     std::string_view uidText = NextField(line);
     auto [past, failure] = std::from_chars(uidText.data(), uidText.data() + uidText.size(), uid);
     if (uidText.empty() || failure != std::errc() || past != uidText.data() + uidText.size()) continue;
 
     if (local.port != localPort) continue;
-    bool matches = listening ? state == kStateListen && (local.IsAny() || local.Is127001())
-                             : state != kStateListen && local.IsLoopback() && remote.Is127001() &&
-                                   remote.port == remotePort;
+    bool matches = listening
+                       ? state == kStateListen && (local.IsAny() || local.Is127001())
+                       : state != kStateListen && local.IsLoopback() && remote.Is127001() && remote.port == remotePort;
     if (matches) owners.Add(uid);
   }
 }

@@ -3,8 +3,6 @@
 // answers of a client, a request answered over loopback, and the socket
 // owners read from the kernel's tables.
 
-#include "KXJavascriptDebugProtocol.h"
-
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -14,11 +12,12 @@
 
 #include <string>
 
+#include "../../KX.System.IO/Tests/KXSocketTestKit.h"
 #include "KXError.h"
 #include "KXIPV4.h"
+#include "KXJavascriptDebugProtocol.h"
 #include "KXProcess.h"
 #include "KXServerSocket.h"
-#include "../../KX.System.IO/Tests/KXSocketTestKit.h"
 #include "KXStreamBufferConst.h"
 #include "KXStreamBufferMemory.h"
 #include "KXStreamSocket.h"
@@ -87,14 +86,14 @@ TEST_F(KXJavascriptDebugProtocolTest, MessagesAndAnswerBodiesHaveTheirWireBytes)
            U32(1025)},
       {"trap", Written([&](KXStream& o) { return Protocol::WriteMsgContent_BreakpointTrapEvent(o, frames); }),
        U32(11) + U32(2) + Str(u"kxcm://doc/a.js") + Str(u"f\u00e9") + U32(7) + Str(u"b.js") + Str(u"") + U32(1)},
-      {"trap, no frame",
-       Written([](KXStream& o) { return Protocol::WriteMsgContent_BreakpointTrapEvent(o, {}); }), U32(11) + U32(0)},
+      {"trap, no frame", Written([](KXStream& o) { return Protocol::WriteMsgContent_BreakpointTrapEvent(o, {}); }),
+       U32(11) + U32(0)},
       {"active", Written([](KXStream& o) { return Protocol::WriteMsgContent_DebuggerActiveEvent(o); }), U32(12)},
-      {"scripts",
-       Written([](KXStream& o) { return Protocol::WriteMsgContent_ListOpenedScriptAnswer(o, Names({u"a", u"bc"})); }),
+      {"scripts", Written([](KXStream& o) {
+         return Protocol::WriteMsgContent_ListOpenedScriptAnswer(o, Names({u"a", u"bc"}));
+       }),
        U32(2) + Str(u"a") + Str(u"bc")},
-      {"breakpoints",
-       Written([&](KXStream& o) {
+      {"breakpoints", Written([&](KXStream& o) {
          return Protocol::WriteMsgContent_GetBreakpointsAnswer(o, lines, Names({u"x.js", u"y.js"}));
        }),
        U32(2) + U32(12) + U32(0xFFFFFFFF) + Str(u"x.js") + Str(u"y.js")},
@@ -368,7 +367,8 @@ TEST_F(KXJavascriptDebugProtocolTest, RequestsAreAnsweredOverLoopbackAndAFailure
   std::string failed = exchange(U32(5), 12);
   ASSERT_EQ(failed.substr(0, 8), U32(4) + U32(1));
   uint32_t size = static_cast<uint8_t>(failed[8]) | static_cast<uint8_t>(failed[9]) << 8 |
-                  static_cast<uint8_t>(failed[10]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(failed[11])) << 24;
+                  static_cast<uint8_t>(failed[10]) << 16 |
+                  static_cast<uint32_t>(static_cast<uint8_t>(failed[11])) << 24;
   std::string xml(size, '\0');
   ASSERT_EQ(client.Read(xml.data(), size), 0);
   EXPECT_NE(xml.find("Echo.Refused"), std::string::npos) << xml;

@@ -51,9 +51,9 @@ class KXProbeDebugSession : public KXEventSource {
   // Posted before the loop runs: the input is read only once the loop
   // serves the runs.
   void OnBegin(R<KXObject> const&, KXEvent const&, R<KXObject> const&) {
-    _reader = KXThread::Start(KXString(u"KXProbeDebugInput"), R<KXObject>(this),
-                              KXThread::BodyFn(&KXProbeDebugSession::ReadCommands), R<KXObject>(), KXThread::Normal,
-                              0, 0);
+    _reader =
+        KXThread::Start(KXString(u"KXProbeDebugInput"), R<KXObject>(this),
+                        KXThread::BodyFn(&KXProbeDebugSession::ReadCommands), R<KXObject>(), KXThread::Normal, 0, 0);
     if (!_reader) KXEventSource_ExitCode = 0;
   }
 
