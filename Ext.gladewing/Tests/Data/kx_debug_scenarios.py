@@ -16,7 +16,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kx_debug_client import (ATTACH, AVAILABILITY, DETACH, EVAL, RUN, SERVER_ACTIVE, STEP_INTO, STEP_OVER,  # noqa: E402
+from kx_debug_client import (AVAILABILITY, DETACH, EVAL, RUN, SERVER_ACTIVE, STEP_INTO, STEP_OVER,  # noqa: E402
                              Announcements, Connection, Events, frame, string, u32)
 
 FIRST_PORT, LAST_PORT = 1023, 1072
@@ -161,15 +161,21 @@ def attach(probe, folder):
     program.quit()
 
 
-def session(probe, folder):
+def attached_with_breakpoint(probe, folder, line):
+    """A program on the usual script and a client attached to it that set a
+    breakpoint at line: (script, program, events, connection)."""
     script = write_script(folder)
-    ann = Announcements()
-    program = Program(probe, script, ann)
+    program = Program(probe, script, Announcements())
     events = Events()
     conn = Connection(program.port)
     check(conn.attach(events.port).status == 0, "attach")
+    check(conn.toggle(script, line).status == 0, "toggle")
+    return script, program, events, conn
+
+
+def session(probe, folder):
+    script, program, events, conn = attached_with_breakpoint(probe, folder, 3)
     check(script in conn.scripts(), conn.scripts())
-    check(conn.toggle(script, 3).status == 0, "toggle")
     marks = conn.breakpoints()
     check(len(marks) == 1 and marks[0][1] == 3 and marks[0][0].endswith(script), marks)
 
@@ -224,13 +230,7 @@ def session(probe, folder):
 
 
 def refusals(probe, folder):
-    script = write_script(folder)
-    ann = Announcements()
-    program = Program(probe, script, ann)
-    events = Events()
-    conn = Connection(program.port)
-    check(conn.attach(events.port).status == 0, "attach")
-    check(conn.toggle(script, 3).status == 0, "toggle")
+    _, program, events, _ = attached_with_breakpoint(probe, folder, 3)
 
     # A refused trap lets the script go on at once.
     events.answer = lambda event: 1
