@@ -28,4 +28,21 @@ INSTANTIATE_TEST_SUITE_P(Client, KXJavascriptDebuggerServerTest,
                          testing::Values("announce", "attach", "session", "refusals", "limits", "fallback"),
                          [](testing::TestParamInfo<char const*> const& info) { return std::string(info.param); });
 
+// Without a client the verb runs its script at each "run" and tells how it
+// ended; the end of the input ends it.
+TEST(KXJavascriptDebuggerServerProbeTest, RunsReportTheirOutcome) {
+  KXTest::TempDir folder;
+  std::string const good = folder.File("good.js"), bad = folder.File("bad.js");
+  KXTest::WriteFile(good, "var x = 1;\nx++;\n");
+  KXTest::WriteFile(bad, "var x = 1;\nthrow new Error('no');\n");
+  KXTest::RunResult r = KXTest::Probe({"js-debug", "--announce-port", "9", good}, "run\nrun\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "ran 0\nran 0\n");
+  r = KXTest::Probe({"js-debug", "--announce-port", "9", bad}, "run\nquit\nrun\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "ran 1 KXJSReportError\n");
+  EXPECT_EQ(KXTest::Probe({"js-debug", "--announce-port", "0", good}).status, 1);
+  EXPECT_EQ(KXTest::Probe({"js-debug", folder.File("missing.js")}, "run\n").status, 1);
+}
+
 }  // namespace
