@@ -463,17 +463,31 @@ TEST_F(KXJavascriptDebugProtocolTest, OwnersOfRealLoopbackSocketsAreThisUser) {
   EXPECT_FALSE(Protocol::IsListenerOfThisUser(port));  // nobody listens
 }
 
-TEST_F(KXJavascriptDebugProtocolTest, AnotherUsersListenerAndConnectionAreNotThisUsers) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a socket as another user";
-  KXServerSocket listener;
-  ASSERT_EQ(listener.Open(0, KXIPV4::localhost), 0);
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // As nobody: listen at a free port, connect to the listener, tell the
-    // port, then wait for the parent to close the pipe.
+// A child process running as nobody: it listens at a port of its own and
+// connects to a given port, then waits until it is let go.
+class NobodysSockets {
+ public:
+  explicit NobodysSockets(int connectTo) {
+    if (pipe(_told) || pipe(_waits)) return;
+    _child = fork();
+    if (_child == 0) Child(connectTo);
+    close(_told[1]);
+    close(_waits[0]);
+    if (_child > 0 && read(_told[0], &_port, sizeof _port) != static_cast<ssize_t>(sizeof _port)) _port = 0;
+  }
+  ~NobodysSockets() {
+    close(_waits[1]);
+    close(_told[0]);
+    int status = 0;
+    if (_child > 0) waitpid(_child, &status, 0);
+  }
+  /// The port the child listens at; 0 when it could not.
+  uint16_t Port() const { return _port; }
+
+ private:
+  [[noreturn]] void Child(int connectTo) {
+    close(_told[0]);
+    close(_waits[1]);
     if (setgid(65534) || setuid(65534)) _exit(1);
     int own = socket(AF_INET, SOCK_STREAM, 0), out = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in where{};
@@ -483,28 +497,34 @@ TEST_F(KXJavascriptDebugProtocolTest, AnotherUsersListenerAndConnectionAreNotThi
     if (bind(own, reinterpret_cast<sockaddr*>(&where), sizeof where) || listen(own, 1) ||
         getsockname(own, reinterpret_cast<sockaddr*>(&where), &length))
       _exit(1);
-    uint16_t ownPort = ntohs(where.sin_port);
-    where.sin_port = htons(static_cast<uint16_t>(listener.GetPort()));
-    if (connect(out, reinterpret_cast<sockaddr*>(&where), sizeof where)) _exit(1);
-    if (write(ready[1], &ownPort, sizeof ownPort) != sizeof ownPort) _exit(1);
+    uint16_t port = ntohs(where.sin_port);
+    where.sin_port = htons(static_cast<uint16_t>(connectTo));
+    if (connect(out, reinterpret_cast<sockaddr*>(&where), sizeof where) ||
+        write(_told[1], &port, sizeof port) != static_cast<ssize_t>(sizeof port))
+      _exit(1);
     char byte;
-    close(ready[1]);
-    (void)!read(ready[0], &byte, 1);
+    (void)!read(_waits[0], &byte, 1);  // until the parent closes its end
     _exit(0);
   }
-  uint16_t otherPort = 0;
-  ASSERT_EQ(read(ready[0], &otherPort, sizeof otherPort), static_cast<ssize_t>(sizeof otherPort));
+
+  int _told[2] = {-1, -1};
+  int _waits[2] = {-1, -1};
+  pid_t _child = -1;
+  uint16_t _port = 0;
+};
+
+TEST_F(KXJavascriptDebugProtocolTest, AnotherUsersListenerAndConnectionAreNotThisUsers) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a socket as another user";
+  KXServerSocket listener;
+  ASSERT_EQ(listener.Open(0, KXIPV4::localhost), 0);
+  NobodysSockets nobody(listener.GetPort());
+  ASSERT_NE(nobody.Port(), 0);
   KXStreamSocket accepted;
   int got = 0;
   ASSERT_EQ(listener.Accept(R<KXStreamSocket>(&accepted), 2000, got), 0);
   ASSERT_EQ(got, 1);
   EXPECT_FALSE(Protocol::IsPeerOfThisUser(accepted));
-  EXPECT_FALSE(Protocol::IsListenerOfThisUser(otherPort));
-  close(ready[1]);
-  close(ready[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(Protocol::IsListenerOfThisUser(nobody.Port()));
 }
 
 }  // namespace
