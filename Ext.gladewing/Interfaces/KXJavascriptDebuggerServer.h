@@ -54,29 +54,29 @@ class KXJavascriptDebuggerServer : public KXObject {
   void _DebugFunction(R<KXObject> const& argument);
   /// Announce, accept and serve until the thread is asked to stop (0), or
   /// an announcement cannot be sent (1).
-  int __DebugFunction(KXServerSocket& socket, int port);
+  [[nodiscard]] int __DebugFunction(KXServerSocket& socket, int port);
   /// Reads and answers one request: 0, or 1 when the connection broke or an
   /// answer could not be written.
-  int _ReadAndProcessMessage(KXStreamSocket* connection);
+  [[nodiscard]] int _ReadAndProcessMessage(KXStreamSocket* connection);
   /// Forgets the client and every breakpoint.
   void _Reinit();
 
   // The requests, each reading its body and writing its answer body.
 
-  int _AttachDebuggerRequestMethod(KXStream& request, KXStream& answer);
-  int _DetachDebuggerRequestMethod(KXStream& request, KXStream& answer);
-  int _ListOpenedScriptRequestMethod(KXStream& request, KXStream& answer);
-  int _ToggleBreakpointRequestMethod(KXStream& request, KXStream& answer);
-  int _GetBreakpointsRequestMethod(KXStream& request, KXStream& answer);
-  int _CommandRequestMethod(KXStream& request, KXStream& answer);
-  int _EvalScriptRequestMethod(KXStream& request, KXStream& answer);
-  int _ServerActiveRequestMethod(KXStream& request, KXStream& answer);
-  int _ListAllVariableRequestMethod(KXStream& request, KXStream& answer);
+  [[nodiscard]] int _AttachDebuggerRequestMethod(KXStream& request, KXStream& answer);
+  [[nodiscard]] int _DetachDebuggerRequestMethod(KXStream& request, KXStream& answer);
+  [[nodiscard]] int _ListOpenedScriptRequestMethod(KXStream& request, KXStream& answer);
+  [[nodiscard]] int _ToggleBreakpointRequestMethod(KXStream& request, KXStream& answer);
+  [[nodiscard]] int _GetBreakpointsRequestMethod(KXStream& request, KXStream& answer);
+  [[nodiscard]] int _CommandRequestMethod(KXStream& request, KXStream& answer);
+  [[nodiscard]] int _EvalScriptRequestMethod(KXStream& request, KXStream& answer);
+  [[nodiscard]] int _ServerActiveRequestMethod(KXStream& request, KXStream& answer);
+  [[nodiscard]] int _ListAllVariableRequestMethod(KXStream& request, KXStream& answer);
 
   /// The debugger engine's trap callback, on the stopped script's thread:
   /// tells the client and holds the script while the client keeps it. 0
   /// once the script may go on, 1 when an exchange with the client failed.
-  int _BreakpointTrapMethod(KXTList<KXScriptEngineJavascriptDebugger::StackFrame> const& frames);
+  [[nodiscard]] int _BreakpointTrapMethod(KXTList<KXScriptEngineJavascriptDebugger::StackFrame> const& frames);
 
   void _OnKXJavascriptDebuggerServerEnd(R<KXObject> const& sender, KXEvent const& event, R<KXObject> const& argument);
 
@@ -85,6 +85,14 @@ class KXJavascriptDebuggerServer : public KXObject {
   enum class EventOutcome { Accepted, NoConnection, Failed };
 
   KXJavascriptDebuggerServer();
+  /// Sends one announcement: 0 or 1.
+  [[nodiscard]] int _Announce(int port);
+  /// The life of one accepted connection: the peer's check, the attach,
+  /// then the requests while the client stays attached.
+  void _ServeConnection(KXStreamSocket& connection);
+  /// Waits for the next bytes of a connection while the thread runs on:
+  /// true when bytes (or the peer's close) are there.
+  bool _WaitForRequest(KXStreamSocket& connection) const;
   /// Connects to the client's event port and sends the whole event.
   EventOutcome _SendEvent(KXStreamBufferMemory& event);
   bool _IsStopping() const;

@@ -113,57 +113,55 @@ void Server::_DebugFunction(R<KXObject> const&) {
   if (socket.Close()) KXError::SetNonSystemError(kSource, __LINE__, "DebuggerDeamon.ServerSocket.Close.Failed");
 }
 
-namespace {
-
-// Waits for the next bytes of the connection while the thread runs on:
-// true when bytes (or the peer's close) are there.
-bool WaitForRequest(KXStreamSocket& connection, Server const& server, bool (Server::*stopping)() const) {
+bool Server::_WaitForRequest(KXStreamSocket& connection) const {
   for (;;) {
-    if ((server.*stopping)()) return false;
+    if (_IsStopping()) return false;
     int ready = 0;
     if (connection.WaitForData(kRequestWait, ready)) return false;
     if (ready) return true;
   }
 }
 
-}  // namespace
+int Server::_Announce(int port) {
+  KXStreamBufferMemory message;
+  return Protocol::WriteMsgContent_AvailabilityStatus(message, static_cast<KXUInteger>(port)) || message.SetPos64(0) ||
+         Protocol::SendMsg(message, static_cast<KXUInteger>(message.GetSize64()), _announcePort);
+}
+
+void Server::_ServeConnection(KXStreamSocket& connection) {
+  // Only this user's processes are served; others get no answer at all.
+  if (!Protocol::IsPeerOfThisUser(connection)) return;
+
+  // The first message is an attach, whatever its type but 0. A peer that
+  // closes or sends what cannot be read only ends its own connection.
+  KXStreamBufferMemory body;
+  MessageKey type;
+  if (!_WaitForRequest(connection) || Protocol::ReadMsg(connection, type, body) ||
+      type == MessageKey::AvailabilityStatus)
+    return;
+  if (Protocol::ExecuteRequest(connection, body, this, Protocol::Method(&Server::_AttachDebuggerRequestMethod))) {
+    _Reinit();
+    return;
+  }
+
+  // Serve while attached; a broken connection or answer forgets the client.
+  while (_attached) {
+    if (!_WaitForRequest(connection)) {
+      if (_IsStopping()) return;
+      _Reinit();
+    } else if (_ReadAndProcessMessage(&connection)) {
+      _Reinit();
+    }
+  }
+}
 
 int Server::__DebugFunction(KXServerSocket& socket, int port) {
   while (!_IsStopping()) {
-    // Announce.
-    KXStreamBufferMemory message;
-    if (Protocol::WriteMsgContent_AvailabilityStatus(message, static_cast<KXUInteger>(port)) || message.SetPos64(0) ||
-        Protocol::SendMsg(message, static_cast<KXUInteger>(message.GetSize64()), _announcePort))
-      return 1;
-
-    // Accept.
+    if (_Announce(port)) return 1;
     KXStreamSocket connection;
     int accepted = 0;
     if (socket.Accept(R<KXStreamSocket>(&connection), kAcceptWait, accepted) || !accepted) continue;
-    // Only this user's processes are served; others get no answer at all.
-    if (!Protocol::IsPeerOfThisUser(connection)) continue;
-
-    // The first message is an attach, whatever its type but 0. A peer that
-    // closes or sends what cannot be read only ends its own connection.
-    KXStreamBufferMemory body;
-    MessageKey type;
-    if (!WaitForRequest(connection, *this, &Server::_IsStopping) || Protocol::ReadMsg(connection, type, body) ||
-        type == MessageKey::AvailabilityStatus)
-      continue;
-    if (Protocol::ExecuteRequest(connection, body, this, Protocol::Method(&Server::_AttachDebuggerRequestMethod))) {
-      _Reinit();
-      continue;
-    }
-
-    // Serve while attached.
-    while (_attached) {
-      if (!WaitForRequest(connection, *this, &Server::_IsStopping)) {
-        if (_IsStopping()) break;
-        _Reinit();
-      } else if (_ReadAndProcessMessage(&connection)) {
-        _Reinit();
-      }
-    }
+    _ServeConnection(connection);
     (void)connection.Close();
   }
   return 0;

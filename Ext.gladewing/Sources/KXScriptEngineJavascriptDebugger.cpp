@@ -63,7 +63,7 @@ class KXScriptEngineJavascriptDebuggerPrivate {
 
   /// Makes the debugger's global and runs the built-in script: 0, or 1 with
   /// "AllocateIFN.Script" and the engine's message.
-  int Start();
+  [[nodiscard]] int Start();
   /// Removes every debuggee and hook from the engine.
   void ShutDown();
 
@@ -83,10 +83,10 @@ class KXScriptEngineJavascriptDebuggerPrivate {
   void Stop(KXTList<Debugger::StackFrame> const& frames, KXInteger frame, KXInteger caller);
 
   /// Evaluation and listing on the engine's thread.
-  int EvalNow(KXString const& text, KXString& result);
-  int ListNow(unsigned depth, KXString& listing);
+  [[nodiscard]] int EvalNow(KXString const& text, KXString& result);
+  [[nodiscard]] int ListNow(unsigned depth, KXString& listing);
   /// The same from another thread, through the stopped thread.
-  int HandOff(Request::Kind kind, KXString const& text, unsigned depth, KXString& result);
+  [[nodiscard]] int HandOff(Request::Kind kind, KXString const& text, unsigned depth, KXString& result);
 
   /// The handle of a program object in listings.
   KXUInteger HandleOf(KXObject* object);
