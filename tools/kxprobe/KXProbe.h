@@ -5,12 +5,14 @@
 
 #include <locale.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "KXString.h"
 
 class KXStreamBufferMemory;
+class KXStreamFile;
 
 struct KXProbeVerb {
   typedef int (*Run)(std::vector<std::string> const& args);
@@ -34,6 +36,9 @@ locale_t CLocale();
 KXString Arg(std::string const& utf8);
 /// A string as UTF-8.
 std::string Utf8(KXString const& s);
+/// Writes the file at path atomically through save: 0, or 1 with the file
+/// left as it was.
+int WriteFile(std::string const& path, std::function<int(KXStreamFile&)> const& save);
 /// Records a usage error and returns 1.
 int Fail(char const* key, std::string const& argument = "");
 }  // namespace KXProbe

@@ -11,6 +11,7 @@
 #include "KXError.h"
 #include "KXProbe.h"
 #include "KXStreamBufferMemory.h"
+#include "KXStreamFile.h"
 
 namespace {
 
@@ -50,6 +51,16 @@ void WriteStdout(std::string const& bytes) { WriteStdout(bytes.data(), bytes.siz
 
 void WriteStdout(KXStreamBufferMemory& bytes) {
   WriteStdout(reinterpret_cast<char const*>(bytes.GetBuffer()), static_cast<size_t>(bytes.GetSize64()));
+}
+
+int WriteFile(std::string const& path, std::function<int(KXStreamFile&)> const& save) {
+  KXStreamFile out;
+  if (out.OpenWriteAtomic(KXFilePath(Arg(path)))) return 1;
+  if (save(out)) {
+    out.Abandon();
+    return 1;
+  }
+  return out.Close();
 }
 
 locale_t CLocale() {
