@@ -55,6 +55,9 @@ class KXStreamSocket : public KXStream {
   bool IsConnected() const { return _descriptor >= 0; }
   /// Bytes written but not sent yet.
   int GetPending() const { return _pending; }
+  /// The connection's own port and the peer's port; -1 when not connected.
+  int GetLocalPort() const;
+  int GetPeerPort() const;
 
   /// Closes the descriptors of every socket stream without changing the
   /// objects, before the process runs another program in its place.

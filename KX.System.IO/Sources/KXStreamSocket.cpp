@@ -205,6 +205,20 @@ int KXStreamSocket::Close() {
   return result;
 }
 
+int KXStreamSocket::GetLocalPort() const {
+  sockaddr_in where{};
+  socklen_t length = sizeof where;
+  if (_descriptor < 0 || getsockname(_descriptor, reinterpret_cast<sockaddr*>(&where), &length) != 0) return -1;
+  return ntohs(where.sin_port);
+}
+
+int KXStreamSocket::GetPeerPort() const {
+  sockaddr_in where{};
+  socklen_t length = sizeof where;
+  if (_descriptor < 0 || getpeername(_descriptor, reinterpret_cast<sockaddr*>(&where), &length) != 0) return -1;
+  return ntohs(where.sin_port);
+}
+
 void KXStreamSocket::BeforeExec() {
   for (KXStreamSocket* s = _first; s; s = s->_next)
     if (s->_descriptor >= 0) close(s->_descriptor);

@@ -203,6 +203,17 @@ TEST_F(KXStreamSocketTest, OpenFailuresLeaveTheStreamNotConnected) {
   EXPECT_FALSE(s.IsConnected());
 }
 
+TEST_F(KXStreamSocketTest, BothEndsKnowTheirOwnAndTheirPeersPort) {
+  KXStreamSocket client, peer;
+  EXPECT_EQ(client.GetLocalPort(), -1);
+  EXPECT_EQ(client.GetPeerPort(), -1);
+  Connect(client, peer);
+  EXPECT_EQ(client.GetPeerPort(), server.GetPort());
+  EXPECT_EQ(peer.GetLocalPort(), server.GetPort());
+  EXPECT_EQ(peer.GetPeerPort(), client.GetLocalPort());
+  EXPECT_NE(client.GetLocalPort(), server.GetPort());
+}
+
 TEST_F(KXStreamSocketTest, EveryDescriptorIsCloseOnExec) {
   KXStreamSocket client, peer;
   Connect(client, peer);
