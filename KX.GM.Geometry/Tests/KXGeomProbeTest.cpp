@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <random>
 #include <sstream>
@@ -29,7 +30,11 @@ std::vector<KXNumpy::Row> ProbeRows(std::string const& verb, std::vector<KXNumpy
   for (std::string line; std::getline(lines, line);) {
     KXNumpy::Row row;
     std::istringstream words(line);
-    for (std::string word; words >> word;) row.push_back(word == "-" ? NAN : std::stod(word));
+    for (std::string word; words >> word;) {
+      double v = NAN;
+      if (word != "-") std::from_chars(word.data(), word.data() + word.size(), v);
+      row.push_back(v);
+    }
     rows.push_back(row);
   }
   EXPECT_EQ(rows.size(), cases.size());
