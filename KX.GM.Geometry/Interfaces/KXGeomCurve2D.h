@@ -81,9 +81,20 @@ class KXGeomCurve2D : public KXGeomCurve {
   /// Appends (t clamped into [tmin, tmax], u, kind 0) and returns 1 when t lies
   /// in [tmin - 0.01, tmax + 0.01]; otherwise 0.
   static int AddIntersectPoint(double tmin, double tmax, double t, double u, KXTList<double>& lt, KXTList<double>& lu,
-                               KXTList<short>& lk);
+                               KXTList<short>& lk) {
+    if (t < tmin - 0.01 || t > tmax + 0.01) return 0;
+    lt.Add(t < tmin ? tmin : t > tmax ? tmax : t);
+    lu.Add(u);
+    lk.Add(0);
+    return 1;
+  }
 
   /// The concrete class's clear; for other codes a full clear puts the item in
   /// the cleared state and a partial one drops the surface.
   void ClearCurve2D(int full);
+
+ private:
+  /// IntersectRay of a 2D B-spline, through a line along the ray.
+  int _IntersectRayOnCarrier(KXDPoint2 const& origin, KXDVector2 const& dir, KXTList<double>& tCurve,
+                             KXTList<double>& tRay) const;
 };

@@ -112,7 +112,28 @@ class KXGeomItem : public KX3DObject {
   /// True when the code is t, or when t is a family code (0, 10, 19, 20, 29,
   /// 100) and the code is one of its members.
   bool IsGeomType(GeometricType t) const { return IsGeomType(_type, t); }
-  static bool IsGeomType(GeometricType code, GeometricType t);
+  static bool IsGeomType(GeometricType code, GeometricType t) {
+    if (code == t) return true;
+    switch (t) {
+      case Point:
+        return code >= Point && code <= Point3D;
+      case Curve2D:
+        return code == Curve2D || code == Line2D || (code >= BSpline2D_Line && code <= BSpline2D_Ellipse) ||
+               code == BSpline2D;
+      case BSpline2D:
+        return (code >= BSpline2D_Line && code <= BSpline2D_Ellipse) || code == BSpline2D;
+      case Curve3D:
+        return code == Curve3D || code == Line || (code >= BSpline_Line && code <= BSpline_Ellipse) || code == BSpline;
+      case BSpline:
+        return (code >= BSpline_Line && code <= BSpline_Ellipse) || code == BSpline;
+      case Surface:
+        return code == Plane || code == BSplineSurf_Rectangle || code == BSplineSurf_Cylinder ||
+               code == BSplineSurf_Cone || code == BSplineSurf_Extrude || code == BSplineSurf_Sphere ||
+               code == BSplineSurf_Torus || code == BSplineSurf_Revol || code == BSplineSurf;
+      default:
+        return false;
+    }
+  }
   /// 0 for points, 1 for curves, 2 for surfaces, -1 otherwise.
   int GetGeomDimension() const { return GetTypeInfo(_type).dimension; }
 

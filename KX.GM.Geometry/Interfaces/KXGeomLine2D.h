@@ -42,7 +42,10 @@ class KXGeomLine2D : public KXGeomCurve2D {
 
   /// The slope form v = slope·u + intercept; a vertical line gives slope
   /// 1e10 and intercept o.x, a horizontal one slope 0 and intercept o.y.
-  void GetInfo(double& slope, double& intercept) const;
+  void GetInfo(double& slope, double& intercept) const {
+    slope = _slope;
+    intercept = _intercept;
+  }
   void Get2DPosition(double t, KXDPoint2& out) const { out = _origin + _direction * t; }
   void Get2DPosition(double t, double& u, double& v) const {
     u = _origin.x + t * _direction.x;
@@ -111,11 +114,22 @@ class KXGeomLine2D : public KXGeomCurve2D {
 
   /// The crossing of two lines in slope form (a slope of 1e9 or more marks
   /// the vertical line u = intercept); the lines must not be parallel.
-  static KXDPoint2 _Crossing(double slope1, double intercept1, double slope2, double intercept2);
+  static KXDPoint2 _Crossing(double slope1, double intercept1, double slope2, double intercept2) {
+    if (slope1 >= 1e9) return {intercept1, slope2 * intercept1 + intercept2};
+    if (slope2 >= 1e9) return {intercept2, slope1 * intercept2 + intercept1};
+    double const x = (intercept2 - intercept1) / (slope1 - slope2);
+    return {x, slope1 * x + intercept1};
+  }
 
  private:
   KXDPoint2 _origin;
   KXDVector2 _direction{1, 0};
   double _tMin = -1e9;
   double _tMax = 1e9;
+  // The slope form of o and d, kept with them: crossings of lines and rays
+  // are the kernel's inner loops, and its divisions their cost.
+  double _slope = 0;
+  double _intercept = 0;
+
+  void _UpdateSlopeForm();
 };

@@ -6,7 +6,7 @@
 
 #include "KXError.h"
 #include "KXGeomLine2D.h"
-#include "KXGeomSurf.h"
+#include "KXGeomPlane.h"
 
 KX_DEFINE_TYPE(KXGeomCurve2D, KXGeomCurve)
 
@@ -56,6 +56,9 @@ void KXGeomCurve2D::Get2DDerivative(double t, KXDPoint2& p, KXDVector2& d1, KXDV
 void KXGeomCurve2D::Get3DPosition(double t, KXDPoint3& p) const {
   KXDPoint2 uv;
   Get2DPosition(t, uv);
+  KXGeomItem const* support = GetSupportItem();
+  if (support && support->GetGeomType() == Plane)  // the common case, without a second dispatch
+    return support->_As<KXGeomPlane>().Get3DPosition(uv.x, uv.y, p);
   if (KXGeomSurf const* s = GetSurfaceItem())
     s->Get3DPosition(uv.x, uv.y, p);
   else
@@ -194,25 +197,28 @@ int KXGeomCurve2D::IntersectRay(KXDPoint2 const& origin, KXDVector2 const& dir, 
     tCurve.Add(line.ProjectOn(crossing));
     return 1;
   }
-  if (IsBSpline2D(code)) {
-    // The ray's carrier line lives for this call only, and gives its surface's
-    // use back before it ends: a line kept across calls would hold the last
-    // surface it met, whose use count could then never fall to 0.
-    KXGeomLine2D carrier(origin, dir, GetSurface());
-    KXTList<double> tThis, tLine;
-    KXTList<short> kinds;
-    Intersect(-1e9, 1e9, R<KXGeomCurve2D>(&carrier), tThis, tLine, kinds);
-    carrier.ClearLine2D(0);
-    int added = 0;
-    for (KXInteger i = 0; i < tLine.count; ++i) {
-      if (!(tLine[i] > -1e-10)) continue;
-      tRay.Add(tLine[i]);
-      tCurve.Add(tThis[i]);
-      ++added;
-    }
-    return added;
-  }
+  if (IsBSpline2D(code)) return _IntersectRayOnCarrier(origin, dir, tCurve, tRay);
   return 0;
+}
+
+int KXGeomCurve2D::_IntersectRayOnCarrier(KXDPoint2 const& origin, KXDVector2 const& dir, KXTList<double>& tCurve,
+                                          KXTList<double>& tRay) const {
+  // The ray's carrier line lives for this call only, and gives its surface's
+  // use back before it ends: a line kept across calls would hold the last
+  // surface it met, whose use count could then never fall to 0.
+  KXGeomLine2D carrier(origin, dir, GetSurface());
+  KXTList<double> tThis, tLine;
+  KXTList<short> kinds;
+  Intersect(-1e9, 1e9, R<KXGeomCurve2D>(&carrier), tThis, tLine, kinds);
+  carrier.ClearLine2D(0);
+  int added = 0;
+  for (KXInteger i = 0; i < tLine.count; ++i) {
+    if (!(tLine[i] > -1e-10)) continue;
+    tRay.Add(tLine[i]);
+    tCurve.Add(tThis[i]);
+    ++added;
+  }
+  return added;
 }
 
 void KXGeomCurve2D::FindNextIntersectVal(KXDPoint2 const& p1, KXDVector2 const& d1, KXDPoint2 const& p2,
@@ -329,15 +335,6 @@ double KXGeomCurve2D::RefineIntersectPointOn(R<KXGeomCurve2D> const& c1, double&
   t1 = one.t;
   t2 = two.t;
   return d;
-}
-
-int KXGeomCurve2D::AddIntersectPoint(double tmin, double tmax, double t, double u, KXTList<double>& lt,
-                                     KXTList<double>& lu, KXTList<short>& lk) {
-  if (t < tmin - 0.01 || t > tmax + 0.01) return 0;
-  lt.Add(std::min(std::max(t, tmin), tmax));
-  lu.Add(u);
-  lk.Add(0);
-  return 1;
 }
 
 void KXGeomCurve2D::ClearCurve2D(int full) {

@@ -73,29 +73,6 @@ KXGeomItem::TypeInfo const* KXGeomItem::GetTypeTable(int& count) {
   return kTypes;
 }
 
-bool KXGeomItem::IsGeomType(GeometricType code, GeometricType t) {
-  if (code == t) return true;
-  switch (t) {
-    case Point:
-      return code >= Point && code <= Point3D;
-    case Curve2D:
-      return code == Curve2D || code == Line2D || (code >= BSpline2D_Line && code <= BSpline2D_Ellipse) ||
-             code == BSpline2D;
-    case BSpline2D:
-      return (code >= BSpline2D_Line && code <= BSpline2D_Ellipse) || code == BSpline2D;
-    case Curve3D:
-      return code == Curve3D || code == Line || (code >= BSpline_Line && code <= BSpline_Ellipse) || code == BSpline;
-    case BSpline:
-      return (code >= BSpline_Line && code <= BSpline_Ellipse) || code == BSpline;
-    case Surface:
-      return code == Plane || code == BSplineSurf_Rectangle || code == BSplineSurf_Cylinder ||
-             code == BSplineSurf_Cone || code == BSplineSurf_Extrude || code == BSplineSurf_Sphere ||
-             code == BSplineSurf_Torus || code == BSplineSurf_Revol || code == BSplineSurf;
-    default:
-      return false;
-  }
-}
-
 KXGeomItem::KXGeomItem() = default;
 
 bool KXGeomItem::AcceptsGeomType(GeometricType type) const {

@@ -67,6 +67,8 @@ KXGeomLine2D::KXGeomLine2D(R<KXGeomLine2D> const& src) : KXGeomLine2D() {
     _direction = s->_direction;
     _tMin = s->_tMin;
     _tMax = s->_tMax;
+    _slope = s->_slope;
+    _intercept = s->_intercept;
   }
 }
 
@@ -75,6 +77,7 @@ void KXGeomLine2D::SetInfo(KXDPoint2 const& origin, KXDVector2 const& direction,
   _origin = origin;
   _direction = direction;
   _direction.NormalizeAndAjust();
+  _UpdateSlopeForm();
   ComputeLimitsOnSupport();
 }
 
@@ -84,6 +87,7 @@ void KXGeomLine2D::SetInfo(KXDPoint2 const& p1, KXDPoint2 const& p2, R<KXGeomSur
 
 void KXGeomLine2D::SetStart(KXDPoint2 const& origin) {
   _origin = origin;
+  _UpdateSlopeForm();
   ComputeLimitsOnSupport();
 }
 
@@ -117,24 +121,24 @@ void KXGeomLine2D::ComputeLimitsOnSupport() {
   }
 }
 
-void KXGeomLine2D::GetInfo(double& slope, double& intercept) const {
+void KXGeomLine2D::_UpdateSlopeForm() {
   if (std::fabs(_direction.x) < 1e-5) {
-    slope = 1e10;
-    intercept = _origin.x;
+    _slope = 1e10;
+    _intercept = _origin.x;
     return;
   }
   if (std::fabs(_direction.y) < 1e-5) {
-    slope = 0;
-    intercept = _origin.y;
+    _slope = 0;
+    _intercept = _origin.y;
     return;
   }
-  slope = _direction.y / _direction.x;
-  if (slope >= 1e9) {
-    slope = 1e10;
-    intercept = _origin.x;
+  _slope = _direction.y / _direction.x;
+  if (_slope >= 1e9) {
+    _slope = 1e10;
+    _intercept = _origin.x;
     return;
   }
-  intercept = _origin.y - slope * _origin.x;
+  _intercept = _origin.y - _slope * _origin.x;
 }
 
 void KXGeomLine2D::Get2DDerivative(double t, KXDPoint2& point, KXDVector2& first, KXDVector2* second) const {
@@ -164,6 +168,7 @@ double KXGeomLine2D::GetAngleToX() const {
 int KXGeomLine2D::Transform2D(KXDTransform2 const& t) {
   _origin = t * _origin;
   _direction = t * _direction;
+  _UpdateSlopeForm();
   return 0;
 }
 
@@ -179,13 +184,6 @@ int KXGeomLine2D::IsEqual(R<KXGeomLine2D> const& other) const {
   int const k = IsParallel(other);
   if (k != 10 && k != -10) return 0;
   return k > 0 ? 1 : -1;
-}
-
-KXDPoint2 KXGeomLine2D::_Crossing(double slope1, double intercept1, double slope2, double intercept2) {
-  if (slope1 >= 1e9) return {intercept1, slope2 * intercept1 + intercept2};
-  if (slope2 >= 1e9) return {intercept2, slope1 * intercept2 + intercept1};
-  double const x = (intercept2 - intercept1) / (slope1 - slope2);
-  return {x, slope1 * x + intercept1};
 }
 
 int KXGeomLine2D::IntersectLine2D(double a, double b, R<KXGeomLine2D> const& other, KXTList<double>& tThis,

@@ -117,6 +117,25 @@ TEST(KXGeomItemTest, TheCodeAlwaysNamesTheObjectsClass) {
   EXPECT_EQ(p, KXDPoint2(3, 0));
 }
 
+// InitItem is called by the classes themselves with their own code: another
+// class's code is a programming error, which debug builds stop at once and
+// other builds refuse by keeping the code.
+TEST(KXGeomItemDeathTest, InitItemWithAnotherClassesCode) {
+#ifdef NDEBUG
+  KXGeomPlane plane;
+  plane.InitItem(5, KXGeomItem::Line, 0);
+  EXPECT_EQ(plane.GetGeomType(), KXGeomItem::Plane);
+  EXPECT_EQ(plane.GetGeomTag(), 5);
+#else
+  EXPECT_DEATH(
+      {
+        KXGeomPlane plane;
+        plane.InitItem(5, KXGeomItem::Line, 0);
+      },
+      "check failed");
+#endif
+}
+
 TEST(KXGeomItemTest, SupportsCountTheirUsers) {
   KXGeomPlane plane, other;
   KXGeomLine2D line;

@@ -11,6 +11,7 @@
 #include "KXGeomLine2D.h"
 #include "KXGeomPlane.h"
 #include "KXGeomPoint3D.h"
+#include "KXGeomXmlNumbers.h"
 #include "KXTestErrors.h"
 #include "KXTestText.h"
 
@@ -96,8 +97,12 @@ TEST(KXGeomLineTest, MovingValidatingAndWritingA3DLine) {
   KXGeomLine written(KXDPoint3(0.1, -2.5, 123.456), KXDVector3(0.6, 0.8, 0));
   KXXmlDom e;
   EXPECT_EQ(written.StreamGeomData(e), 0);
-  EXPECT_EQ(Utf8(e.GetAttribute(u"PtO")), "0.100000001490116119384765625,-2.5,123.45600128173828125");
+  // The format's text of the single-precision values: their digits are the
+  // sum of the 17-digit powers of two of their bits.
+  EXPECT_EQ(Utf8(e.GetAttribute(u"PtO")), "0.1000000014901161193847661,-2.5,123.45600128173828125");
   EXPECT_EQ(Utf8(e.GetAttribute(u"vDir")), "0.60000002384185791015625,0.800000011920928955078125,0");
+  EXPECT_TRUE(KXGeomTest::ReadsBackAsFloats(e.GetAttribute(u"PtO"), {0.1, -2.5, 123.456}));
+  EXPECT_TRUE(KXGeomTest::ReadsBackAsFloats(e.GetAttribute(u"vDir"), {0.6, 0.8, 0}));
 }
 
 TEST(KXGeomLineTest, SlopeForms) {
@@ -337,6 +342,8 @@ TEST(KXGeomLineTest, DescriptionAndDataOf2DLines) {
   EXPECT_EQ(written.StreamGeomData(e), 0);
   EXPECT_EQ(Utf8(e.GetAttribute(u"PtO")), "-0.300000011920928955078125,7.69999980926513671875");
   EXPECT_EQ(Utf8(e.GetAttribute(u"vDir")), "0.707106769084930419921875,0.707106769084930419921875");
+  EXPECT_TRUE(KXGeomTest::ReadsBackAsFloats(e.GetAttribute(u"PtO"), {-0.3, 7.7}));
+  EXPECT_TRUE(KXGeomTest::ReadsBackAsFloats(e.GetAttribute(u"vDir"), {std::sqrt(0.5), std::sqrt(0.5)}));
 }
 
 }  // namespace

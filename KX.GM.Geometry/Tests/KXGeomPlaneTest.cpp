@@ -10,6 +10,7 @@
 #include "KXGeomLine.h"
 #include "KXGeomLine2D.h"
 #include "KXGeomPlane.h"
+#include "KXGeomXmlNumbers.h"
 #include "KXTestErrors.h"
 #include "KXTestText.h"
 
@@ -225,7 +226,9 @@ TEST(KXGeomPlaneTest, Validity) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.key ? c.key : "valid");
     KXGeomPlane plane(c.origin, KXDVector3(0, 0, 1), c.xAxis);
-    if (c.sheared) ASSERT_EQ(plane.Transform3D(shear), 0);
+    if (c.sheared) {
+      ASSERT_EQ(plane.Transform3D(shear), 0);
+    }
     if (!c.key) {
       EXPECT_EQ(plane.IsValid(0), 0);
       continue;
@@ -324,9 +327,11 @@ TEST(KXGeomPlaneTest, DescriptionAndData) {
   KXGeomPlane const written(KXDPoint3(0.1, -2.5, 123.456), KXDVector3(0, 0, 3), KXDVector3(0.6, 0.8, 0));
   KXXmlDom e;
   EXPECT_EQ(written.StreamGeomData(e), 0);
-  EXPECT_EQ(Utf8(e.GetAttribute(u"PtO")), "0.100000001490116119384765625,-2.5,123.45600128173828125");
+  EXPECT_EQ(Utf8(e.GetAttribute(u"PtO")), "0.1000000014901161193847661,-2.5,123.45600128173828125");
+  EXPECT_TRUE(KXGeomTest::ReadsBackAsFloats(e.GetAttribute(u"PtO"), {0.1, -2.5, 123.456}));
   EXPECT_EQ(Utf8(e.GetAttribute(u"vNorm")), "0,0,1");
   EXPECT_EQ(Utf8(e.GetAttribute(u"vX")), "0.60000002384185791015625,0.800000011920928955078125,0");
+  EXPECT_TRUE(KXGeomTest::ReadsBackAsFloats(e.GetAttribute(u"vX"), {0.6, 0.8, 0}));
   EXPECT_FALSE(e.attributes.Contains(u"vY"));
 }
 

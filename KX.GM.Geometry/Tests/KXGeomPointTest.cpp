@@ -10,6 +10,7 @@
 #include "KXGeomPoint3D.h"
 #include "KXGeomPointOnCrv.h"
 #include "KXGeomPointOnSurf.h"
+#include "KXGeomXmlNumbers.h"
 #include "KXTestErrors.h"
 #include "KXTestText.h"
 
@@ -162,16 +163,20 @@ TEST(KXGeomPointTest, DescriptionsAndData) {
   KXXmlDom e;
   KXGeomPoint3D const written(KXDPoint3(0.1, 1.0000001e9, -0.3));
   EXPECT_EQ(written.KXGeomItem::StreamGeomData(e), 0);
-  EXPECT_EQ(Utf8(e.GetAttribute(u"X")), "0.100000001490116119384765625");
+  EXPECT_EQ(Utf8(e.GetAttribute(u"X")), "0.1000000014901161193847661");
   EXPECT_EQ(Utf8(e.GetAttribute(u"Y")), "1000000128");
   EXPECT_EQ(Utf8(e.GetAttribute(u"Z")), "-0.300000011920928955078125");
+  for (auto [name, value] : {std::pair{u"X", 0.1}, {u"Y", 1.0000001e9}, {u"Z", -0.3}})
+    EXPECT_TRUE(KXGeomTest::ReadsBackAsFloats(e.GetAttribute(name), {value}));
   onLine.SetT(1.0 / 3);
   EXPECT_EQ(onLine.KXGeomItem::StreamGeomData(e), 0);
-  EXPECT_EQ(Utf8(e.GetAttribute(u"T")), "0.3333333432674407958984375");
+  EXPECT_EQ(Utf8(e.GetAttribute(u"T")), "0.333333343267440795898438");
+  EXPECT_TRUE(KXGeomTest::ReadsBackAsFloats(e.GetAttribute(u"T"), {1.0 / 3}));
   onPlane.SetInfo(R<KXGeomSurf>(&plane), 2.0 / 3, 7.7);
   EXPECT_EQ(onPlane.KXGeomItem::StreamGeomData(e), 0);
   EXPECT_EQ(Utf8(e.GetAttribute(u"U")), "0.666666686534881591796875");
   EXPECT_EQ(Utf8(e.GetAttribute(u"V")), "7.69999980926513671875");
+  EXPECT_TRUE(KXGeomTest::ReadsBackAsFloats(e.GetAttribute(u"U"), {2.0 / 3}));
 }
 
 }  // namespace
