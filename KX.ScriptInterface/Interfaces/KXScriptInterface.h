@@ -14,6 +14,11 @@
 #include "KXString.h"
 #include "KXTDictionary.h"
 
+/// The enumeration constants offered to scripts, by name, in the order of
+/// their entry; made on first use, empty until the generated tables fill it.
+/// An engine defines in a script's world only the names its text mentions.
+KXTDictionary<KXString, KXInteger>& KXScriptInvokerGetEnums();
+
 /// Fills KXScript::GetScriptTable() with every bound class: 0, or 1 at the
 /// first fill function that fails.
 int KXScriptFillTable();
