@@ -9,8 +9,9 @@
 // entry.
 //
 // Changing an archive in place cannot survive a crash in the middle; a file
-// archive opened with OpenWriteFile is changed in a copy beside it, which
-// replaces the file only once it is complete.
+// archive opened with OpenWriteFile is changed through the file stream's
+// atomic write (a copy that keeps the file's mode), which replaces the file
+// only once it is complete.
 
 #include <cstdint>
 
@@ -57,15 +58,15 @@ class KXArchive : public KXObject {
   /// since changing it would overwrite entries.
   [[nodiscard]] int OpenWrite(R<KXStreamCursor> const& stream);
   /// Opens the archive file at path (created when missing) for writing
-  /// through a private copy beside it; Close writes the directory, syncs the
-  /// copy and renames it over the file, so that the file always holds either
-  /// the old or the new archive whole. 0, or 1 with the file's or the
-  /// directory's error.
+  /// through an atomic write of the file stream: the copy keeps the file's
+  /// mode, and Close writes the directory and puts the copy in place of the
+  /// file, so that the file always holds either the old or the new archive
+  /// whole. 0, or 1 with the file's or the directory's error.
   [[nodiscard]] int OpenWriteFile(KXFilePath const& path);
   /// In writing mode writes the directory first (a failure returns 1 and
   /// leaves the archive open); then releases the stream and empties the
   /// directory. A file opened with OpenWriteFile replaces the original here
-  /// ("Close.sync", "Close.rename"). 0 or 1.
+  /// (the file stream's error, then "Close.rename"). 0 or 1.
   int Close();
   /// Aborts an OpenWriteFile: the copy is removed, the file is left as it
   /// was. Any other open archive is closed without writing. Returns 0.

@@ -1,13 +1,8 @@
 #include "KXArchive.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "KXError.h"
-#include "KXKey.h"
-#include "KXMainThreadSection.h"
 #include "KXStream.h"
 #include "KXStreamBufferMemory.h"
 #include "KXStreamCursor.h"
@@ -36,26 +31,6 @@ int ReadTime(KXStream& stream, KXTime& time) {
 int NotAnArchive(int line, KXStreamCursor& stream) {
   KXError::SetNonSystemError(kSource, line, "LoadDirectory.NotAValidKXArchive") << stream.GetSize64();
   return 1;
-}
-
-// Makes the copy's bytes durable before it replaces the original.
-int SyncFile(KXFilePath const& path) {
-  KXString::UTF8 native(path);
-  KXMainThreadSafeScope safe;
-  int fd = open(native, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 1;
-  int failed = fsync(fd);
-  close(fd);
-  return failed ? 1 : 0;
-}
-
-void SyncFolder(KXFilePath const& folder) {
-  KXString::UTF8 native(folder.IsEmpty() ? KXFilePath(u".") : folder);
-  KXMainThreadSafeScope safe;
-  int fd = open(native, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)fsync(fd);
-  close(fd);
 }
 
 }  // namespace
@@ -94,19 +69,18 @@ int KXArchive::OpenWrite(R<KXStreamCursor> const& stream) { return _Open(stream,
 
 int KXArchive::OpenWriteFile(KXFilePath const& path) {
   Close();
-  // The copy gets an unguessable name in the archive's own folder, so that
-  // the final rename stays within one file system.
-  KXFilePath copyPath(KXString(path) + u"." + KXKey::Create().ToString() + u".tmp");
+  // The changes go to the file stream's atomic write: a copy that keeps the
+  // archive's mode and replaces it whole at Close.
   auto* copy = new KXStreamFile;
-  if (copy->OpenReadWrite(copyPath)) {
+  if (copy->OpenWriteAtomic(path)) {
     delete copy;
     return 1;
   }
   if (path.IsFile()) {
     KXStreamFile original;
     if (original.OpenRead(path) || original.CopyTo(*copy) || copy->Flush()) {
+      copy->Abandon();
       delete copy;
-      (void)copyPath.Delete();
       return 1;
     }
   }
@@ -126,14 +100,10 @@ int KXArchive::Abandon() {
     _Release();
     return 0;
   }
-  KXFilePath copyPath = _copy->GetPath();
   _Release();
+  _copy->Abandon();
   delete _copy;
   _copy = nullptr;
-  {
-    KXErrorKeepScope keep;
-    (void)copyPath.Delete();
-  }
   _target = KXFilePath();
   return 0;
 }
@@ -144,20 +114,12 @@ int KXArchive::Close() {
     _Release();
     return 0;
   }
-  // Replaces the file by the finished copy.
-  KXFilePath copyPath = _copy->GetPath();
-  if (_copy->Flush()) return 1;
-  if (SyncFile(copyPath)) {
-    KXError::SetSystemError(kSource, __LINE__, "Close.sync") << copyPath;
-    return 1;
-  }
-  _copy->Close();
-  if (KXFilePath::Move(copyPath, _target)) {
+  // The finished copy replaces the file; on failure the file is left as it was.
+  if (_copy->Close()) {
     KXError::SetApplicativeError(kSource, __LINE__, "Close.rename") << _target;
     Abandon();
     return 1;
   }
-  SyncFolder(_target.dirname());
   delete _copy;
   _copy = nullptr;
   _target = KXFilePath();
@@ -336,19 +298,7 @@ int KXArchive::SaveDirectory() {
   }
   if (stream.WriteInt(static_cast<int>(length)) || stream.GetPos64(position)) return 1;
   if (stream.GetSize64() == position) return 0;
-  // Nothing may remain behind L: its place is the last four bytes. A file
-  // stream cannot resize itself, so a file is cut through its path.
-  if (stream.GetType().Is(KXStreamFile::GetClassType())) {
-    auto& file = static_cast<KXStreamFile&>(stream);
-    if (file.Flush()) return 1;
-    KXString::UTF8 native(file.GetPath());
-    KXMainThreadSafeScope safe;
-    if (truncate(native, static_cast<off_t>(position)) != 0) {
-      KXError::SetSystemError(kSource, __LINE__, "SaveDirectory.truncate") << file.GetPath();
-      return 1;
-    }
-    return 0;
-  }
+  // Nothing may remain behind L: its place is the last four bytes.
   if (stream.Resize64(position)) {
     if (KXError::GetLastError().GetCount() == 0)
       KXError::SetNonSystemError(kSource, __LINE__, "SaveDirectory.truncate") << position;

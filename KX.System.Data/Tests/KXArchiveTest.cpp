@@ -3,6 +3,7 @@
 // read-back by a small independent reader written from the layout.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -282,6 +283,49 @@ TEST_F(KXArchiveTest, AnIndependentReaderReadsWhatTheProbeWrote) {
   KXTest::RunResult list = KXTest::Probe({"archive-list", archive});
   ASSERT_EQ(list.status, 0) << list.err;
   EXPECT_NE(list.out.find("one\t8\t"), std::string::npos) << list.out;
+}
+
+// Archive adds killed at moments spread over a whole add: the archive file
+// always reads whole, with the entries of before or after the add, keeps its
+// mode, and the next add that completes leaves no copy behind.
+TEST_F(KXArchiveTest, AddsKilledAtAnyMomentLeaveTheArchiveWholeAndNothingBehind) {
+  KXTest::TempDir dir;
+  std::string archive = dir.File("a.kxa"), input = dir.File("input");
+  auto entry = [](int n) { return "entry " + std::to_string(n) + std::string(static_cast<size_t>(100000 + n), 'e'); };
+  KXTest::WriteFile(input, entry(0));
+  KXTest::RunResult first = KXTest::Probe({"archive-add", archive, "e0", input});
+  ASSERT_EQ(first.status, 0) << first.err;
+  ASSERT_EQ(chmod(archive.c_str(), 0600), 0);
+  KXFilePath path(KXString::ConvertCP(archive.c_str(), KXCP_UTF8));
+  int completed = 0;
+  int killed = KXTest::KillProbeRuns(
+      16, input,
+      [&](int n) {
+        KXTest::WriteFile(input, entry(n));
+        return std::vector<std::string>{"archive-add", archive, "e" + std::to_string(n), input};
+      },
+      [&](int n) {
+        KXStreamFile file;
+        ASSERT_EQ(file.OpenRead(path), 0);
+        KXArchive read;
+        ASSERT_EQ(read.OpenRead(R<KXStreamCursor>(&file)), 0) << "after add " << n;
+        KXString name = KXString::ConvertCP(("e" + std::to_string(n)).c_str(), KXCP_UTF8);
+        int found;
+        read.GetDirectory().Get(name, found);
+        completed += found;
+        // e0, the entries of the adds that completed, nothing else.
+        EXPECT_EQ(read.GetDirectory().GetCount(), 1 + completed) << "after add " << n;
+        EXPECT_EQ(GetText(read, name.Get()), found ? entry(n) : "") << "after add " << n;
+        EXPECT_EQ(GetText(read, u"e0"), entry(0));
+        struct stat st;
+        ASSERT_EQ(stat(archive.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+      });
+  EXPECT_GE(killed, 1);
+  KXTest::RunResult last = KXTest::Probe({"archive-add", archive, "last", input});
+  ASSERT_EQ(last.status, 0) << last.err;
+  KXTest::RunResult names = KXTest::Run({"ls", "-A", dir.Path()});
+  EXPECT_EQ(names.out, "a.kxa\ninput\n");
 }
 
 }  // namespace

@@ -10,12 +10,68 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "KXHttpRequestParser.h"
 #include "KXString.h"
+
+/// The packet types: the first byte of a payload.
+enum class KXAJPType : unsigned char {
+  /// Padding: the packet is ignored.
+  None = 0,
+  /// From the front server: a request to answer.
+  ForwardRequest = 2,
+  /// To the front server: part of the answer's body.
+  SendBodyChunk = 3,
+  /// To the front server: the answer's status and headers.
+  SendHeaders = 4,
+  /// To the front server: the answer is complete.
+  EndResponse = 5,
+  /// To the front server: asks for the next part of the request's body.
+  GetBodyChunk = 6,
+  /// From the front server: close the connection.
+  Shutdown = 7,
+  /// From the front server: a liveness signal that gets no answer.
+  Ping = 8,
+  /// To the front server: the answer to a CPing.
+  CPong = 9,
+  /// From the front server: asks whether the connection works.
+  CPing = 10,
+};
+
+/// The coded header names: request headers (from the front server) and
+/// response headers (to it).
+enum KXAJPHeader : unsigned {
+  KXAJPContentType = 0xA001,
+  KXAJPContentLengthResponse = 0xA003,
+  KXAJPAuthorization = 0xA005,
+  KXAJPLocation = 0xA006,
+  KXAJPSetCookie = 0xA007,
+  KXAJPContentLength = 0xA008,
+  KXAJPCookie = 0xA009,
+  KXAJPWWWAuthenticate = 0xA00B,
+};
+
+/// The attribute codes that may follow the headers of a forward request.
+enum KXAJPAttribute : unsigned {
+  KXAJPContext = 0x01,
+  KXAJPServletPath = 0x02,
+  KXAJPRemoteUser = 0x03,
+  KXAJPAuthType = 0x04,
+  KXAJPQueryString = 0x05,
+  KXAJPRoute = 0x06,
+  KXAJPSSLCertificate = 0x07,
+  KXAJPSSLCipher = 0x08,
+  KXAJPSSLSession = 0x09,
+  KXAJPRequestAttribute = 0x0A,
+  KXAJPSSLKeySize = 0x0B,
+  KXAJPSecret = 0x0C,
+  KXAJPStoredMethod = 0x0D,
+  KXAJPAttributeEnd = 0xFF,
+};
 
 /// What the server takes from a forward-request packet.
 struct KXAJPForwardRequest {
-  /// 1 GET, 2 POST, 0 any other method.
-  int method = 0;
+  /// GET, POST, or any other method.
+  KXHttpMethod method = KXHttpMethod::Other;
   /// The request URI, then "?" and the query string when one was sent.
   KXString url;
   KXString remoteAddress;

@@ -1,23 +1,35 @@
 #pragma once
 // KXHttpServer: the small embedded web server. It listens on one TCP port and
-// speaks either HTTP/1.1 (one request per connection, on the workers of the
-// thread queue "KXHttpServer") or AJP 1.3 behind a front web server (one
-// thread "KXHttpServerAJP" per connection). Every request, whatever its
-// protocol, becomes a Request and goes through one dispatch: sessions by the
-// "sessionid" cookie, logins by Basic authentication or the "KXPassword"
-// cookie, access-control lists by URL prefix (the configuration file
-// "KXCMSecurityServer.xml"), then the first handler whose prefix begins the
-// URL. Built in are web forms ("/WebFormSubmit/"), built-in resources
+// speaks either HTTP/1.1 or AJP 1.3 behind a front web server. Every request,
+// whatever its protocol, becomes a Request and goes through one dispatch:
+// sessions by the "sessionid" cookie, logins by Basic authentication or the
+// "KXPassword" cookie, access-control lists by URL prefix (the configuration
+// file "KXCMSecurityServer.xml"), then the first handler whose prefix begins
+// the URL. Built in are web forms ("/WebFormSubmit/"), built-in resources
 // ("/rsc/") and the site icon ("/favicon.ico").
+//
+// HTTP connections (one request each) are accepted, and their requests read
+// whole, by one loop that waits on every connection at once, so that slow or
+// idle peers hold no worker; a complete request goes to a worker of the
+// queue "KXHttpServer", which dispatches it and sends the answer. Since
+// dispatch is serialised by the main-thread section, only a few workers
+// serve at once; a worker whose peer is slow to take the answer steps aside
+// (and is replaced by a new one when none is idle, up to maxWorkers), and a
+// request kept waiting by busy workers wakes another. AJP connections each
+// have a thread "KXHttpServerAJP", up to ajpMaxConnections, and end when
+// idle too long.
 //
 // The server listens on 127.0.0.1 unless the setting "ListenAddress" of the
 // settings set "Network"/"HttpServer" names another address; a server that
 // listens beyond the loopback needs a principal store, and then refuses what
-// the access lists do not grant. Connections have a read deadline and bounded
-// heads and bodies. All program code runs under the main-thread section,
-// which serialises the sessions, handlers and logs; blocking socket calls
-// release it.
+// the access lists do not grant. Heads and bodies are bounded; reading a
+// head, reading a body and sending an answer each have a whole deadline and
+// a least pace (the integers of the same settings set override the fields
+// below of the same names, first letter upper-case). Program code runs
+// under the main-thread section, which serialises the sessions, handlers and
+// logs; socket input and output happen outside it.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 
@@ -38,8 +50,11 @@
 
 class KXError;
 class KXHttpServer;
+class KXHttpServerLoop;
 class KXSecPO;
 class KXStreamSocket;
+struct KXHttpConnection;
+struct KXAJPForwardRequest;
 
 /// A handler class made by name through the HTTP handler registry when the
 /// server runs.
@@ -57,7 +72,6 @@ class KXHttpServer : public KXEventSource {
 
  public:
   enum Protocol { ProtocolHTTP = 0, ProtocolAJP = 1 };
-  enum Method { MethodOther = 0, MethodGET = 1, MethodPOST = 2 };
   enum CacheMode { NoCache = 0, Cache60s = 1, ExpiresInOneHour = 2 };
   enum HandlerStatus { HandlerStarting = 1, HandlerRunning = 2, HandlerFailed = 3 };
 
@@ -82,7 +96,7 @@ class KXHttpServer : public KXEventSource {
     /// The body, a memory stream at position 0 (not owned).
     R<KXStreamBufferMemory> input;
     KXInteger contentLength = 0;
-    KXInteger method = MethodOther;
+    KXHttpMethod method = KXHttpMethod::Other;
     KXInteger cacheMode = NoCache;
     /// Where the response goes (not owned).
     R<KXStream> output;
@@ -215,7 +229,8 @@ class KXHttpServer : public KXEventSource {
   /// keys or the handler registry's. The null address means the setting
   /// "ListenAddress", else 127.0.0.1.
   [[nodiscard]] int Run(int port, int threads, int protocol, KXIPV4 const& address);
-  /// Ends the accept loop and the AJP connections soon. Returns 0.
+  /// Ends the accept loop and the AJP connections soon (Run then waits for
+  /// the requests in progress). Returns 0.
   int Stop();
   /// The port the server listens at (after Run has opened it); -1 before.
   int GetPort() const { return socket.GetPort(); }
@@ -225,6 +240,8 @@ class KXHttpServer : public KXEventSource {
   /// Appends an error line (the first message, then every entry of the
   /// list): 0, or 1 when the log cannot be opened.
   int LogError(KXError const& error, Request const& request);
+  /// As LogError with the calling thread's error list.
+  int LogLastError(Request const& request);
   /// Appends an event line: 0, or 1 when the log cannot be opened.
   int LogEvent(KXString const& text, Request const& request);
   /// URL-decoding (KXString::DecodeURL); the text as it is when it does not decode.
@@ -243,9 +260,16 @@ class KXHttpServer : public KXEventSource {
   /// Sessions, logins, access checks and the handler: 0 when an answer was
   /// made (error answers included), 1 when the request was refused before any
   /// answer (a "sessionid" that is not a key) or the head could not be written.
+  /// A path with a control character (percent-encoded or not) is answered
+  /// 400 "Bad Request".
   [[nodiscard]] int ProcessRequest(Request& request, KXString const& authorization, KXString const& cookie);
   /// Logs the request in as user: a new session key, which the answer sends. Returns 0.
   int SetAuthentication(Request& request, KXString const& user);
+  /// The request's session, made now (with a new key that the answer sends)
+  /// when the request has none: dispatch finds the session a cookie names,
+  /// but only logins and handlers that call this make new ones. Valid until
+  /// the main-thread section is given up.
+  Session* UseSession(Request& request);
   /// Basic authentication: 0 when the request logged in, else 1 with
   /// "Authenticate.Refused" or the check's error.
   [[nodiscard]] virtual int Authenticate(KXString const& authorization, Request& request);
@@ -253,7 +277,8 @@ class KXHttpServer : public KXEventSource {
   /// without one, every pair is refused ("BasicPasswordCheck.NoPrincipals").
   [[nodiscard]] virtual int BasicPasswordCheck(KXString const& user, KXString const& password);
   /// The error answer: 500 with the error list as XML, without source paths
-  /// or lines. Returns 0.
+  /// or lines, and without the arguments that could name local files (those
+  /// holding a "/" that are not part of the request's own path). Returns 0.
   virtual int HandleError(Request& request, KXError const& error);
   /// Fills a "[handler:name]" marker of a page; this class writes nothing. Returns 0.
   virtual int StreamHandler(KXString const& name, KXStream& stream, Request& request);
@@ -270,15 +295,15 @@ class KXHttpServer : public KXEventSource {
   void SetPrincipals(KXSecPO* store);
 
   // Connections (the bodies of the queue tasks and threads).
-  void HttpConnection(R<KXObject> const& socket);
+  /// A worker of the queue: serves the requests the loop has read until the
+  /// server stops.
+  void HttpWorker(R<KXObject> const& unused);
   void AjpConnection(R<KXObject> const& socket);
   void HandlerInitialization(R<KXObject> const& handler);
-  /// Reads one HTTP request from the connection and dispatches it: 0, or 1
-  /// (nothing answered) with the reading error or dispatch's.
-  [[nodiscard]] int ReadHttpRequest(KXStreamSocket& connection, HTTPRequest& request);
   /// Handles one AJP packet: 0, or 1 with "ProcessRequestAJP.BadMagic",
-  /// "ProcessRequestAJP.ReadOutOfBound", "ProcessRequestAJP.BadPacket" or the
-  /// connection's error. ended is set when the connection is to be closed.
+  /// "ProcessRequestAJP.ReadOutOfBound", "ProcessRequestAJP.BadPacket",
+  /// "ProcessRequest.Timeout" or the connection's error. ended is set when
+  /// the connection is to be closed.
   [[nodiscard]] int ProcessRequestAJP(AJPRequest& request, KXStreamSocket& connection, KXStreamBufferMemory& body,
                                       AJPResponseStream& output, int& ended);
 
@@ -290,8 +315,10 @@ class KXHttpServer : public KXEventSource {
   /// The directory of users and groups (owned); null: no user checks.
   R<KXSecPO> principals;
   KXTDictionary<KXKey, Session> sessions;
-  KXInteger requestsInProgress = 0;
-  KXInteger ajpConnections = 0;
+  /// HTTP connections open (from their acceptance to their close) and AJP
+  /// requests being handled.
+  std::atomic<KXInteger> requestsInProgress{0};
+  std::atomic<KXInteger> ajpConnections{0};
   KXFilePath logFolder;
   KXTList<R<KXHttpHandler>> handlerObjects;
   KXTDictionary<KXString, KXInteger> handlerStatus;
@@ -304,10 +331,30 @@ class KXHttpServer : public KXEventSource {
 
   /// Bounds of one request.
   KXHttpLimits limits;
-  /// Milliseconds within which a request head must arrive, and the longest
-  /// wait for body bytes or for the rest of an AJP packet. A body must arrive
-  /// within this time plus one millisecond per 64 bytes it announces.
+  /// Milliseconds within which a whole request head must arrive (from the
+  /// connection's acceptance), and an AJP packet once it began.
   int readTimeout = 10000;
+  /// Milliseconds within which a whole request body must arrive, whatever
+  /// its size.
+  int bodyTimeout = 60000;
+  /// Milliseconds within which the peer must take a whole answer.
+  int sendTimeout = 60000;
+  /// The least pace of a head (once its first byte came), a body and an
+  /// answer: at least minRate bytes per second in every period of
+  /// ratePeriod milliseconds.
+  int minRate = 1024;
+  int ratePeriod = 5000;
+  /// HTTP connections open at most; at the limit the one waiting longest
+  /// for its head is closed to make room.
+  int maxConnections = 10000;
+  /// Workers at most, counting those that replace workers waiting for slow
+  /// peers to take their answer.
+  int maxWorkers = 64;
+  /// AJP connections open at most (at the limit the one idle longest is
+  /// closed to make room; with none idle the new one is refused), and the
+  /// milliseconds one may stay idle.
+  int ajpMaxConnections = 256;
+  int ajpIdleTimeout = 60000;
   /// Sessions kept at most; the oldest go first.
   KXInteger maxSessions = 10000;
   /// Seconds a session may stay idle.
@@ -328,6 +375,34 @@ class KXHttpServer : public KXEventSource {
   /// The session of key, else a new one (key then becomes the new key).
   Session* _FindOrNewSession(KXKey& key, KXTime const& now);
   void _PurgeSessions(KXTime const& now);
+  // The phases of dispatch.
+  /// The path check: 1 when the path holds a control character (answered 400).
+  int _RefusePath(Request& request, int& result);
+  /// The cookies: the session key (1 when it is not a key) and the login cookie.
+  int _ReadCookies(Request& request, KXString const& cookie, KXString& loginCookie);
+  /// Basic authentication and the login cookie; 1 when a refused login was
+  /// answered (result then holds dispatch's result).
+  int _Login(Request& request, KXString const& authorization, KXString const& loginCookie, int& result);
+  /// The handlers by prefix, then 404.
+  int _Dispatch(Request& request, KXString const& authorization);
+  int _CallHandler(Handler const& handler, Request& request);
+  int _NotFound(Request& request);
+
+  // HTTP connections.
+  void _ReadSettings();
+  /// Serves one connection the loop has read (the caller closes it after):
+  /// whether the worker stepped aside to wait for a slow peer.
+  bool _Serve(KXHttpConnection& connection);
+  /// Starts one more worker (one that the loop counted already) in place of
+  /// a worker that waits for a slow peer.
+  void _SpareWorker();
+
+  // AJP.
+  void _AcceptAjp(R<KXStreamSocket> const& client);
+  int _ForwardRequestAJP(AJPRequest& request, KXStreamSocket& connection, KXStreamBufferMemory& body,
+                         AJPResponseStream& output, unsigned char const* payload, size_t length);
+  int _ReadBodyAJP(KXStreamSocket& connection, KXAJPForwardRequest const& forward, KXStreamBufferMemory& body);
+
   int _Unauthorized(Request& request);
   /// The full-control check of user on the access list of prefix, recording
   /// nothing: 0 when granted, 1 when refused.
@@ -338,4 +413,17 @@ class KXHttpServer : public KXEventSource {
   /// Session keys in creation order (some may be gone already).
   std::deque<KXKey> _sessionOrder;
   KXTime _lastPurge;
+  /// The loop of HTTP connections while Run serves HTTP.
+  KXHttpServerLoop* _loop = nullptr;
+  /// An AJP connection: whether it handles a packet, since when it is idle
+  /// (monotonic milliseconds) and whether it is to close to make room.
+  struct AjpSlot {
+    KXStreamSocket* socket = nullptr;
+    int busy = 0;
+    int64_t idleSince = 0;
+    int evict = 0;
+  };
+  std::deque<AjpSlot*> _ajpSlots;
+  friend class KXHttpServerLoop;
+  friend class KXHttpServerOutput;
 };

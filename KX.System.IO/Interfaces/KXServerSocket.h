@@ -22,8 +22,8 @@ class KXServerSocket : public KXObject {
   KXServerSocket(KXServerSocket const&) = delete;
   KXServerSocket& operator=(KXServerSocket const&) = delete;
 
-  /// Listens at address and port (closing first), address reuse on, backlog
-  /// 8: 0, or 1 with "Open.BadPort", "Open.socket", "Open.bind" or
+  /// Listens at address and port (closing first), address reuse on, the
+  /// system's largest backlog (SOMAXCONN): 0, or 1 with "Open.BadPort", "Open.socket", "Open.bind" or
   /// "Open.listen" and the port (then closed).
   [[nodiscard]] int Open(int port, KXIPV4 const& address);
   /// Waits for a connection (timeout in milliseconds, 0 for none) and gives
@@ -38,6 +38,9 @@ class KXServerSocket : public KXObject {
   bool IsOpen() const { return _descriptor >= 0; }
   /// The port the socket listens at (useful after Open with port 0); -1 when closed.
   int GetPort() const;
+  /// The listening descriptor (-1 when closed), for a caller that waits on
+  /// it with other descriptors; it stays this object's to close.
+  int GetDescriptor() const { return _descriptor; }
 
   /// Closes every listening descriptor without changing the objects, before
   /// the process runs another program in its place.

@@ -6,6 +6,15 @@
 // the same folder, which is synced and renamed over the target when the
 // stream closes, so that a crash at any moment leaves either the old or the
 // new file.
+//
+// A writer that dies leaves nothing behind where the file system allows: the
+// temporary file is made without a name (O_TMPFILE) and gets one only when
+// it is complete, a fresh name in the folder (linkat, which never replaces a
+// file) that the rename then moves over the target. Elsewhere the temporary
+// has that name from the start. The name is recognisable:
+// ".<target name>.kxtmp.<process id>.<random>", and the writer holds a lock
+// on it; an atomic write removes those of its target whose writer is gone
+// (no lock held, no such process) before it starts.
 
 #include <cstdint>
 
@@ -28,14 +37,15 @@ class KXStreamFile : public KXStreamCursor {
   [[nodiscard]] int OpenWriteToEnd(KXFilePath const& path);
   /// Opens for reading and writing, creating the file: 0, or 1 with "OpenWrite.fopen".
   [[nodiscard]] int OpenReadWrite(KXFilePath const& path);
-  /// Writes to a new temporary file that replaces path at Close. The new file
-  /// gets the given mode, or the target's mode when it exists, else 0644.
-  /// 0, or 1 with "OpenWriteAtomic.open".
+  /// Writes to a new temporary file that replaces path at Close (it can be
+  /// read back and resized meanwhile). The new file gets the given mode, or
+  /// the target's mode when it exists, else 0644. 0, or 1 with
+  /// "OpenWriteAtomic.open".
   [[nodiscard]] int OpenWriteAtomic(KXFilePath const& path, int mode = -1);
   /// Flushes and closes; commits an atomic write unless a write to it failed
-  /// ("Close.WriteFailed"), or "Close.rename" when the target cannot be
-  /// replaced: the temporary file is then removed and the target keeps its
-  /// old content.
+  /// ("Close.WriteFailed"), or "Close.link" or "Close.rename" when the new
+  /// file cannot be named or cannot replace the target: the temporary file
+  /// is then removed and the target keeps its old content.
   int Close();
   /// Closes without committing: an atomic write's temporary file is removed
   /// and the target keeps its old content. For writers whose source failed
@@ -48,7 +58,8 @@ class KXStreamFile : public KXStreamCursor {
   [[nodiscard]] int Read(void* data, unsigned size, unsigned& done) override;
   using KXStream::Read;
   uint64_t GetSize64() override;
-  /// Not supported: returns 1 without an error.
+  /// Cuts or extends the file to size (the position stays): 0, or 1 with
+  /// "Resize64.NotOpen" or "Resize64.ftruncate".
   [[nodiscard]] int Resize64(uint64_t size) override;
   [[nodiscard]] int SetPos64(uint64_t position) override;
   [[nodiscard]] int GetPos64(uint64_t& position) override;
@@ -57,13 +68,20 @@ class KXStreamFile : public KXStreamCursor {
   bool IsOpen() const { return _fd >= 0; }
   /// Makes every atomic write sync the new file and its folder (default on).
   static void SetSyncAtomicWrites(bool sync);
-
-  /// The process-wide suffix of temporary files: a key text, made on first use.
-  static KXString _uid;
+  /// Lets atomic writes use unnamed temporary files where the file system
+  /// has them (default on; off, every temporary is named from the start).
+  static void SetUnnamedTemporaries(bool use);
 
  private:
   int _Open(KXFilePath const& path, int flags, int mode, char const* key);
   void _Notify(bool read);
+  /// Creates the named temporary of _target: 0, or 1 with the reason.
+  int _OpenNamed();
+  /// Gives the unnamed temporary a fresh recognisable name: 0, or 1 with "Close.link".
+  int _Link();
+  /// Renames the named temporary over the target and syncs the folder: 0, or
+  /// 1 with "Close.rename".
+  int _Commit();
 
   unsigned char _buffer[4096];
   unsigned _pending = 0;
@@ -71,6 +89,8 @@ class KXStreamFile : public KXStreamCursor {
   unsigned _readPos = 0;
   KXFilePath _path;
   KXFilePath _target;
+  /// The named temporary of an atomic write (empty while it has no name).
+  KXFilePath _temporary;
   int _fd = -1;
   int _mode = 0644;
   /// A write to the open file failed: an atomic write is then never committed.

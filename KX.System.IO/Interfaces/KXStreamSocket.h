@@ -46,6 +46,11 @@ class KXStreamSocket : public KXStream {
   /// unsent bytes are dropped. The result is the flush's.
   int Close();
 
+  /// Makes every send give up after milliseconds without progress (then
+  /// "Write.send"), so that a peer that takes nothing cannot block a writer
+  /// for ever. Returns 0.
+  int SetSendTimeout(int milliseconds);
+
   KXIPV4 const& GetTarget() const { return _target; }
   bool IsConnected() const { return _descriptor >= 0; }
   /// Bytes written but not sent yet.

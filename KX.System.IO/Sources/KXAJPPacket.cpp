@@ -69,9 +69,10 @@ int KXAJPParseForwardRequest(unsigned char const* data, size_t size, KXAJPForwar
   KXAJPReader reader(data, size);
   unsigned type, method, value;
   KXString ignored;
-  if (reader.Byte(type) || type != 2) return BadPacket();
+  if (reader.Byte(type) || type != static_cast<unsigned>(KXAJPType::ForwardRequest)) return BadPacket();
   if (reader.Byte(method)) return 1;
-  request.method = method == 2 ? 1 : method == 4 ? 2 : 0;
+  // The standard's method codes: 2 GET, 4 POST.
+  request.method = method == 2 ? KXHttpMethod::GET : method == 4 ? KXHttpMethod::POST : KXHttpMethod::Other;
   if (reader.String(ignored) ||                  // protocol
       reader.String(request.url) ||              // request URI
       reader.String(request.remoteAddress) ||    // remote address
@@ -92,9 +93,9 @@ int KXAJPParseForwardRequest(unsigned char const* data, size_t size, KXAJPForwar
       // The code was the length of the header's name.
       if (reader.Bytes(code, name)) return 1;
       if (reader.String(text)) return 1;
-      if (EqualsNoCase(name, u"content-length")) code = 0xA008;
-      else if (EqualsNoCase(name, u"cookie")) code = 0xA009;
-      else if (EqualsNoCase(name, u"authorization")) code = 0xA005;
+      if (EqualsNoCase(name, u"content-length")) code = KXAJPContentLength;
+      else if (EqualsNoCase(name, u"cookie")) code = KXAJPCookie;
+      else if (EqualsNoCase(name, u"authorization")) code = KXAJPAuthorization;
       else if (EqualsNoCase(name, u"transfer-encoding")) {
         KXString t = text;
         t.Trim();
@@ -102,47 +103,47 @@ int KXAJPParseForwardRequest(unsigned char const* data, size_t size, KXAJPForwar
         continue;
       } else continue;
     }
-    if (code == 0xA008) {
+    if (code == KXAJPContentLength) {
       int64_t length = ParseLength(text);
       if (length < 0) {
         KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequestAJP.BadContentLength") << text;
         return 1;
       }
       request.contentLength = length;
-    } else if (code == 0xA009) {
+    } else if (code == KXAJPCookie) {
       request.cookie = request.cookie.IsEmpty() ? text : request.cookie + u"; " + text;
-    } else if (code == 0xA005) {
+    } else if (code == KXAJPAuthorization) {
       request.authorization = text;
     }
   }
 
-  // Attributes up to 0xFF; each has a known form, so none is misread.
+  // Attributes up to the terminator; each has a known form, so none is misread.
   for (;;) {
     unsigned code;
     if (reader.Byte(code)) return 1;
-    if (code == 0xFF) break;
+    if (code == KXAJPAttributeEnd) break;
     KXString text;
     switch (code) {
-      case 0x01:  // context
-      case 0x02:  // servlet path
-      case 0x03:  // remote user
-      case 0x04:  // authentication type
-      case 0x06:  // route
-      case 0x07:  // SSL certificate
-      case 0x08:  // SSL cipher
-      case 0x09:  // SSL session
-      case 0x0C:  // secret
-      case 0x0D:  // stored method
+      case KXAJPContext:
+      case KXAJPServletPath:
+      case KXAJPRemoteUser:
+      case KXAJPAuthType:
+      case KXAJPRoute:
+      case KXAJPSSLCertificate:
+      case KXAJPSSLCipher:
+      case KXAJPSSLSession:
+      case KXAJPSecret:
+      case KXAJPStoredMethod:
         if (reader.String(text)) return 1;
         break;
-      case 0x05:  // query string
+      case KXAJPQueryString:
         if (reader.String(text)) return 1;
         request.url = request.url + u"?" + text;
         break;
-      case 0x0A:  // request attribute: a name and a value
+      case KXAJPRequestAttribute:  // a name and a value
         if (reader.String(text) || reader.String(text)) return 1;
         break;
-      case 0x0B:  // SSL key size
+      case KXAJPSSLKeySize:
         if (reader.Integer(value)) return 1;
         break;
       default:

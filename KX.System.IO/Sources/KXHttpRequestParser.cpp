@@ -1,24 +1,15 @@
 #include "KXHttpRequestParser.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "KXError.h"
 #include "KXStreamBufferMemory.h"
-#include "KXStreamSocket.h"
 
 namespace {
 
 char const kSource[] = "KX.System.IO/Sources/KXHttpServer";
-
-int64_t NowMs() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
 
 KXString Text(std::string const& bytes) {
   return KXString::FromBytes(bytes.data(), static_cast<KXInteger>(bytes.size()), KXCP_UTF8);
@@ -71,30 +62,10 @@ int64_t KXHttpParseLength(std::string const& text) {
   return value;
 }
 
-KXHttpInput::KXHttpInput(KXStream& source, KXStreamSocket* socket) : _source(source), _socket(socket) {}
-
-void KXHttpInput::SetDeadline(int milliseconds) { _deadline = milliseconds > 0 ? NowMs() + milliseconds : 0; }
+KXHttpInput::KXHttpInput(KXStream& source) : _source(source) {}
 
 int KXHttpInput::_Fill() {
   _position = _fill = 0;
-  if (_socket) {
-    int wait = -1;
-    if (_deadline) {
-      int64_t left = _deadline - NowMs();
-      if (left <= 0) {
-        KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.Timeout");
-        return 1;
-      }
-      wait = static_cast<int>(std::min<int64_t>(left, 1 << 30));
-    }
-    if (_idle > 0 && (wait < 0 || _idle < wait)) wait = _idle;
-    int ready = 0;
-    if (_socket->WaitForData(wait, ready)) return 1;
-    if (!ready) {
-      KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.Timeout");
-      return 1;
-    }
-  }
   unsigned done = 0;
   if (_source.Read(_buffer, sizeof _buffer, done)) return 1;
   if (!done) {
@@ -102,6 +73,13 @@ int KXHttpInput::_Fill() {
     return 1;
   }
   _fill = done;
+  return 0;
+}
+
+int KXHttpInput::Peek(unsigned char const*& data, size_t& size) {
+  if (_position == _fill && _Fill()) return 1;
+  data = _buffer + _position;
+  size = _fill - _position;
   return 0;
 }
 
@@ -178,10 +156,10 @@ int KXHttpReadRequestHead(KXHttpInput& input, KXHttpLimits const& limits, KXHttp
   }
   std::string target = line.substr(0, line.size() - 9);
   if (target.compare(0, 4, "GET ") == 0) {
-    head.method = 1;
+    head.method = KXHttpMethod::GET;
     target.erase(0, 4);
   } else if (target.compare(0, 5, "POST ") == 0) {
-    head.method = 2;
+    head.method = KXHttpMethod::POST;
     target.erase(0, 5);
   } else {
     KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.UnknownVerb") << Shown(line);
@@ -247,59 +225,144 @@ int KXHttpReadRequestHead(KXHttpInput& input, KXHttpLimits const& limits, KXHttp
   return 0;
 }
 
+size_t KXHttpHeadScanner::Scan(unsigned char const* data, size_t size) {
+  size_t const maxLine = static_cast<size_t>(_limits.maxLine);
+  while (_scanned < size) {
+    auto const* lf = static_cast<unsigned char const*>(std::memchr(data + _scanned, '\n', size - _scanned));
+    if (!lf) {
+      _scanned = size;
+      // A line that cannot end within the limit: what came shows the fault.
+      return size - _lineStart > maxLine + 1 ? size : 0;
+    }
+    size_t end = static_cast<size_t>(lf - data);
+    size_t length = end - _lineStart;
+    if (length && data[end - 1] == '\r') --length;
+    _scanned = _lineStart = end + 1;
+    if (length == 0) return _scanned;
+    // The request line and one header more than allowed show the fault too.
+    if (length > maxLine || ++_lines > _limits.maxHeaders + 1) return _scanned;
+  }
+  return 0;
+}
+
+KXHttpBodyReader::KXHttpBodyReader(KXHttpLimits const& limits, KXHttpRequestHead const& head)
+    : _limits(limits), _state(head.chunked ? SizeLine : head.contentLength > 0 ? Length : Done),
+      _left(head.chunked ? 0 : head.contentLength) {}
+
+int KXHttpBodyReader::_Line(unsigned char const* data, size_t size, size_t& used, size_t max, bool& complete) {
+  complete = false;
+  auto const* lf = static_cast<unsigned char const*>(std::memchr(data + used, '\n', size - used));
+  size_t end = lf ? static_cast<size_t>(lf - data) : size;
+  _line.append(reinterpret_cast<char const*>(data + used), end - used);
+  used = lf ? end + 1 : size;
+  if (lf && !_line.empty() && _line.back() == '\r') _line.pop_back();
+  // Until its LF comes, a line may still end in the CR of a CR LF.
+  if (_line.size() > (lf ? max : max + 1)) {
+    KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.LineTooLong") << KXString::Format(
+        static_cast<int>(max));
+    return 1;
+  }
+  complete = lf != nullptr;
+  return 0;
+}
+
+int KXHttpBodyReader::_OnLine() {
+  if (_state == Trailer) {
+    // Trailer lines up to the empty line; their content is not used.
+    if (_line.empty()) {
+      _state = Done;
+    } else if (_trailers++ >= _limits.maxHeaders) {
+      KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.TooManyHeaders")
+          << KXString::Format(_limits.maxHeaders);
+      return 1;
+    }
+    return 0;
+  }
+  std::string digits = Trimmed(_line.substr(0, _line.find(';')));
+  if (digits.empty() || digits.size() > 15) {
+    KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.BadChunk") << Shown(_line);
+    return 1;
+  }
+  int64_t size = 0;
+  for (char c : digits) {
+    int d = HexDigit(static_cast<char16_t>(static_cast<unsigned char>(c)));
+    if (d < 0) {
+      KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.BadChunk") << Shown(_line);
+      return 1;
+    }
+    size = size * 16 + d;
+  }
+  if (size > _limits.maxBody - _total) {
+    KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.BodyTooLarge")
+        << KXString::Format(static_cast<double>(_total + size))
+        << KXString::Format(static_cast<double>(_limits.maxBody));
+    return 1;
+  }
+  _total += size;
+  _left = size;
+  _state = size ? ChunkData : Trailer;
+  return 0;
+}
+
+int KXHttpBodyReader::Feed(unsigned char const* data, size_t size, size_t& used, KXStreamBufferMemory& body) {
+  used = 0;
+  while (used < size && _state != Done) {
+    if (_state == Length || _state == ChunkData) {
+      size_t n = static_cast<size_t>(std::min<int64_t>(_left, static_cast<int64_t>(size - used)));
+      if (body.Write(data + used, static_cast<unsigned>(n))) return 1;
+      used += n;
+      _left -= static_cast<int64_t>(n);
+      if (_left == 0) _state = _state == Length ? Done : ChunkEnd;
+      continue;
+    }
+    if (_state == ChunkEnd) {
+      // The data of a chunk is followed by a line break and nothing else.
+      unsigned char c = data[used++];
+      if (c == '\r' && _line.empty()) {
+        _line.push_back('\r');
+      } else if (c == '\n') {
+        _line.clear();
+        _state = SizeLine;
+      } else {
+        std::string shown = _line;
+        shown.push_back(static_cast<char>(c));
+        KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.BadChunk") << Shown(shown);
+        return 1;
+      }
+      continue;
+    }
+    bool complete;
+    if (_Line(data, size, used, static_cast<size_t>(_limits.maxLine), complete)) return 1;
+    if (!complete) break;
+    if (_OnLine()) return 1;
+    _line.clear();
+  }
+  return 0;
+}
+
 int KXHttpReadRequestBody(KXHttpInput& input, KXHttpLimits const& limits, KXHttpRequestHead const& head,
                           KXStreamBufferMemory& body) {
   body.Reset();
-  if (!head.chunked) {
-    if (head.contentLength > 0 && input.ReadInto(body, head.contentLength)) return 1;
-    return body.SetPos64(0);
-  }
-  std::string line;
-  int64_t total = 0;
-  for (;;) {
-    if (input.ReadLine(line, static_cast<size_t>(limits.maxLine))) return 1;
-    size_t end = line.find(';');
-    std::string digits = Trimmed(line.substr(0, end));
-    if (digits.empty() || digits.size() > 15) {
-      KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.BadChunk") << Shown(line);
-      return 1;
-    }
-    int64_t size = 0;
-    for (char c : digits) {
-      int d = HexDigit(static_cast<char16_t>(static_cast<unsigned char>(c)));
-      if (d < 0) {
-        KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.BadChunk") << Shown(line);
-        return 1;
-      }
-      size = size * 16 + d;
-    }
-    if (size == 0) break;
-    if (size > limits.maxBody - total) {
-      KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.BodyTooLarge")
-          << KXString::Format(static_cast<double>(total + size))
-          << KXString::Format(static_cast<double>(limits.maxBody));
-      return 1;
-    }
-    if (input.ReadInto(body, size)) return 1;
-    total += size;
-    // The data is followed by a line break and nothing else.
-    if (input.ReadLine(line, 2)) return 1;
-    if (!line.empty()) {
-      KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.BadChunk") << Shown(line);
-      return 1;
-    }
-  }
-  // Trailer lines up to the empty line; their content is not used.
-  for (int count = 0;; ++count) {
-    if (input.ReadLine(line, static_cast<size_t>(limits.maxLine))) return 1;
-    if (line.empty()) break;
-    if (count >= limits.maxHeaders) {
-      KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.TooManyHeaders")
-          << KXString::Format(limits.maxHeaders);
-      return 1;
-    }
+  KXHttpBodyReader reader(limits, head);
+  while (!reader.IsDone()) {
+    unsigned char const* data;
+    size_t size, used;
+    if (input.Peek(data, size) || reader.Feed(data, size, used, body)) return 1;
+    input.Skip(used);
   }
   return body.SetPos64(0);
+}
+
+bool KXHttpPathHasControl(KXString const& url) {
+  char16_t const* s = url.Get();
+  KXInteger n = url.Length();
+  for (KXInteger i = 0; i < n && s[i] != u'?'; ++i) {
+    int c = s[i];
+    if (c == u'%' && i + 2 < n && HexDigit(s[i + 1]) >= 0 && HexDigit(s[i + 2]) >= 0)
+      c = HexDigit(s[i + 1]) * 16 + HexDigit(s[i + 2]);
+    if (c < 32 || c == 127) return true;
+  }
+  return false;
 }
 
 void KXHttpDecodeForm(KXString const& text, KXTDictionary<KXString, KXString>& params) {

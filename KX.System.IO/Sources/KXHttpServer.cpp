@@ -1,13 +1,14 @@
 #include "KXHttpServer.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <unistd.h>
 
 #include "KXError.h"
 #include "KXEventLog.h"
 #include "KXFactories.h"
+#include "KXHttpServerLoop.h"
 #include "KXMainThreadSection.h"
 #include "KXMutex.h"
 #include "KXProcessConfig.h"
@@ -24,10 +25,6 @@
 namespace {
 
 char const kSource[] = "KX.System.IO/Sources/KXHttpServer";
-
-// Connections waiting for a worker beyond this are closed at once, so that a
-// flood cannot make the queue grow without end.
-constexpr int kMaxPendingConnections = 1000;
 
 // Seconds between two sweeps of the idle sessions.
 constexpr float kPurgeInterval = 10.0f;
@@ -90,7 +87,9 @@ void KXHttpServer::SetPrincipals(KXSecPO* store) {
 
 int KXHttpServer::Stop() {
   running = 0;
-  socket.Close();
+  // The HTTP loop closes its listening socket itself once it has stopped.
+  if (_loop) _loop->Stop();
+  else socket.Close();
   return 0;
 }
 
@@ -122,6 +121,8 @@ int KXHttpServer::Run(int port, int threads, int protocol, KXIPV4 const& address
     }
   }
 
+  _ReadSettings();
+
   KXTList<KXString> names;
   if (KXHttpHandlerFactoryEnum(names)) return 1;
   for (KXString const& name : names) handlerStatus.Set(name, HandlerStarting);
@@ -135,40 +136,71 @@ int KXHttpServer::Run(int port, int threads, int protocol, KXIPV4 const& address
     }
   }
 
-  if (protocol == ProtocolHTTP && queue.Start(threads > 0 ? threads : 1, KXThread::Normal)) return 1;
   if (socket.Open(port, where)) return 1;
+  if (protocol == ProtocolAJP) {
+    while (running) {
+      auto* client = new KXStreamSocket;
+      int accepted = 0;
+      if (socket.Accept(R<KXStreamSocket>(client), 1000, accepted)) {
+        delete client;
+        if (running) KXEventLog(u"Debug", u"accept error...");
+        break;
+      }
+      if (accepted) _AcceptAjp(R<KXStreamSocket>(client));
+      else delete client;
+    }
+    KXEventLog(u"KXHttpServer", u"Stopped");
+    socket.Close();
+    return 0;
+  }
 
-  while (running) {
-    auto* client = new KXStreamSocket;
-    int accepted = 0;
-    if (socket.Accept(R<KXStreamSocket>(client), 1000, accepted)) {
-      delete client;
-      if (running) KXEventLog(u"Debug", u"accept error...");
-      break;
-    }
-    if (!accepted) {
-      delete client;
-      continue;
-    }
-    if (protocol == ProtocolHTTP) {
-      if (queue.GetPendingCount() >= kMaxPendingConnections) {
-        delete client;
-        continue;
-      }
-      queue.AddTask(R<KXObject>(this), KXThreadQueue::Body(&KXHttpServer::HttpConnection), R<KXObject>(client));
-    } else {
-      ++ajpConnections;
-      if (!KXThread::Start(u"KXHttpServerAJP", R<KXObject>(this), KXThread::BodyFn(&KXHttpServer::AjpConnection),
-                           R<KXObject>(client), KXThread::Normal, 1, 0)) {
-        --ajpConnections;
-        delete client;
-      }
-    }
+  int listening = socket.GetDescriptor();
+  fcntl(listening, F_SETFL, fcntl(listening, F_GETFL) | O_NONBLOCK);
+  KXHttpServerLoop loop(*this, listening);
+  if (loop.Open()) {
+    socket.Close();
+    return 1;
+  }
+  _loop = &loop;
+  int workers = threads > 0 ? threads : 1;
+  loop.SetWorkers(workers);
+  (void)queue.Start(workers, KXThread::Normal);
+  for (int i = 0; i < workers; ++i)
+    queue.AddTask(R<KXObject>(this), KXThreadQueue::Body(&KXHttpServer::HttpWorker), R<KXObject>());
+  if (!running) loop.Stop();
+  int failed;
+  {
+    KXMainThreadSafeScope safe;
+    failed = loop.Run();
+  }
+  if (failed) {
+    KXEventLog{KXError::GetLastError()};
+    KXEventLog(u"Debug", u"accept error...");
   }
   KXEventLog(u"KXHttpServer", u"Stopped");
+  // The workers serve what was read, then end.
+  loop.Stop();
   queue.Stop();
+  _loop = nullptr;
   socket.Close();
   return 0;
+}
+
+void KXHttpServer::_ReadSettings() {
+  KXSettings const& settings = *KXSettings::GetSettings(u"Network", u"HttpServer");
+  struct Number {
+    char16_t const* name;
+    int* field;
+  } const numbers[] = {{u"ReadTimeout", &readTimeout},         {u"BodyTimeout", &bodyTimeout},
+                       {u"SendTimeout", &sendTimeout},         {u"MinRate", &minRate},
+                       {u"RatePeriod", &ratePeriod},           {u"MaxConnections", &maxConnections},
+                       {u"MaxWorkers", &maxWorkers},           {u"AJPMaxConnections", &ajpMaxConnections},
+                       {u"AJPIdleTimeout", &ajpIdleTimeout}};
+  for (Number const& n : numbers) {
+    int found;
+    KXInteger value = *settings.integers.Get(KXString(n.name), found);
+    if (found && value > 0) *n.field = value;
+  }
 }
 
 void KXHttpServer::HandlerInitialization(R<KXObject> const& argument) {
@@ -191,48 +223,68 @@ void KXHttpServer::HandlerInitialization(R<KXObject> const& argument) {
 
 // HTTP/1.1 connections.
 
-void KXHttpServer::HttpConnection(R<KXObject> const& argument) {
-  // The queue's task owns the socket and deletes it after this returns.
-  auto* connection = static_cast<KXStreamSocket*>(argument.Get());
-  if (!connection) return;
-  ++requestsInProgress;
-  KXStreamBufferMemory body;
-  HTTPRequest request;
-  request.input = R<KXStreamBufferMemory>(&body);
-  request.output = R<KXStream>(connection);
-  if (ReadHttpRequest(*connection, request)) LogError(KXError::GetLastError(), request);
-  {
-    KXErrorQuietScope quiet;
-    connection->Close();
+void KXHttpServer::HttpWorker(R<KXObject> const&) {
+  // The worker holds the main-thread section only while it dispatches.
+  KXMainThreadSafeScope safe;
+  while (KXHttpConnection* connection = _loop->Take()) {
+    bool steppedAside = _Serve(*connection);
+    _loop->Close(connection, steppedAside);
   }
-  --requestsInProgress;
 }
 
-int KXHttpServer::ReadHttpRequest(KXStreamSocket& connection, HTTPRequest& request) {
-  request.client = connection.GetTarget();
-  KXHttpInput input(connection, &connection);
-  input.SetDeadline(readTimeout);
-  KXHttpRequestHead head;
-  if (KXHttpReadRequestHead(input, limits, head)) return 1;
-  request.method = head.method;
-  request.url = head.url;
-  if (hasTrustedProxy && request.client == trustedProxy && !head.forwardedFor.IsEmpty()) {
-    KXErrorQuietScope quiet;
-    KXIPV4 forwarded;
-    if (!forwarded.FromString(head.forwardedFor)) request.client = forwarded;
+bool KXHttpServer::_Serve(KXHttpConnection& connection) {
+  KXHttpServerOutput output(*this, connection.fd);
+  // What a late send failure is logged with: copies of the request's texts,
+  // which share nothing with the program's (strings are shared only under the
+  // section).
+  KXIPV4 client;
+  KXString url, user;
+  {
+    KXMainThreadUnsafeScope inside;
+    HTTPRequest request;
+    request.client = connection.peer;
+    if (connection.failed) {
+      LogError(connection.failure, request);
+      connection.failure.Clear();
+      connection.request = KXHttpRequestHead();
+      return false;
+    }
+    KXHttpRequestHead& head = connection.request;
+    request.method = head.method;
+    request.url = head.url;
+    if (hasTrustedProxy && request.client == trustedProxy && !head.forwardedFor.IsEmpty()) {
+      KXErrorQuietScope quiet;
+      KXIPV4 forwarded;
+      if (!forwarded.FromString(head.forwardedFor)) request.client = forwarded;
+    }
+    if (!connection.body.SetPos64(0)) {
+      request.input = R<KXStreamBufferMemory>(&connection.body);
+      request.contentLength = static_cast<KXInteger>(connection.body.GetSize64());
+      request.output = R<KXStream>(&output);
+      if (ProcessRequest(request, head.authorization, head.cookie)) LogLastError(request);
+    }
+    head = KXHttpRequestHead();
+    client = request.client;
+    url = KXString(request.url.Get(), request.url.Length());
+    user = KXString(request.user.Get(), request.user.Length());
   }
-  if (head.expectContinue && (head.chunked || head.contentLength > 0)) {
-    static char const kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
-    if (connection.Write(kContinue, sizeof kContinue - 1) || connection.FlushWrite()) return 1;
+  if (output.Finish()) {
+    KXMainThreadUnsafeScope inside;
+    HTTPRequest request;
+    request.client = client;
+    request.url = url;
+    request.user = user;
+    LogLastError(request);
   }
-  // The body has its own deadline, which grows with its size (at least 64 kB
-  // per second must come), and no wait for it lasts longer than readTimeout.
-  int64_t expected = head.chunked ? limits.maxBody : head.contentLength;
-  input.SetDeadline(readTimeout + static_cast<int>(std::min<int64_t>(expected / 64, 1 << 30)));
-  input.SetIdleTimeout(readTimeout);
-  if (KXHttpReadRequestBody(input, limits, head, *request.input)) return 1;
-  request.contentLength = static_cast<KXInteger>(request.input->GetSize64());
-  return ProcessRequest(request, head.authorization, head.cookie);
+  return output.SteppedAside();
+}
+
+void KXHttpServer::_SpareWorker() {
+  if (queue.Start(1, KXThread::Normal)) {
+    _loop->WorkerLost();
+    return;
+  }
+  queue.AddTask(R<KXObject>(this), KXThreadQueue::Body(&KXHttpServer::HttpWorker), R<KXObject>());
 }
 
 KXString KXHttpServer::Request::SessionCookie() const {
@@ -312,6 +364,11 @@ int KXHttpServer::LogError(KXError const& error, Request const& request) {
                   request.user.EncodeURL() + u"|" + KXHttpUrlForLog(request.url).EncodeURL() + u"|" +
                   error.GetShortMessage().EncodeURL() + u"|" + stack.EncodeURL() + u"\r\n";
   return _AppendLog(line);
+}
+
+int KXHttpServer::LogLastError(Request const& request) {
+  KXError error = KXError::GetLastError();
+  return LogError(error, request);
 }
 
 int KXHttpServer::LogEvent(KXString const& text, Request const& request) {
@@ -418,10 +475,34 @@ int KXHttpServer::SetAuthentication(Request& request, KXString const& user) {
   return 0;
 }
 
+KXHttpServer::Session* KXHttpServer::UseSession(Request& request) {
+  KXTime now = KXTime::GetNow();
+  Session* session = _FindOrNewSession(request.sessionKey, now);
+  session->lastUse = now;
+  return session;
+}
+
 int KXHttpServer::ProcessRequest(Request& request, KXString const& authorization, KXString const& cookie) {
   if (request.url == u"/") request.url = defaultPage;
-
+  int result = 0;
+  if (_RefusePath(request, result)) return result;
   KXString loginCookie;
+  if (_ReadCookies(request, cookie, loginCookie)) return 1;
+  if (_Login(request, authorization, loginCookie, result)) return result;
+  return _Dispatch(request, authorization);
+}
+
+int KXHttpServer::_RefusePath(Request& request, int& result) {
+  if (!KXHttpPathHasControl(request.url)) return 0;
+  // A control character (a zero byte above all) would cut a file name short
+  // or change what a handler makes of the path.
+  KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.BadPath") << request.url.EncodeURL();
+  LogLastError(request);
+  result = request.Response(400, u"Bad Request", u"text/plain", 0) ? 1 : 0;
+  return 1;
+}
+
+int KXHttpServer::_ReadCookies(Request& request, KXString const& cookie, KXString& loginCookie) {
   KXTList<KXString> parts;
   cookie.Split(parts, u';');
   for (KXString part : parts) {
@@ -440,37 +521,50 @@ int KXHttpServer::ProcessRequest(Request& request, KXString const& authorization
       request.sessionKey = key;
     }
   }
+  // A key whose session is gone (or idle too long) names nothing.
+  if (!_FindSession(request.sessionKey, KXTime::GetNow())) request.sessionKey = KXKey();
+  return 0;
+}
 
+int KXHttpServer::_Login(Request& request, KXString const& authorization, KXString const& loginCookie, int& result) {
   KXTime now = KXTime::GetNow();
-  Session* session = _FindOrNewSession(request.sessionKey, now);
+  Session* session = _FindSession(request.sessionKey, now);
+  bool anonymous = !session || session->user.IsEmpty();
 
-  if (session->user.IsEmpty() && !authorization.IsEmpty() && authorization != session->lastAuthorization) {
+  if (anonymous && !authorization.IsEmpty() && (!session || authorization != session->lastAuthorization)) {
     if (Authenticate(authorization, request)) {
-      if (_Unauthorized(request)) return 1;
-      KXEventLog{KXError::GetLastError()};
-      LogEvent(u"Authentication failure", request);
-      return 0;
+      result = _Unauthorized(request) ? 1 : 0;
+      if (!result) {
+        KXEventLog{KXError::GetLastError()};
+        LogEvent(u"Authentication failure", request);
+      }
+      return 1;
     }
-    // The login moved the session to a new key (and the check may have given
-    // up the main-thread section, so the table may have changed).
+    // The login moved the request to a new session (and the check may have
+    // given up the main-thread section, so the table may have changed).
     session = _FindOrNewSession(request.sessionKey, now);
     session->lastAuthorization = authorization;
+    anonymous = session->user.IsEmpty();
   }
 
-  if (session->user.IsEmpty() && !loginCookie.IsEmpty() && loginCookie != session->lastPasswordCookie) {
+  if (anonymous && !loginCookie.IsEmpty() && (!session || loginCookie != session->lastPasswordCookie)) {
     KXTList<KXString> pair;
     loginCookie.Split(pair, u'/');
     if (pair.count == 2 && !BasicPasswordCheck(pair[0], pair[1])) SetAuthentication(request, pair[0]);
-    // The check may have given up the main-thread section: find the session again.
+    // A session remembers the cookie, so that a refused one is not tried
+    // again (the check may have given up the main-thread section: the
+    // session is looked up again).
     session = _FindOrNewSession(request.sessionKey, now);
-    // A refused cookie is not tried again.
     session->lastPasswordCookie = loginCookie;
   }
 
-  request.user = session->user;
-  session->lastUse = now;
-  bool anonymous = session->user.IsEmpty();
+  request.user = session ? session->user : KXString();
+  if (session) session->lastUse = now;
+  return 0;
+}
 
+int KXHttpServer::_Dispatch(Request& request, KXString const& authorization) {
+  bool anonymous = request.user.IsEmpty();
   for (KXInteger i = 0; i < handlers.count; ++i) {
     Handler handler = handlers[i];
     if (!request.url.BeginWith(handler.prefix)) continue;
@@ -486,29 +580,35 @@ int KXHttpServer::ProcessRequest(Request& request, KXString const& authorization
       HandleError(request, KXError::GetLastError());
       return 0;
     }
-    LogEvent(handler.prefix, request);
-
-    int result;
-    if (handler.method) {
-      result = (handler.target.Get()->*handler.method)(request);
-    } else if (handler.templateMethod) {
-      StreamTemplate page(*this, request);
-      result = (handler.target.Get()->*handler.templateMethod)(page, request);
-      if (!result && !request.responded) result = _SendPage(request, handler.templateName, page);
-    } else {
-      KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.NoMethod") << handler.prefix;
-      result = 1;
-    }
-    if (!result) return 0;
-    KXError error = KXError::GetLastError();
-    KXError::Display();
-    LogError(error, request);
-    HandleError(request, error);
-    return 0;
+    return _CallHandler(handler, request);
   }
+  return _NotFound(request);
+}
 
+int KXHttpServer::_CallHandler(Handler const& handler, Request& request) {
+  LogEvent(handler.prefix, request);
+  int result;
+  if (handler.method) {
+    result = (handler.target.Get()->*handler.method)(request);
+  } else if (handler.templateMethod) {
+    StreamTemplate page(*this, request);
+    result = (handler.target.Get()->*handler.templateMethod)(page, request);
+    if (!result && !request.responded) result = _SendPage(request, handler.templateName, page);
+  } else {
+    KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.NoMethod") << handler.prefix;
+    result = 1;
+  }
+  if (!result) return 0;
+  KXError error = KXError::GetLastError();
+  KXError::Display();
+  LogError(error, request);
+  HandleError(request, error);
+  return 0;
+}
+
+int KXHttpServer::_NotFound(Request& request) {
   KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.NoHandler") << request.url;
-  LogError(KXError::GetLastError(), request);
+  LogLastError(request);
   return request.Response(404, u"URL Not Found", u"text/plain", 0) ? 1 : 0;
 }
 
@@ -545,12 +645,19 @@ int KXHttpServer::BasicPasswordCheck(KXString const& user, KXString const& passw
 
 int KXHttpServer::HandleError(Request& request, KXError const& error) {
   if (request.responded) return 0;
-  // The client sees the keys, arguments and nothing of the program's sources.
+  // The client sees the keys and the arguments, but nothing of the program's
+  // sources nor of its files: an argument that holds a "/" is shown only when
+  // it is part of the request's own path (a handler's prefix, say).
+  KXString path = request.url;
+  KXInteger question = path.Find(u'?');
+  if (question >= 0) path = path.SubKXString(0, question);
   KXXmlDom dom;
   error.Stream(dom);
   for (KXXmlDom& entry : dom.children) {
     entry.attributes.Remove(KXString(u"Source"));
     entry.attributes.Remove(KXString(u"Line"));
+    for (KXXmlDom& argument : entry.children)
+      if (argument.text.Find(u'/') >= 0 && path.Find(argument.text) < 0) argument.text = KXString();
   }
   KXStreamBufferMemory text;
   if (KXXmlParser::Stream(dom, text, 1, 1) || text.SetPos64(0)) return 0;
@@ -563,10 +670,10 @@ int KXHttpServer::StreamHandler(KXString const&, KXStream&, Request&) { return 0
 
 int KXHttpServer::GetParams(Request const& request, KXTDictionary<KXString, KXString>& params) {
   KXString text;
-  if (request.method == MethodGET) {
+  if (request.method == KXHttpMethod::GET) {
     KXInteger question = request.url.Find(u'?');
     if (question >= 0) text = request.url.SubKXString(question + 1);
-  } else if (request.method == MethodPOST && request.input) {
+  } else if (request.method == KXHttpMethod::POST && request.input) {
     text = Utf8Text(*request.input);
   }
   KXHttpDecodeForm(text, params);

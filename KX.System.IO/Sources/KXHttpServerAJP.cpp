@@ -1,14 +1,18 @@
 // The AJP 1.3 side of KXHttpServer: one thread per connection from the front
-// web server, reading packets one after the other and answering forwarded
-// requests through the common dispatch.
+// web server (up to a limit, and only while the connection is used), reading
+// packets one after the other and answering forwarded requests through the
+// common dispatch.
 
+#include <algorithm>
 #include <vector>
 
 #include "KXAJPPacket.h"
 #include "KXError.h"
 #include "KXEventLog.h"
 #include "KXHttpServer.h"
+#include "KXHttpServerLoop.h"
 #include "KXStreamSocket.h"
+#include "KXThread.h"
 
 namespace {
 
@@ -31,11 +35,12 @@ int WriteString(KXStream& stream, KXString const& text) {
   return WriteShort(stream, n) || (n && stream.Write(bytes.Get(), n)) || stream.WriteUChar(0);
 }
 
-// Exactly size bytes, each wait bounded by timeout milliseconds.
-int ReadExactly(KXStreamSocket& connection, unsigned char* data, size_t size, int timeout) {
+// Exactly size bytes, all of them before the deadline (monotonic milliseconds).
+int ReadExactly(KXStreamSocket& connection, unsigned char* data, size_t size, int64_t deadline) {
   while (size) {
     int ready = 0;
-    if (connection.WaitForData(timeout, ready)) return 1;
+    int64_t left = deadline - KXHttpNow();
+    if (left > 0 && connection.WaitForData(static_cast<int>(std::min<int64_t>(left, 1 << 30)), ready)) return 1;
     if (!ready) {
       KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.Timeout");
       return 1;
@@ -63,22 +68,21 @@ int DecodeHead(unsigned char const (&head)[4], size_t& length) {
 
 // Reads a packet from the front server: the head and the payload. 0, or 1
 // with "ProcessRequestAJP.BadMagic" or the read's error.
-int ReadPacket(KXStreamSocket& connection, std::vector<unsigned char>& payload, int timeout) {
+int ReadPacket(KXStreamSocket& connection, std::vector<unsigned char>& payload, int64_t deadline) {
   unsigned char head[4];
   size_t length;
-  if (ReadExactly(connection, head, 4, timeout) || DecodeHead(head, length)) return 1;
+  if (ReadExactly(connection, head, 4, deadline) || DecodeHead(head, length)) return 1;
   payload.resize(length);
-  return payload.empty() ? 0 : ReadExactly(connection, payload.data(), payload.size(), timeout);
+  return payload.empty() ? 0 : ReadExactly(connection, payload.data(), payload.size(), deadline);
 }
 
-// Counts a request in progress for its scope.
-struct InProgress {
-  explicit InProgress(KXInteger& counter) : _counter(counter) { ++_counter; }
-  ~InProgress() { --_counter; }
-  InProgress(InProgress const&) = delete;
-  InProgress& operator=(InProgress const&) = delete;
-  KXInteger& _counter;
-};
+// A packet to the front server with a payload of its type byte and bytes.
+int WritePacket(KXStream& connection, KXAJPType type, unsigned char const* bytes, unsigned size) {
+  unsigned length = size + 1;
+  unsigned char head[5] = {'A', 'B', static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length),
+                           static_cast<unsigned char>(type)};
+  return connection.Write(head, sizeof head) || (size && connection.Write(bytes, size));
+}
 
 }  // namespace
 
@@ -106,8 +110,13 @@ int KXHttpServer::AJPResponseStream::Read(void*, unsigned, unsigned& done) {
 int KXHttpServer::AJPResponseStream::Flush() {
   if (!_connection) return 1;
   auto size = static_cast<unsigned>(_pending.GetSize64());
-  unsigned char head[7] = {'A', 'B', static_cast<unsigned char>((size + 4) >> 8), static_cast<unsigned char>(size + 4),
-                           3, static_cast<unsigned char>(size >> 8), static_cast<unsigned char>(size)};
+  unsigned char head[7] = {'A',
+                           'B',
+                           static_cast<unsigned char>((size + 4) >> 8),
+                           static_cast<unsigned char>(size + 4),
+                           static_cast<unsigned char>(KXAJPType::SendBodyChunk),
+                           static_cast<unsigned char>(size >> 8),
+                           static_cast<unsigned char>(size)};
   if (_connection->Write(head, sizeof head) || (size && _connection->Write(_pending.GetBuffer(), size)) ||
       _connection->WriteUChar(0))
     return 1;
@@ -122,34 +131,74 @@ int KXHttpServer::AJPRequest::Response(int status, KXString const& text, KXStrin
   if (!connection) return 1;
   KXStreamBufferMemory payload;
   unsigned count = 2 + !contentType.IsEmpty() + !sessionKey.IsEmpty() + !location.IsEmpty() + !authenticate.IsEmpty();
-  int failed = payload.WriteUChar(4) || WriteShort(payload, static_cast<unsigned>(status)) ||
-               WriteString(payload, text) || WriteShort(payload, count) || WriteShort(payload, 0xA003) ||
+  int failed = WriteShort(payload, static_cast<unsigned>(status)) || WriteString(payload, text) ||
+               WriteShort(payload, count) || WriteShort(payload, KXAJPContentLengthResponse) ||
                WriteString(payload, KXString::Format(static_cast<int>(length)));
-  if (!contentType.IsEmpty()) failed = failed || WriteShort(payload, 0xA001) || WriteString(payload, contentType);
-  if (!sessionKey.IsEmpty()) failed = failed || WriteShort(payload, 0xA007) || WriteString(payload, SessionCookie());
-  if (!location.IsEmpty()) failed = failed || WriteShort(payload, 0xA006) || WriteString(payload, location);
+  if (!contentType.IsEmpty())
+    failed = failed || WriteShort(payload, KXAJPContentType) || WriteString(payload, contentType);
+  if (!sessionKey.IsEmpty())
+    failed = failed || WriteShort(payload, KXAJPSetCookie) || WriteString(payload, SessionCookie());
+  if (!location.IsEmpty()) failed = failed || WriteShort(payload, KXAJPLocation) || WriteString(payload, location);
   if (!authenticate.IsEmpty())
-    failed = failed || WriteShort(payload, 0xA00B) || WriteString(payload, authenticate);
+    failed = failed || WriteShort(payload, KXAJPWWWAuthenticate) || WriteString(payload, authenticate);
   KXString cacheName, cacheValue;
   CacheHeader(cacheName, cacheValue);
   failed = failed || WriteString(payload, cacheName) || WriteString(payload, cacheValue);
   if (failed) return 1;
-  auto size = static_cast<unsigned>(payload.GetSize64());
-  unsigned char head[4] = {'A', 'B', static_cast<unsigned char>(size >> 8), static_cast<unsigned char>(size)};
-  return connection->Write(head, 4) || connection->Write(payload.GetBuffer(), size);
+  return WritePacket(*connection, KXAJPType::SendHeaders, payload.GetBuffer(),
+                     static_cast<unsigned>(payload.GetSize64()));
+}
+
+void KXHttpServer::_AcceptAjp(R<KXStreamSocket> const& client) {
+  KXStreamSocket* socket = client.Get();
+  if (ajpConnections >= ajpMaxConnections) {
+    // At the limit, the connection idle longest makes room (the front server
+    // opens it again when it needs it); with none idle the new one is refused.
+    AjpSlot* idlest = nullptr;
+    for (AjpSlot* slot : _ajpSlots)
+      if (!slot->busy && !slot->evict && (!idlest || slot->idleSince < idlest->idleSince)) idlest = slot;
+    if (!idlest) {
+      KXEventLog(u"KXHttpServer", u"AJP Refused") << socket->GetTarget().ToString();
+      delete socket;
+      return;
+    }
+    idlest->evict = 1;
+  }
+  auto* slot = new AjpSlot;
+  slot->socket = socket;
+  slot->idleSince = KXHttpNow();
+  _ajpSlots.push_back(slot);
+  ++ajpConnections;
+  // A front server that stops taking answers cannot hold the thread for ever.
+  socket->SetSendTimeout(sendTimeout);
+  if (!KXThread::Start(u"KXHttpServerAJP", R<KXObject>(this), KXThread::BodyFn(&KXHttpServer::AjpConnection),
+                       R<KXObject>(socket), KXThread::Normal, 1, 0)) {
+    _ajpSlots.erase(std::find(_ajpSlots.begin(), _ajpSlots.end(), slot));
+    delete slot;
+    --ajpConnections;
+    delete socket;
+  }
 }
 
 void KXHttpServer::AjpConnection(R<KXObject> const& argument) {
-  // Run counted the connection before starting this thread.
+  // _AcceptAjp counted the connection and made its slot before starting this thread.
   auto* connection = static_cast<KXStreamSocket*>(argument.Get());
+  AjpSlot* slot = nullptr;
+  for (AjpSlot* s : _ajpSlots)
+    if (s->socket == connection) slot = s;
   KXEventLog(u"KXHttpServer", u"AJP Start");
-  while (connection && running) {
+  while (connection && slot && running && !slot->evict) {
+    // The wait is cut in slices, so that the server's stop and an eviction
+    // are noticed soon.
+    int64_t idle = KXHttpNow() - slot->idleSince;
+    if (idle >= ajpIdleTimeout) break;
     int ready = 0;
-    if (connection->WaitForData(1000, ready)) {
+    if (connection->WaitForData(static_cast<int>(std::min<int64_t>(ajpIdleTimeout - idle, 250)), ready)) {
       KXEventLog{KXError::GetLastError()};
       break;
     }
     if (!ready) continue;
+    slot->busy = 1;
     KXStreamBufferMemory body;
     AJPResponseStream output{R<KXStream>(connection)};
     AJPRequest request;
@@ -158,11 +207,15 @@ void KXHttpServer::AjpConnection(R<KXObject> const& argument) {
     request.connection = R<KXStream>(connection);
     request.client = connection->GetTarget();
     int ended = 0;
-    if (ProcessRequestAJP(request, *connection, body, output, ended)) {
-      LogError(KXError::GetLastError(), request);
-      break;
-    }
-    if (ended) break;
+    int failed = ProcessRequestAJP(request, *connection, body, output, ended);
+    if (failed) LogLastError(request);
+    slot->busy = 0;
+    slot->idleSince = KXHttpNow();
+    if (failed || ended) break;
+  }
+  if (slot) {
+    _ajpSlots.erase(std::find(_ajpSlots.begin(), _ajpSlots.end(), slot));
+    delete slot;
   }
   delete connection;
   KXEventLog(u"KXHttpServer", u"AJP Stop");
@@ -186,28 +239,33 @@ int KXHttpServer::ProcessRequestAJP(AJPRequest& request, KXStreamSocket& connect
       return 0;
     }
   }
+  // The rest of the packet has a whole deadline from its first byte.
+  int64_t deadline = KXHttpNow() + readTimeout;
   size_t length;
-  if (ReadExactly(connection, head + 1, 3, readTimeout) || DecodeHead(head, length)) return 1;
-  InProgress counted(requestsInProgress);
+  if (ReadExactly(connection, head + 1, 3, deadline) || DecodeHead(head, length)) return 1;
+  ++requestsInProgress;
+  struct Done {
+    std::atomic<KXInteger>& counter;
+    ~Done() { --counter; }
+  } done{requestsInProgress};
   if (length == 0) return 0;
   std::vector<unsigned char> payload(length);
-  if (ReadExactly(connection, payload.data(), length, readTimeout)) return 1;
+  if (ReadExactly(connection, payload.data(), length, deadline)) return 1;
 
-  switch (payload[0]) {
-    case 2:
-      break;
-    case 7:
+  switch (static_cast<KXAJPType>(payload[0])) {
+    case KXAJPType::ForwardRequest:
+      return _ForwardRequestAJP(request, connection, body, output, payload.data(), length);
+    case KXAJPType::Shutdown:
       ended = 1;
       return 0;
-    case 8:
+    case KXAJPType::Ping:
       KXEventLog(u"KXHttpServer", u"AJP Ping");
       return 0;
-    case 10: {
+    case KXAJPType::CPing: {
       KXEventLog(u"KXHttpServer", u"AJP CPing");
-      static unsigned char const kPong[] = {'A', 'B', 0, 1, 9};
-      return connection.Write(kPong, sizeof kPong) || connection.FlushWrite();
+      return WritePacket(connection, KXAJPType::CPong, nullptr, 0) || connection.FlushWrite();
     }
-    case 0:
+    case KXAJPType::None:
       return 0;
     default:
       // Logged by type and length only: the packet's bytes are not kept.
@@ -216,9 +274,12 @@ int KXHttpServer::ProcessRequestAJP(AJPRequest& request, KXStreamSocket& connect
       ended = 1;
       return 0;
   }
+}
 
+int KXHttpServer::_ForwardRequestAJP(AJPRequest& request, KXStreamSocket& connection, KXStreamBufferMemory& body,
+                                     AJPResponseStream& output, unsigned char const* payload, size_t length) {
   KXAJPForwardRequest forward;
-  if (KXAJPParseForwardRequest(payload.data(), payload.size(), forward)) return 1;
+  if (KXAJPParseForwardRequest(payload, length, forward)) return 1;
   request.method = forward.method;
   request.url = forward.url;
   {
@@ -226,54 +287,7 @@ int KXHttpServer::ProcessRequestAJP(AJPRequest& request, KXStreamSocket& connect
     KXIPV4 address;
     if (!address.FromString(forward.remoteAddress)) request.client = address;
   }
-  if (forward.contentLength > limits.maxBody) {
-    KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.BodyTooLarge")
-        << KXString::Format(static_cast<double>(forward.contentLength))
-        << KXString::Format(static_cast<double>(limits.maxBody));
-    return 1;
-  }
-
-  // The body: the front server sends its first chunk unasked, then one chunk
-  // per request; never more than the announced length is taken.
-  int64_t remaining = forward.contentLength;
-  if (remaining > 0 || forward.chunked) {
-    for (bool asked = false;; asked = true) {
-      if (asked) {
-        unsigned want = remaining > 0 && remaining < kChunk ? static_cast<unsigned>(remaining) : kChunk;
-        unsigned char ask[7] = {'A', 'B', 0, 3, 6, static_cast<unsigned char>(want >> 8),
-                                static_cast<unsigned char>(want)};
-        if (connection.Write(ask, sizeof ask) || connection.FlushWrite()) return 1;
-      }
-      std::vector<unsigned char> packet;
-      if (ReadPacket(connection, packet, readTimeout)) return 1;
-      unsigned char const* chunk;
-      size_t n;
-      if (KXAJPParseBodyChunk(packet.data(), packet.size(), chunk, n)) return 1;
-      if (n == 0) {
-        if (forward.chunked) break;
-        KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequestAJP.ReadOutOfBound")
-            << KXString::Format(static_cast<double>(forward.contentLength))
-            << KXString::Format(static_cast<double>(remaining));
-        return 1;
-      }
-      if (!forward.chunked && static_cast<int64_t>(n) > remaining) {
-        KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequestAJP.BodyTooLong")
-            << KXString::Format(static_cast<double>(forward.contentLength));
-        return 1;
-      }
-      if (static_cast<int64_t>(body.GetSize64() + n) > limits.maxBody) {
-        KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.BodyTooLarge")
-            << KXString::Format(static_cast<double>(body.GetSize64() + n))
-            << KXString::Format(static_cast<double>(limits.maxBody));
-        return 1;
-      }
-      if (body.Write(chunk, static_cast<unsigned>(n))) return 1;
-      if (!forward.chunked) {
-        remaining -= static_cast<int64_t>(n);
-        if (remaining == 0) break;
-      }
-    }
-  }
+  if (_ReadBodyAJP(connection, forward, body)) return 1;
   request.contentLength = static_cast<KXInteger>(body.GetSize64());
   if (body.SetPos64(0)) return 1;
 
@@ -283,7 +297,57 @@ int KXHttpServer::ProcessRequestAJP(AJPRequest& request, KXStreamSocket& connect
     // The front server waits for a whole answer.
     HandleError(request, error);
   }
-  if (output.Flush()) return 1;
-  static unsigned char const kEnd[] = {'A', 'B', 0, 2, 5, 0};
-  return connection.Write(kEnd, sizeof kEnd) || connection.FlushWrite();
+  static unsigned char const kReuse[] = {0};
+  return output.Flush() || WritePacket(connection, KXAJPType::EndResponse, kReuse, 1) || connection.FlushWrite();
+}
+
+int KXHttpServer::_ReadBodyAJP(KXStreamSocket& connection, KXAJPForwardRequest const& forward,
+                               KXStreamBufferMemory& body) {
+  if (forward.contentLength > limits.maxBody) {
+    KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.BodyTooLarge")
+        << KXString::Format(static_cast<double>(forward.contentLength))
+        << KXString::Format(static_cast<double>(limits.maxBody));
+    return 1;
+  }
+  // The front server sends its first chunk unasked, then one chunk per
+  // request; never more than the announced length is taken, and the whole
+  // body has one deadline.
+  int64_t remaining = forward.contentLength;
+  if (remaining <= 0 && !forward.chunked) return 0;
+  int64_t deadline = KXHttpNow() + bodyTimeout;
+  for (bool asked = false;; asked = true) {
+    if (asked) {
+      unsigned want = remaining > 0 && remaining < kChunk ? static_cast<unsigned>(remaining) : kChunk;
+      unsigned char size[2] = {static_cast<unsigned char>(want >> 8), static_cast<unsigned char>(want)};
+      if (WritePacket(connection, KXAJPType::GetBodyChunk, size, 2) || connection.FlushWrite()) return 1;
+    }
+    std::vector<unsigned char> packet;
+    if (ReadPacket(connection, packet, deadline)) return 1;
+    unsigned char const* chunk;
+    size_t n;
+    if (KXAJPParseBodyChunk(packet.data(), packet.size(), chunk, n)) return 1;
+    if (n == 0) {
+      if (forward.chunked) return 0;
+      KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequestAJP.ReadOutOfBound")
+          << KXString::Format(static_cast<double>(forward.contentLength))
+          << KXString::Format(static_cast<double>(remaining));
+      return 1;
+    }
+    if (!forward.chunked && static_cast<int64_t>(n) > remaining) {
+      KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequestAJP.BodyTooLong")
+          << KXString::Format(static_cast<double>(forward.contentLength));
+      return 1;
+    }
+    if (static_cast<int64_t>(body.GetSize64() + n) > limits.maxBody) {
+      KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.BodyTooLarge")
+          << KXString::Format(static_cast<double>(body.GetSize64() + n))
+          << KXString::Format(static_cast<double>(limits.maxBody));
+      return 1;
+    }
+    if (body.Write(chunk, static_cast<unsigned>(n))) return 1;
+    if (!forward.chunked) {
+      remaining -= static_cast<int64_t>(n);
+      if (remaining == 0) return 0;
+    }
+  }
 }

@@ -54,7 +54,7 @@ int KXServerSocket::Open(int port, KXIPV4 const& address) {
     close(fd);
     return 1;
   }
-  if (listen(fd, 8) != 0) {
+  if (listen(fd, SOMAXCONN) != 0) {
     KXError::SetSystemError(kSource, __LINE__, "Open.listen") << port;
     close(fd);
     return 1;

@@ -1,12 +1,17 @@
 #include "KXStreamFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "KXError.h"
 #include "KXKey.h"
@@ -16,13 +21,68 @@
 
 KX_DEFINE_TYPE(KXStreamFile, KXStreamCursor)
 
-KXString KXStreamFile::_uid;
-
 namespace {
 
 char const kSource[] = "KX.System.IO/Sources/KXStreamFile";
 
 std::atomic<bool> gSyncAtomic{true};
+std::atomic<bool> gUnnamed{true};
+
+// What every temporary name of a target begins with: "." and the target's
+// name (its first 60 characters, so that the whole name stays well within
+// the system's limit), then ".kxtmp.".
+std::string TemporaryPrefix(KXFilePath const& target) {
+  KXString name = target.basename();
+  KXInteger cut = name.Length() > 60 ? 60 : name.Length();
+  if (cut > 0 && cut < name.Length() && name.Get()[cut - 1] >= 0xD800 && name.Get()[cut - 1] < 0xDC00) --cut;
+  return "." + std::string(KXString::UTF8(name.SubKXString(0, cut)).Get()) + ".kxtmp.";
+}
+
+// The folder of a target, as a native path ("." for a bare name).
+std::string Folder(KXFilePath const& target) {
+  KXFilePath folder = target.dirname();
+  return folder.IsEmpty() ? std::string(".") : std::string(KXString::UTF8(folder).Get());
+}
+
+// A fresh temporary name for target: the prefix, this process's id and 32
+// random bits.
+KXFilePath TemporaryName(KXFilePath const& target) {
+  char tail[48];
+  std::snprintf(tail, sizeof tail, "%d.%s", static_cast<int>(getpid()),
+                KXString::UTF8(KXKey::Create().ToString().SubKXString(0, 8)).Get());
+  return KXFilePath(KXString::ConvertCP((Folder(target) + "/" + TemporaryPrefix(target) + tail).c_str(), KXCP_UTF8));
+}
+
+// Removes the temporaries of target left by writers that are gone: a name of
+// the target's prefix, a process id that no longer runs, and no lock held.
+// A live writer holds its lock from before its file has the name, or runs
+// under that id, so it is never touched.
+void RemoveStale(KXFilePath const& target) {
+  std::string folder = Folder(target), prefix = TemporaryPrefix(target);
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  while (dirent* entry = readdir(dir)) {
+    char const* name = entry->d_name;
+    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
+    char* end = nullptr;
+    long pid = std::strtol(name + prefix.size(), &end, 10);
+    if (pid <= 0 || !end || *end != '.' || pid == getpid()) continue;
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    int fd = openat(dirfd(dir), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) unlinkat(dirfd(dir), name, 0);
+    close(fd);
+  }
+  closedir(dir);
+}
+
+// Whether unnamed temporaries can be given a name: through the process's
+// descriptor links, which need /proc.
+bool CanLinkUnnamed() {
+  static bool const can = access("/proc/self/fd", X_OK) == 0;
+  return can;
+}
 
 // Runs a system call outside the section; returns its result with errno kept.
 template <class F>
@@ -46,6 +106,8 @@ KXStringFormater& PathError(int line, char const* key, KXFilePath const& path) {
 void (*KXStreamFileOpenHook)(KXFilePath const& path, int64_t size, bool read) = nullptr;
 
 void KXStreamFile::SetSyncAtomicWrites(bool sync) { gSyncAtomic = sync; }
+
+void KXStreamFile::SetUnnamedTemporaries(bool use) { gUnnamed = use; }
 
 KXStreamFile::~KXStreamFile() { Close(); }
 
@@ -94,33 +156,110 @@ int KXStreamFile::OpenReadWrite(KXFilePath const& path) {
 
 int KXStreamFile::OpenWriteAtomic(KXFilePath const& path, int mode) {
   Close();
-  if (_uid.IsEmpty()) _uid = KXKey::Create().ToString();
+  KXString::UTF8 target(path);
   if (mode < 0) {
     struct stat st;
-    KXString::UTF8 target(path);
     mode = stat(target, &st) == 0 ? static_cast<int>(st.st_mode & 07777) : 0644;
   }
-  // The temporary file is created exclusively, never through a link; a name
-  // in use (another atomic write of the same file) takes a fresh key.
+  Blocking([&] {
+    RemoveStale(path);
+    return 0;
+  });
+  _target = path;
+  _path = path;
+  _mode = mode;
+  int fd = -1;
+  if (gUnnamed && CanLinkUnnamed()) {
+    std::string folder = Folder(path);
+    fd = Blocking([&] { return open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); });
+    // A file system without unnamed files refuses them in one of these ways.
+    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOSYS) {
+      PathError(__LINE__, "OpenWriteAtomic.open", path);
+      _target = _path = KXFilePath();
+      return 1;
+    }
+  }
+  if (fd >= 0) {
+    flock(fd, LOCK_EX);
+    _fd = fd;
+  } else if (_OpenNamed()) {
+    _target = _path = KXFilePath();
+    return 1;
+  }
+  fchmod(_fd, static_cast<mode_t>(mode));
+  _Notify(false);
+  return 0;
+}
+
+int KXStreamFile::_OpenNamed() {
+  // Created exclusively, never through a link; a name in use takes another.
   for (int attempt = 0; attempt < 4; ++attempt) {
-    KXFilePath temporary(KXString(path) + (attempt ? KXKey::Create().ToString() : _uid));
+    KXFilePath temporary = TemporaryName(_target);
     KXString::UTF8 native(temporary);
-    int fd = Blocking([&] { return open(native, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); });
+    int fd = Blocking([&] { return open(native, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); });
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) {
       PathError(__LINE__, "OpenWriteAtomic.open", temporary);
       return 1;
     }
-    fchmod(fd, static_cast<mode_t>(mode));
+    flock(fd, LOCK_EX);
     _fd = fd;
-    _path = temporary;
-    _target = path;
-    _mode = mode;
-    _Notify(false);
+    _temporary = temporary;
     return 0;
   }
-  KXError::SetNonSystemError(kSource, __LINE__, "OpenWriteAtomic.open") << path;
+  KXError::SetNonSystemError(kSource, __LINE__, "OpenWriteAtomic.open") << _target;
   return 1;
+}
+
+int KXStreamFile::_Link() {
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", _fd);
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    KXFilePath temporary = TemporaryName(_target);
+    KXString::UTF8 native(temporary);
+    int linked = Blocking([&] { return linkat(AT_FDCWD, self, AT_FDCWD, native, AT_SYMLINK_FOLLOW); });
+    if (linked == 0) {
+      _temporary = temporary;
+      return 0;
+    }
+    if (errno != EEXIST) break;
+  }
+  PathError(__LINE__, "Close.link", _target);
+  return 1;
+}
+
+int KXStreamFile::_Commit() {
+  KXString::UTF8 temporary(_temporary), target(_target);
+  // rename(2) replaces the target atomically. A busy target is tried again a
+  // few times with growing pauses; any other failure is final.
+  int e = 0;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (rename(temporary, target) == 0) {
+      e = 0;
+      break;
+    }
+    e = errno;
+    if (!Transient(e)) break;
+    KXThread::Sleep(64u << attempt);
+  }
+  if (e) {
+    errno = e;
+    PathError(__LINE__, "Close.rename", _target);
+    return 1;
+  }
+  _temporary = KXFilePath();
+  if (gSyncAtomic) {
+    std::string folder = Folder(_target);
+    Blocking([&] {
+      int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
+      }
+      return 0;
+    });
+  }
+  return 0;
 }
 
 int KXStreamFile::Flush() {
@@ -238,7 +377,18 @@ uint64_t KXStreamFile::GetSize64() {
   return static_cast<uint64_t>(st.st_size);
 }
 
-int KXStreamFile::Resize64(uint64_t) { return 1; }
+int KXStreamFile::Resize64(uint64_t size) {
+  if (_fd < 0) {
+    KXError::SetNonSystemError(kSource, __LINE__, "Resize64.NotOpen");
+    return 1;
+  }
+  if (Flush()) return 1;
+  if (Blocking([&] { return ftruncate(_fd, static_cast<off_t>(size)); }) != 0) {
+    PathError(__LINE__, "Resize64.ftruncate", _path);
+    return 1;
+  }
+  return 0;
+}
 
 void KXStreamFile::Abandon() {
   KXErrorKeepScope keep;
@@ -253,60 +403,41 @@ void KXStreamFile::Abandon() {
 
 int KXStreamFile::Close() {
   int result = 0;
-  if (_fd >= 0) {
+  bool atomic = !_target.IsEmpty();
+  int fd = _fd;
+  if (fd >= 0) {
     result = Flush();
-    bool sync = !_target.IsEmpty() && gSyncAtomic;
-    int fd = _fd;
-    _fd = -1;
-    int closed = Blocking([&] {
-      if (sync && result == 0 && fsync(fd) != 0) return -1;
-      return close(fd);
-    });
-    if (closed != 0 && result == 0) {
+    bool sync = atomic && gSyncAtomic && result == 0 && !_failed;
+    if (sync && Blocking([&] { return fsync(fd); }) != 0) {
       PathError(__LINE__, "Close.close", _path);
       result = 1;
     }
   }
-  if (!_target.IsEmpty()) {
-    KXString::UTF8 temporary(_path), target(_target);
+  if (atomic) {
     // A write that failed earlier, or the last flush just now, left a hole
     // in the new content: it never replaces the target.
     if (_failed) {
       KXError::SetNonSystemError(kSource, __LINE__, "Close.WriteFailed") << _target;
       result = 1;
     }
-    if (result == 0) {
-      // rename(2) replaces the target atomically. A busy target is tried again
-      // a few times with growing pauses; any other failure is final.
-      int e = 0;
-      for (int attempt = 0; attempt < 10; ++attempt) {
-        if (rename(temporary, target) == 0) {
-          e = 0;
-          break;
-        }
-        e = errno;
-        if (!Transient(e)) break;
-        KXThread::Sleep(64u << attempt);
-      }
-      if (e) {
-        errno = e;
-        PathError(__LINE__, "Close.rename", _target);
-        result = 1;
-      } else if (gSyncAtomic) {
-        KXFilePath folder = _target.dirname();
-        KXString::UTF8 dir(folder.IsEmpty() ? KXFilePath(u".") : folder);
-        Blocking([&] {
-          int dfd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-          if (dfd >= 0) {
-            fsync(dfd);
-            close(dfd);
-          }
-          return 0;
-        });
-      }
+    // The file is named (if it is not yet) and renamed while this writer
+    // still holds it open and locked.
+    if (result == 0 && fd >= 0 && _temporary.IsEmpty() && _Link()) result = 1;
+    if (result == 0 && _Commit()) result = 1;
+    if (!_temporary.IsEmpty()) {
+      // The target keeps its old content.
+      KXString::UTF8 temporary(_temporary);
+      unlink(temporary);
+      _temporary = KXFilePath();
     }
-    if (result != 0) unlink(temporary);  // the target keeps its old content
     _target = KXFilePath();
+  }
+  if (fd >= 0) {
+    _fd = -1;
+    if (Blocking([&] { return close(fd); }) != 0 && result == 0) {
+      PathError(__LINE__, "Close.close", _path);
+      result = 1;
+    }
   }
   _path = KXFilePath();
   _pending = _fill = _readPos = 0;

@@ -185,6 +185,12 @@ int KXStreamSocket::WaitForData(int milliseconds, int& ready) {
   return 0;
 }
 
+int KXStreamSocket::SetSendTimeout(int milliseconds) {
+  timeval t{milliseconds / 1000, (milliseconds % 1000) * 1000};
+  if (_descriptor >= 0) setsockopt(_descriptor, SOL_SOCKET, SO_SNDTIMEO, &t, sizeof t);
+  return 0;
+}
+
 int KXStreamSocket::Close() {
   int result = FlushWrite();
   // Bytes that could not go out belong to this connection only.

@@ -58,7 +58,7 @@ TEST(KXHttpServerAJP, ForwardRequestsParseWholeAndTruncationsFail) {
   std::string packet = Forward(4, "/echo", {{0xA008, "20000"}, {0xA009, "a=1"}, {0xA005, "Basic eDp5"}}, "x=1&y=2").bytes;
   KXAJPForwardRequest request;
   ASSERT_EQ(Parse(packet, request), 0) << KXError::GetLastError().GetFirstKey();
-  EXPECT_EQ(request.method, 2);
+  EXPECT_EQ(request.method, KXHttpMethod::POST);
   EXPECT_EQ(Text(request.url), "/echo?x=1&y=2");
   EXPECT_EQ(Text(request.remoteAddress), "10.0.0.7");
   EXPECT_EQ(request.contentLength, 20000);
@@ -177,6 +177,37 @@ TEST(KXHttpServerAJP, PacketsOnARawConnection) {
   }
 }
 
+TEST(KXHttpServerAJP, ConnectionsAreCappedAndIdleOnesClose) {
+  RunningServer s(1, nullptr, 10000, [](KXHttpServer& server) {
+    server.ajpMaxConnections = 3;
+    server.ajpIdleTimeout = 1500;
+  });
+  ASSERT_GT(s.Port(), 0);
+  auto open = [&] { return static_cast<KXInteger>(s.server.ajpConnections); };
+  // Six connections, each served once (a CPing answered), then idle: at the
+  // limit, the one idle longest makes room for the next.
+  std::vector<int> fds;
+  for (int i = 0; i < 6; ++i) {
+    fds.push_back(Connect(s.Port()));
+    ASSERT_GE(fds.back(), 0);
+    SendAll(fds.back(), Packet().Byte(10).Framed());
+    ASSERT_EQ(ReadPacket(fds.back()), std::string(1, '\x09')) << i;
+  }
+  for (int i = 0; i < 100 && open() > 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(open(), 3);
+  // The three oldest were closed by the server, the three newest still work.
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(ClosedWithin(fds[i], 1000)) << i;
+  for (int i = 3; i < 6; ++i) {
+    SendAll(fds[i], Packet().Byte(10).Framed());
+    EXPECT_EQ(ReadPacket(fds[i]), std::string(1, '\x09')) << i;
+  }
+  // Idle connections end after the idle deadline.
+  for (int i = 0; i < 300 && open() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(open(), 0);
+  for (int i = 3; i < 6; ++i) EXPECT_TRUE(ClosedWithin(fds[i], 1000)) << i;
+  for (int fd : fds) close(fd);
+}
+
 // Apache httpd with mod_proxy_ajp in front of an AJP port, on a free port.
 class Apache : public KXHttpTest::Process {
  public:
@@ -216,7 +247,7 @@ TEST(KXHttpServerAJP, BehindApacheModProxyAjp) {
   Apache apache;
   ASSERT_TRUE(apache.Start(dir, s.Port())) << KXTest::ReadFile(dir.File("error.log"));
 
-  auto get = KXTest::Run({"curl", "-s", "-i", "--max-time", "10", apache.Url("/hello")});
+  auto get = KXTest::Run({"curl", "-s", "-i", "--max-time", "10", apache.Url("/session")});
   EXPECT_EQ(get.out.substr(0, 15), "HTTP/1.1 200 OK") << get.out << KXTest::ReadFile(dir.File("error.log"));
   EXPECT_EQ(Body(get.out), "Hello");
   EXPECT_EQ(SessionOf(get.out).size(), 36u);

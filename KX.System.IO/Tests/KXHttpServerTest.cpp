@@ -30,7 +30,7 @@ KXTest::RunResult Curl(std::vector<std::string> args) {
 struct MemoryRequest : KXHttpServer::HTTPRequest {
   explicit MemoryRequest(std::string const& url) {
     this->url = FromUtf8(url);
-    method = KXHttpServer::MethodGET;
+    method = KXHttpMethod::GET;
     input = R<KXStreamBufferMemory>(&body);
     output = R<KXStream>(&answer);
   }
@@ -47,7 +47,10 @@ TEST(KXHttpServer, CurlGetsPagesKeepsItsSessionAndPostsForms) {
   KXTest::TempDir dir;
   std::string jar = dir.File("cookies");
 
-  auto first = Curl({"-c", jar, s.Url("/hello")});
+  // A page that asks for no session gets none.
+  EXPECT_EQ(Header(Curl({s.Url("/hello")}).out, "set-cookie"), "");
+
+  auto first = Curl({"-c", jar, s.Url("/session")});
   ASSERT_EQ(first.status, 0);
   EXPECT_EQ(first.out.substr(0, 15), "HTTP/1.1 200 OK");
   EXPECT_EQ(Body(first.out), "Hello");
@@ -202,9 +205,10 @@ TEST(KXHttpServer, SessionsExpireWhenIdleAreCappedAndGetANewKeyAtLogin) {
   KXMainThreadUnsafeScope section;
   KXHttpServer server;
   Site site;
-  server.AddHandler(u"/hello", R<KXObject>(&site), KXHttpServer::Handles(&Site::Hello));
+  site.server = &server;
+  server.AddHandler(u"/session", R<KXObject>(&site), KXHttpServer::Handles(&Site::Session));
 
-  MemoryRequest first("/hello");
+  MemoryRequest first("/session");
   ASSERT_EQ(server.ProcessRequest(first, KXString(), KXString()), 0);
   std::string key = SessionOf(first.Answer());
   ASSERT_EQ(key.size(), 36u);
@@ -212,7 +216,7 @@ TEST(KXHttpServer, SessionsExpireWhenIdleAreCappedAndGetANewKeyAtLogin) {
   // An idle session is not found again: a new key is made.
   int found;
   server.sessions.Get(first.sessionKey, found)->lastUse = KXTime::GetNow() + (-10 * KXTime::Minute);
-  MemoryRequest later("/hello");
+  MemoryRequest later("/session");
   ASSERT_EQ(server.ProcessRequest(later, KXString(), FromUtf8("sessionid=" + key)), 0);
   EXPECT_NE(SessionOf(later.Answer()), key);
   server.sessions.Get(first.sessionKey, found);
@@ -222,7 +226,7 @@ TEST(KXHttpServer, SessionsExpireWhenIdleAreCappedAndGetANewKeyAtLogin) {
   server.maxSessions = 3;
   KXTList<KXKey> keys;
   for (int i = 0; i < 6; ++i) {
-    MemoryRequest r("/hello");
+    MemoryRequest r("/session");
     ASSERT_EQ(server.ProcessRequest(r, KXString(), KXString()), 0);
     keys.Add(r.sessionKey);
   }
@@ -233,7 +237,7 @@ TEST(KXHttpServer, SessionsExpireWhenIdleAreCappedAndGetANewKeyAtLogin) {
   EXPECT_FALSE(found);
 
   // A login moves the session to a new key; the old key is forgotten.
-  MemoryRequest login("/hello");
+  MemoryRequest login("/session");
   login.sessionKey = keys[5];
   server.SetAuthentication(login, u"alice");
   EXPECT_NE(login.sessionKey, keys[5]);
@@ -416,6 +420,99 @@ TEST(KXHttpServerForms, DecodingEscapingAndRedirections) {
 
   EXPECT_EQ(Text(KXHttpDate(KXTime::FromUTC(1994, 11, 6, 8, 49, 37))), "Sun, 06 Nov 1994 08:49:37 GMT");
   EXPECT_EQ(Text(KXHttpUrlForLog(u"/a?pwd=1&passWord=2&name=3&secret")), "/a?name=3");
+}
+
+// The status line of an answer, as "400 Bad Request".
+std::string Status(std::string const& answer) {
+  size_t end = answer.find("\r\n");
+  return answer.compare(0, 9, "HTTP/1.1 ") == 0 ? answer.substr(9, end - 9) : answer.substr(0, end);
+}
+
+TEST(KXHttpServer, AControlCharacterInThePathIsAnswered400) {
+  KXMainThreadUnsafeScope section;
+  KXHttpServer server;
+  Site site;
+  server.AddHandler(u"/", R<KXObject>(&site), KXHttpServer::Handles(&Site::Hello));
+  struct Case {
+    char const* url;
+    char const* status;
+  } const cases[] = {
+      {"/index.html%00.txt", "400 Bad Request"}, {"/a%0Ab", "400 Bad Request"}, {"/a%1f", "400 Bad Request"},
+      {"/a%7F", "400 Bad Request"},              {"/a\x01b", "400 Bad Request"}, {"/a\tb", "400 Bad Request"},
+      {"/index.html", "200 OK"},                 {"/a%20b", "200 OK"},         {"/a?x=%00&y=%0A", "200 OK"},
+      {"/a%2", "200 OK"},
+  };
+  for (Case const& c : cases) {
+    MemoryRequest request(c.url);
+    ASSERT_EQ(server.ProcessRequest(request, KXString(), KXString()), 0) << c.url;
+    EXPECT_EQ(Status(request.Answer()), c.status) << c.url;
+  }
+}
+
+TEST(KXHttpServer, ErrorAnswersNameNoLocalFiles) {
+  struct Failing : KXObject {
+    int Fail(KXHttpServer::Request&) {
+      KXError::SetNonSystemError("KX.System.IO/Tests/KXHttpServerTest", 1, "Site.Broken")
+          << KXString(u"/data/") << KXString(u"/home/someone/secret.txt") << KXString(u"plain");
+      return 1;
+    }
+  } failing;
+  KXMainThreadUnsafeScope section;
+  KXHttpServer server;
+  Site site;
+  server.AddHandler(u"/data/", R<KXObject>(&failing), KXHttpServer::Handles(&Failing::Fail));
+  server.AddHandler(u"/missing", R<KXObject>(&site), KXHttpServer::Handles(&Site::Missing));
+
+  MemoryRequest report("/data/report?x=1");
+  ASSERT_EQ(server.ProcessRequest(report, KXString(), KXString()), 0);
+  std::string body = Body(report.Answer());
+  EXPECT_EQ(Status(report.Answer()), "500 Server Error");
+  EXPECT_NE(body.find("Site.Broken"), std::string::npos) << body;
+  EXPECT_NE(body.find("<Arg>/data/</Arg>"), std::string::npos) << body;  // part of the request's own path
+  EXPECT_NE(body.find("<Arg>plain</Arg>"), std::string::npos) << body;
+  EXPECT_EQ(body.find("secret"), std::string::npos) << body;
+
+  MemoryRequest missing("/missing");
+  ASSERT_EQ(server.ProcessRequest(missing, KXString(), KXString()), 0);
+  body = Body(missing.Answer());
+  EXPECT_NE(body.find("OpenRead.open"), std::string::npos) << body;
+  EXPECT_EQ(body.find("nonexistent-kx-folder"), std::string::npos) << body;
+}
+
+TEST(KXHttpServer, TheProbeServesItsFolderAndNothingBeyond) {
+  KXTest::TempDir dir;
+  std::string www = dir.File("www");
+  ASSERT_EQ(mkdir(www.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((www + "/sub").c_str(), 0755), 0);
+  KXTest::WriteFile(www + "/index.html", "<p>hi</p>");
+  KXTest::WriteFile(dir.File("secret"), "s3cret");
+  ASSERT_EQ(symlink("../secret", (www + "/link").c_str()), 0);
+  std::string big(3 << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 4096);
+  KXTest::WriteFile(www + "/big.bin", big);
+
+  KXHttpTest::Process serve;
+  ASSERT_TRUE(serve.Start({KXTest::ProbePath(), "serve", "0", www}, true));
+  struct Case {
+    char const* path;
+    char const* status;
+  } const cases[] = {
+      {"/index.html", "200 OK"},
+      {"/sub/", "404 Not Found"},  // a folder, not a file
+      {"/index.html%00.txt", "400 Bad Request"},
+      {"/../secret", "404 Not Found"},
+      {"/%2e%2e/secret", "404 Not Found"},
+      {"/link", "404 Not Found"},  // a link out of the folder
+      {"/nothing", "404 Not Found"},
+  };
+  for (Case const& c : cases) {
+    std::string answer = Exchange(serve.port, std::string("GET ") + c.path + " HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(Status(answer), c.status) << c.path;
+    EXPECT_EQ(answer.find(dir.Path()), std::string::npos) << c.path << answer;
+    EXPECT_EQ(answer.find("s3cret"), std::string::npos) << c.path;
+  }
+  EXPECT_EQ(Body(Exchange(serve.port, "GET /index.html HTTP/1.1\r\n\r\n")), "<p>hi</p>");
+  EXPECT_TRUE(Body(Exchange(serve.port, "GET /big.bin HTTP/1.1\r\n\r\n")) == big);
 }
 
 TEST(KXHttpServer, TemplateHandlersFillTheirPage) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "KXMainThreadSection.h"
 #include "KXSocketTestKit.h"
 #include "KXStreamBufferMemory.h"
+#include "KXStreamFile.h"
 #include "KXTestKit.h"
 #include "KXTestText.h"
 
@@ -37,6 +39,11 @@ class Site : public KXObject {
     if (request.Response(200, u"OK", u"text/plain", 5)) return 1;
     return request.output->Write(kBody, 5);
   }
+  /// "/session": as "/hello", in a session (made when the request has none).
+  int Session(KXHttpServer::Request& request) {
+    if (!server || !server->UseSession(request)) return 1;
+    return Hello(request);
+  }
   /// "/echo": the user, then the body as it came.
   int Echo(KXHttpServer::Request& request) {
     std::string body = "user=" + Text(request.user) + "\n";
@@ -48,13 +55,30 @@ class Site : public KXObject {
   /// "/big": n bytes of a pattern, n from the query.
   int Big(KXHttpServer::Request& request) {
     KXTDictionary<KXString, KXString> params;
-    request.method = KXHttpServer::MethodGET;
+    request.method = KXHttpMethod::GET;
     KXHttpDecodeForm(request.url.SubKXString(request.url.Find(u'?') + 1), params);
     int n = params.Get(u"n").ToInt();
     std::string body(static_cast<size_t>(n), 'x');
     for (int i = 0; i < n; ++i) body[static_cast<size_t>(i)] = static_cast<char>('a' + i % 26);
     if (request.Response(200, u"OK", u"text/plain", n)) return 1;
     return n ? request.output->Write(body.data(), static_cast<unsigned>(n)) : 0;
+  }
+  /// "/stream": n bytes of a pattern, n from the query, written in pieces
+  /// of 64 KiB as a file is streamed.
+  int Stream(KXHttpServer::Request& request) {
+    KXTDictionary<KXString, KXString> params;
+    KXHttpDecodeForm(request.url.SubKXString(request.url.Find(u'?') + 1), params);
+    int n = params.Get(u"n").ToInt();
+    if (request.Response(200, u"OK", u"application/octet-stream", n)) return 1;
+    std::string piece(65536, 'x');
+    for (int done = 0; done < n; done += static_cast<int>(piece.size()))
+      if (request.output->Write(piece.data(), static_cast<unsigned>(std::min<size_t>(piece.size(), n - done)))) return 1;
+    return 0;
+  }
+  /// "/missing": fails to open a file that is not there, whose path is in the error.
+  int Missing(KXHttpServer::Request&) {
+    KXStreamFile file;
+    return file.OpenRead(KXFilePath(u"/nonexistent-kx-folder/secret/file.txt"));
   }
   /// "/fail": fails with an error of its own.
   int Fail(KXHttpServer::Request&) {
@@ -71,15 +95,24 @@ class Site : public KXObject {
     (void)output.redirect.Write(to.Get(), static_cast<unsigned>(to.Length()));
     return 0;
   }
+
+  /// The server that serves the site.
+  KXHttpServer* server = nullptr;
 };
 
 /// A server with the site, running on its own thread until the end of the object.
 class RunningServer {
  public:
-  explicit RunningServer(int protocol = 0, KXSecPO* principals = nullptr, int readTimeout = 10000) {
+  /// configure sets the server's numbers before it runs.
+  explicit RunningServer(int protocol = 0, KXSecPO* principals = nullptr, int readTimeout = 10000,
+                         std::function<void(KXHttpServer&)> const& configure = {}, int threads = 4) {
     Setup(principals, readTimeout);
-    _thread = KXSocketTestKit::InSection([this, protocol] {
-      result = server.Run(0, 4, protocol, KXIPV4::Null);
+    if (configure) {
+      KXMainThreadUnsafeScope section;
+      configure(server);
+    }
+    _thread = KXSocketTestKit::InSection([this, protocol, threads] {
+      result = server.Run(0, threads, protocol, KXIPV4::Null);
       if (result) error = KXError::GetLastError().GetShortMessage();
     });
     for (int i = 0; i < 500 && Port() <= 0 && result != 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -88,10 +121,14 @@ class RunningServer {
     KXMainThreadUnsafeScope section;
     server.readTimeout = readTimeout;
     server.SetPrincipals(principals);
+    site.server = &server;
     server.AddHandler(u"/hello", R<KXObject>(&site), KXHttpServer::Handles(&Site::Hello));
+    server.AddHandler(u"/session", R<KXObject>(&site), KXHttpServer::Handles(&Site::Session));
     server.AddHandler(u"/echo", R<KXObject>(&site), KXHttpServer::Handles(&Site::Echo));
     server.AddHandler(u"/private/", R<KXObject>(&site), KXHttpServer::Handles(&Site::Echo));
     server.AddHandler(u"/big", R<KXObject>(&site), KXHttpServer::Handles(&Site::Big));
+    server.AddHandler(u"/stream", R<KXObject>(&site), KXHttpServer::Handles(&Site::Stream));
+    server.AddHandler(u"/missing", R<KXObject>(&site), KXHttpServer::Handles(&Site::Missing));
     server.AddHandler(u"/fail", R<KXObject>(&site), KXHttpServer::Handles(&Site::Fail));
     server.AddForm(u"greet", R<KXObject>(&site), KXHttpServer::Forms(&Site::Greet));
   }
@@ -143,6 +180,20 @@ inline std::string ReceiveAll(int fd, int timeoutMs = 5000) {
     got.append(buffer, static_cast<size_t>(n));
   }
   return got;
+}
+
+/// Whether the peer closed the connection within ms (bytes it sent are read
+/// and dropped).
+inline bool ClosedWithin(int fd, int ms) {
+  auto start = std::chrono::steady_clock::now();
+  char buffer[4096];
+  for (;;) {
+    auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    if (spent.count() >= ms) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, ms - static_cast<int>(spent.count())) <= 0) continue;
+    if (recv(fd, buffer, sizeof buffer, 0) <= 0) return true;
+  }
 }
 
 /// Sends bytes on a new connection and returns the whole answer.

@@ -303,28 +303,38 @@ TEST(KXStreamFile, AFileWrittenFromASourceThatFailsKeepsItsOldContent) {
   EXPECT_EQ(left.count, 1);  // no temporary file remains
 }
 
+// Starts "kxprobe write-atomic PATH [MODE]" reading a pipe: its process id,
+// and in the end of the pipe to write to.
+pid_t StartWriter(std::string const& path, std::string const& mode, int& in) {
+  int ends[2];
+  if (pipe(ends) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(ends[0], 0);
+    close(ends[1]);
+    std::string probe = KXTest::ProbePath();
+    execl(probe.c_str(), probe.c_str(), "write-atomic", path.c_str(), mode.empty() ? nullptr : mode.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(ends[0]);
+  in = ends[1];
+  return pid;
+}
+
 TEST(KXStreamFile, AWriterKilledHalfWayLeavesTheOldFile) {
   KXTest::TempDir dir;
   std::string path = dir.File("doc");
   KXTest::WriteFile(path, "the old content");
-  int in[2];
-  ASSERT_EQ(pipe(in), 0);
-  pid_t pid = fork();
+  int in;
+  pid_t pid = StartWriter(path, "", in);
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(in[0], 0);
-    close(in[1]);
-    std::string probe = KXTest::ProbePath();
-    execl(probe.c_str(), probe.c_str(), "write-atomic", path.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(in[0]);
   std::string chunk = Pattern(1 << 20);
-  for (int i = 0; i < 8; ++i) ASSERT_EQ(write(in[1], chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
+  for (int i = 0; i < 8; ++i) ASSERT_EQ(write(in, chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
   kill(pid, SIGKILL);
   int status;
   waitpid(pid, &status, 0);
-  close(in[1]);
+  close(in);
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(KXTest::ReadFile(path), "the old content");
 
@@ -332,6 +342,99 @@ TEST(KXStreamFile, AWriterKilledHalfWayLeavesTheOldFile) {
   KXTest::RunResult r = KXTest::Probe({"write-atomic", path}, chunk);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(KXTest::ReadFile(path), chunk);
+}
+
+// The names in a folder.
+std::vector<std::string> Names(std::string const& folder) {
+  KXTest::RunResult r = KXTest::Run({"ls", "-A", folder});
+  std::vector<std::string> names;
+  size_t start = 0;
+  for (size_t end = r.out.find('\n'); end != std::string::npos; start = end + 1, end = r.out.find('\n', start))
+    names.push_back(r.out.substr(start, end - start));
+  return names;
+}
+
+// Writers killed at moments spread over a whole write (start-up, writing,
+// syncing, naming, renaming): the file is always whole, old or new, with its
+// mode, and the next write that completes leaves no temporary file behind.
+// Once with unnamed temporaries, once with temporaries named from the start.
+TEST(KXStreamFile, WritersKilledAtAnyMomentLeaveTheFileWholeAndNothingBehind) {
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named temporaries" : "unnamed temporaries");
+    KXTest::TempDir dir;
+    std::string path = dir.File("doc"), input = dir.File("input");
+    auto version = [](int n) { return "version " + std::to_string(n) + "\n" + Pattern(static_cast<size_t>(1 << 18) + n); };
+    std::vector<std::string> args{"write-atomic", path};
+    if (named) args.push_back("named");
+    KXTest::WriteFile(path, version(0));
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    int committed = 0;
+    int killed = KXTest::KillProbeRuns(
+        20, input,
+        [&](int n) {
+          KXTest::WriteFile(input, version(n));
+          return args;
+        },
+        [&](int n) {
+          std::string content = KXTest::ReadFile(path);
+          if (content == version(n)) committed = n;
+          EXPECT_EQ(content, version(committed)) << "after writer " << n;
+          struct stat st;
+          ASSERT_EQ(stat(path.c_str(), &st), 0);
+          EXPECT_EQ(st.st_mode & 0777, 0640u);
+        });
+    EXPECT_GE(killed, 1);
+
+    KXTest::RunResult last = KXTest::Probe(args, "last");
+    ASSERT_EQ(last.status, 0) << last.err;
+    EXPECT_EQ(KXTest::ReadFile(path), "last");
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"doc", "input"}));
+  }
+}
+
+// The temporary file of a writer that is still at work is never taken for a
+// dead writer's: another write of the same file meanwhile leaves it alone.
+TEST(KXStreamFile, ALiveWritersTemporaryIsLeftAlone) {
+  KXTest::TempDir dir;
+  std::string path = dir.File("doc");
+  int in;
+  pid_t pid = StartWriter(path, "named", in);
+  ASSERT_GE(pid, 0);
+  ASSERT_EQ(write(in, "slow ", 5), 5);
+  // The other writer's temporary exists once its first bytes are in.
+  for (int i = 0; i < 500 && Names(dir.Path()).empty(); ++i) usleep(10000);
+  ASSERT_EQ(Names(dir.Path()).size(), 1u);
+  {
+    KXStreamFile f;
+    ASSERT_EQ(f.OpenWriteAtomic(P(path)), 0);
+    ASSERT_EQ(f.Write("quick", 5), 0);
+    ASSERT_EQ(f.Close(), 0);
+  }
+  EXPECT_EQ(KXTest::ReadFile(path), "quick");
+  ASSERT_EQ(write(in, "writer", 6), 6);
+  close(in);
+  int status;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(KXTest::ReadFile(path), "slow writer");
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"doc"}));
+}
+
+TEST(KXStreamFile, AnAtomicWriteCanBeReadBackAndResized) {
+  KXTest::TempDir dir;
+  std::string path = dir.File("doc");
+  KXStreamFile f;
+  ASSERT_EQ(f.OpenWriteAtomic(P(path)), 0);
+  ASSERT_EQ(f.Write("0123456789", 10), 0);
+  ASSERT_EQ(f.SetPos64(2), 0);
+  char two[2];
+  ASSERT_EQ(f.Read(two, 2), 0);
+  EXPECT_EQ(std::string(two, 2), "23");
+  ASSERT_EQ(f.Resize64(6), 0);
+  EXPECT_EQ(f.GetSize64(), 6u);
+  ASSERT_EQ(f.Close(), 0);
+  EXPECT_EQ(KXTest::ReadFile(path), "012345");
 }
 
 }  // namespace

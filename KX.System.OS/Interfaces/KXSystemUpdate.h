@@ -63,7 +63,9 @@ class KXSystemUpdate : public KXEventSource {
   [[nodiscard]] int Update(KXFilePath const& executable);
   /// Installs the downloaded build: 0, or 1 with the reason and the running
   /// executable left in place. Mode 0 then replaces this process by the new
-  /// build (returning only when that failed).
+  /// build, returning only when that failed: the old build is then put back
+  /// ("Apply.Restart" after the reason; "Apply.Restore" when even that
+  /// failed, the old build then staying under its backup name).
   [[nodiscard]] int Apply(ApplyMode mode);
 
   /// Records the program's whole command line (without the program's own

@@ -39,7 +39,8 @@ class KXThreadQueue : public KXObject {
   KXThreadQueue(KXThreadQueue const&) = delete;
   KXThreadQueue& operator=(KXThreadQueue const&) = delete;
 
-  /// Starts count workers named after the queue followed by 0, 1, ...
+  /// Starts count workers named after the queue followed by 0, 1, ... (a
+  /// later call adds workers, numbered on).
   /// Returns 0, or 1 with "Start.AlreadStarted" or "Start.pthread_create"
   /// when a worker could not start (the others run).
   int Start(int count, KXThread::Priority priority = KXThread::Normal);

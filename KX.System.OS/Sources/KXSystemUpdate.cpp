@@ -57,6 +57,23 @@ bool DecodeBase64(KXString const& text, std::string& bytes) {
   return true;
 }
 
+// Reads a description into text, refusing it as soon as it passes the cap:
+// no more than the cap and one block is ever read. 0, or 1 with
+// "Update.BadDescription" or the stream's error.
+int ReadDescription(KXStream& http, KXStreamBufferMemory& text, KXString const& url) {
+  unsigned char block[16384];
+  for (;;) {
+    unsigned done;
+    if (http.Read(block, sizeof block, done)) return 1;
+    if (done == 0) return 0;
+    if (text.GetSize64() + done > kMaxDescription) {
+      KXError::SetNonSystemError(kSource, __LINE__, "Update.BadDescription") << url;
+      return 1;
+    }
+    if (text.Write(block, done)) return 1;
+  }
+}
+
 // Whether signature is the Ed25519 signature of message by the public key.
 bool VerifyEd25519(std::string const& publicKey, std::string const& signature, std::string const& message) {
   if (publicKey.size() != 32 || signature.size() != 64) return false;
@@ -230,11 +247,7 @@ int KXSystemUpdate::Update(KXFilePath const& p) {
   {
     KXStreamHttp http;
     KXStreamBufferMemory text;
-    if (http.OpenURL(buildURL + u".xml") || http.CopyTo(text) || http.Close()) return 1;
-    if (text.GetSize64() > kMaxDescription) {
-      KXError::SetNonSystemError(kSource, __LINE__, "Update.BadDescription") << buildURL;
-      return 1;
-    }
+    if (http.OpenURL(buildURL + u".xml") || ReadDescription(http, text, buildURL) || http.Close()) return 1;
     if (text.SetPos64(0) || KXXmlParser::Parse(text, description)) return 1;
   }
 
@@ -348,14 +361,22 @@ int KXSystemUpdate::Apply(ApplyMode mode) {
     (void)backup.Delete();
     return 1;
   }
-  if (e.SetExecutable()) return 1;
-  if (mode != 0) return 0;
-
-  KXTList<KXString> arguments, environment;
-  if (gHaveStartArguments)
-    arguments = StartArguments();
-  else
-    (void)KXProcess::GetCommandLine(arguments);
-  (void)KXProcess::GetEnvironment(environment);
-  return KXProcess::Replace(e, arguments, environment, KXFilePath::GetWorkDir());
+  if (!e.SetExecutable()) {
+    if (mode != 0) return 0;
+    KXTList<KXString> arguments, environment;
+    if (gHaveStartArguments)
+      arguments = StartArguments();
+    else
+      (void)KXProcess::GetCommandLine(arguments);
+    (void)KXProcess::GetEnvironment(environment);
+    (void)KXProcess::Replace(e, arguments, environment, KXFilePath::GetWorkDir());
+  }
+  // The new build cannot run: the old one goes back in its place, in one
+  // rename, and the failure is reported with its reason.
+  if (rename(backup.Native().Get(), e.Native().Get()) != 0) {
+    KXError::SetApplicativeError(kSource, __LINE__, "Apply.Restore") << e << backup;
+    return 1;
+  }
+  KXError::SetApplicativeError(kSource, __LINE__, "Apply.Restart") << e;
+  return 1;
 }

@@ -31,8 +31,8 @@ int KXThreadQueue::Start(int count, KXThread::Priority priority) {
   _stop = 0;
   int result = 0;
   for (int i = 0; i < count; ++i) {
-    ++_live;
-    R<KXThread> worker = KXThread::Start(_name + KXString::Format(i), R<KXObject>(this),
+    // Workers added by a later Start are numbered on from those before.
+    R<KXThread> worker = KXThread::Start(_name + KXString::Format(_live++), R<KXObject>(this),
                                          KXThread::BodyFn(&KXThreadQueue::Run), R<KXObject>(), priority, 1, 0);
     if (!worker) {
       // A worker that never ran never leaves its loop: do not wait for it.

@@ -110,13 +110,22 @@ TEST(KXCallStackTest, AnUnknownAddressFailsAndTheInstrumentedModeResolvesNothing
 }
 
 TEST(KXChronoTest, CountsSecondsFromTheStart) {
+  // Bounds come from a steady clock read around the chrono, so a loaded
+  // machine that wakes the test late cannot fail it.
   float const tick = 1.0f / static_cast<float>(sysconf(_SC_CLK_TCK));
+  auto seconds = [](std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<float>(std::chrono::steady_clock::now() - from).count();
+  };
+  auto before = std::chrono::steady_clock::now();
   KXChrono chrono;
-  EXPECT_LE(chrono.Get(), tick * 1.01f);
+  EXPECT_LE(chrono.Get(), seconds(before) + tick * 1.01f);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_NEAR(chrono.Get(), 0.3f, 0.1f);
+  float const got = chrono.Get();
+  EXPECT_GE(got, 0.3f - tick * 1.01f);
+  EXPECT_LE(got, seconds(before) + tick * 1.01f);
+  before = std::chrono::steady_clock::now();
   chrono.Start();
-  EXPECT_LE(chrono.Get(), tick * 1.01f);
+  EXPECT_LE(chrono.Get(), seconds(before) + tick * 1.01f);
 }
 
 }  // namespace

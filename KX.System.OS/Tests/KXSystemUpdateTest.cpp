@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "KXCryptoSHA256.h"
 #include "KXError.h"
@@ -212,6 +214,80 @@ TEST_F(KXSystemUpdateTest, UnverifiedBuildsAreRefused) {
     EXPECT_EQ(Leftovers(), 0);
     EXPECT_EQ(_update->Apply(1), 1);
     EXPECT_EQ(KXTest::ReadFile(_exe), Build(kOld, _dir.File("old-ran")));
+  }
+}
+
+// A description is refused as soon as it passes its cap, while it is read:
+// one served without a length never gets read to its end.
+TEST_F(KXSystemUpdateTest, ADescriptionPastItsCapIsRefusedWhileItIsRead) {
+  std::string description = _dir.File("www/updates/Production_Test_KX.Test.App.xml");
+  struct Case {
+    char const* what;
+    bool endless;
+    size_t size;
+  } const cases[] = {
+      {"64 MiB without a length", true, 0},
+      {"one byte past 1 MiB", false, (size_t{1} << 20) + 1},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    delete _update;
+    _update = new KXSystemUpdate();
+    unlink(description.c_str());
+    unlink((description + ".endless").c_str());
+    if (c.endless) {
+      KXTest::WriteFile(description + ".endless", "");
+    } else {
+      std::string text = "<Build Version='" + std::string(kNew) + "' Pad='";
+      text += std::string(c.size - text.size() - 3, 'p') + "'/>";
+      KXTest::WriteFile(description, text);
+    }
+    KXError::GetLastError().Clear();
+    EXPECT_EQ(_update->Update(FromUtf8(_exe)), 1);
+    EXPECT_TRUE(KXError::GetLastError().HasKey("Update.BadDescription")) << KXError::GetLastError().GetFirstKey();
+    EXPECT_EQ(_update->GetStatus(), KXSystemUpdate::kNotChecked);
+    EXPECT_EQ(Leftovers(), 0);
+    if (c.endless) {
+      std::string sent;
+      for (int i = 0; i < 500 && sent.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        sent = KXTest::ReadFile(description + ".sent");
+      }
+      ASSERT_FALSE(sent.empty());
+      // The cap, and what the sockets' buffers held: nowhere near the 64 MiB.
+      EXPECT_LT(std::stol(sent), 16L << 20);
+    }
+  }
+}
+
+// A new build that cannot start is replaced by the old one, and the failure
+// is reported with its reason.
+TEST_F(KXSystemUpdateTest, ABuildThatCannotStartIsReplacedByTheOldOne) {
+  struct Case {
+    char const* what;
+    std::string build;
+  } const cases[] = {
+      {"not a program", "not a program at all\n" + Manifest(kNew)},
+      {"a script whose interpreter is missing", "#!/nonexistent/interpreter\n" + Manifest(kNew)},
+  };
+  std::string old = KXTest::ReadFile(_exe);
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    delete _update;
+    _update = new KXSystemUpdate();
+    std::string downloaded = _exe + "." + KXString::UTF8(_update->GetStamp()).Get();
+    KXTest::WriteFile(downloaded, c.build);
+    chmod(downloaded.c_str(), 0755);
+    KXError::GetLastError().Clear();
+    // Restarting fails here: the test process goes on.
+    EXPECT_EQ(_update->Apply(0), 1);
+    EXPECT_TRUE(KXError::GetLastError().HasKey("execve.returned")) << KXError::GetLastError().GetFirstKey();
+    EXPECT_TRUE(KXError::GetLastError().HasKey("Apply.Restart"));
+    EXPECT_EQ(KXTest::ReadFile(_exe), old);
+    EXPECT_EQ(Leftovers(), 0);
+    struct stat st;
+    ASSERT_EQ(stat(_exe.c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IXUSR);
   }
 }
 

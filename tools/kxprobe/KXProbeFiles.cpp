@@ -53,8 +53,11 @@ KXProbeVerb folders("folders", "", 0, [](std::vector<std::string> const&) {
 });
 
 // Copies standard input into PATH through an atomic write (for the tests
-// that kill a writer half-way).
-KXProbeVerb writeAtomic("write-atomic", "PATH < BYTES", 1, [](std::vector<std::string> const& a) {
+// that kill a writer half-way); with "named" the temporary file has its name
+// from the start, as on a file system without unnamed files.
+KXProbeVerb writeAtomic("write-atomic", "PATH [named] < BYTES", -1, [](std::vector<std::string> const& a) {
+  if (a.empty() || a.size() > 2 || (a.size() == 2 && a[1] != "named")) return Fail("Usage.Arguments");
+  KXStreamFile::SetUnnamedTemporaries(a.size() == 1);
   KXStreamFile file;
   if (file.OpenWriteAtomic(KXFilePath(Arg(a[0])))) return 1;
   char buffer[65536];

@@ -39,9 +39,11 @@ inline int FreePort() {
   return ntohs(a.sin_port);
 }
 
-/// A connected loopback socket, or -1.
-inline int Connect(int port) {
+/// A connected loopback socket, or -1; receiveBuffer (bytes, 0: the
+/// system's) makes a client that takes in little.
+inline int Connect(int port, int receiveBuffer = 0) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (receiveBuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));

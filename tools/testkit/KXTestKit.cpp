@@ -2,15 +2,19 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 extern char** environ;
@@ -97,6 +101,64 @@ RunResult Probe(std::vector<std::string> const& args, std::string const& input) 
   std::vector<std::string> argv{ProbePath()};
   argv.insert(argv.end(), args.begin(), args.end());
   return Run(argv, input);
+}
+
+int StartProbe(std::vector<std::string> const& args, std::string const& inputPath) {
+  std::vector<std::string> argv{ProbePath()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& a : argv) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open(inputPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0 || dup2(in, 0) < 0) _exit(126);
+    execv(pointers[0], pointers.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+bool KillProbeAfter(std::vector<std::string> const& args, std::string const& inputPath, long delayUs) {
+  pid_t pid = StartProbe(args, inputPath);
+  if (pid < 0) return false;
+  int status = 0;
+  for (long waited = 0;; waited += 200) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return false;
+    if (waited >= delayUs) break;
+    usleep(static_cast<useconds_t>(std::min(200L, delayUs - waited)));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+int KillProbeRuns(int runs, std::string const& inputPath,
+                  std::function<std::vector<std::string>(int)> const& prepare, std::function<void(int)> const& check) {
+  auto since = [](std::chrono::steady_clock::time_point start) {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+  };
+  // The shortest of the runs that reached their end is the length of a run.
+  long whole = 10000000;
+  for (int i = 0; i < 3; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    if (!KillProbeAfter(prepare(0), inputPath, whole)) whole = std::min(whole, since(start));
+  }
+  std::mt19937 random(static_cast<unsigned>(runs));
+  int killed = 0;
+  for (int n = 1; n <= runs; ++n) {
+    std::vector<std::string> args = prepare(n);
+    long step = whole / runs;
+    long delay = n == 1 ? 0 : step * (n - 1) + static_cast<long>(random() % static_cast<unsigned>(step + 1));
+    auto start = std::chrono::steady_clock::now();
+    if (KillProbeAfter(args, inputPath, delay))
+      ++killed;
+    else
+      whole = std::min(whole, since(start));
+    check(n);
+  }
+  return killed;
 }
 
 bool HasProgram(std::string const& name) {

@@ -3,6 +3,7 @@
 // arguments and standard input, make temporary folders, and change an
 // environment variable for a scope.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,20 @@ RunResult Run(std::vector<std::string> const& argv, std::string const& input = "
 RunResult Probe(std::vector<std::string> const& args, std::string const& input = "");
 /// Path of the kxprobe executable.
 std::string ProbePath();
+/// Starts kxprobe with the arguments and its standard input read from the
+/// file inputPath, without waiting: its process id, or -1. The caller waits
+/// for it (for the tests that kill a writer at a random moment).
+int StartProbe(std::vector<std::string> const& args, std::string const& inputPath);
+/// Starts kxprobe, kills it (SIGKILL) after delayUs microseconds unless it
+/// ended first, and waits for it: true when it was killed.
+bool KillProbeAfter(std::vector<std::string> const& args, std::string const& inputPath, long delayUs);
+/// Runs kxprobe `runs` times, killing each run at a moment spread over the
+/// length of a whole run (measured first on three runs of prepare(0), which
+/// complete), so that writers die at every stage of their work; the first
+/// is killed at once. prepare(n) writes the input of run n and gives its
+/// arguments; check(n) looks at what run n left. Returns how many were killed.
+int KillProbeRuns(int runs, std::string const& inputPath,
+                  std::function<std::vector<std::string>(int)> const& prepare, std::function<void(int)> const& check);
 /// Whether a program can be found in PATH.
 bool HasProgram(std::string const& name);
 /// Fails the calling test (and returns from it) when a program the test

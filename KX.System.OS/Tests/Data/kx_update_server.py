@@ -3,9 +3,13 @@
 
 kx_update_server.py ROOT
 
-GET serves the files of ROOT. POST /HardwareInfo appends the body's size to
-ROOT/uploads.log and answers a compressed "<Ok/>" (4-byte little-endian size,
-then zlib), or 500 while ROOT/refuse exists. Prints "PORT <n>" once ready.
+GET serves the files of ROOT; a path whose file ROOT/<path>.endless exists
+is answered with the start of a description followed by blanks, without a
+length, until the client stops reading (at most 64 MiB), and the number of
+bytes sent is written to ROOT/<path>.sent. POST /HardwareInfo appends the
+body's size to ROOT/uploads.log and answers a compressed "<Ok/>" (4-byte
+little-endian size, then zlib), or 500 while ROOT/refuse exists. Prints
+"PORT <n>" once ready.
 """
 
 import functools
@@ -19,6 +23,26 @@ import zlib
 class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
+
+    def do_GET(self):
+        local = os.path.join(self.directory, self.path.lstrip("/"))
+        if not os.path.exists(local + ".endless"):
+            return super().do_GET()
+        self.send_response(200)
+        self.send_header("Connection", "close")
+        self.end_headers()
+        sent = 0
+        piece = b" " * 65536
+        try:
+            self.wfile.write(b"<Build Version='2'")
+            while sent < 64 << 20:
+                self.wfile.write(piece)
+                sent += len(piece)
+        except OSError:
+            pass
+        with open(local + ".sent", "w") as log:
+            log.write(str(sent))
+        self.close_connection = True
 
     def do_POST(self):
         root = self.directory
