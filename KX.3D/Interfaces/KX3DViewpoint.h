@@ -83,6 +83,9 @@ class KX3DViewpoint {
   /// Moves the eye back along the sight until the sphere touches the top and
   /// bottom of the view; nothing for a radius not above 0.
   void Reframe(KXSphere const& sphere);
+  /// Moves the eye so that the occurrence's leaf, placed by its path, fits
+  /// the viewport (KX3DQueries::Reframe); nothing when its root is gone.
+  void Reframe(KX3DOccurence const& occurence, KX3DViewport const& viewport);
 
   /// Makes element the "Viewpoint" element. Always 0.
   int Stream(KXXmlDom& element) const;

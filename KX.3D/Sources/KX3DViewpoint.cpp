@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "KX3DOccurence.h"
+#include "KX3DQueries.h"
 #include "KXError.h"
 #include "KXStream.h"
 #include "KXXmlDom.h"
@@ -172,6 +174,13 @@ void KX3DViewpoint::Reframe(KXSphere const& sphere) {
   eye = KXPoint3(static_cast<KXFloat>(sphere.centre.x - d * sight.x),
                  static_cast<KXFloat>(sphere.centre.y - d * sight.y),
                  static_cast<KXFloat>(sphere.centre.z - d * sight.z));
+}
+
+void KX3DViewpoint::Reframe(KX3DOccurence const& occurence, KX3DViewport const& viewport) {
+  if (!occurence.root) return;
+  KXTransform3 transform;
+  occurence.GetTransfo(transform);
+  (void)KX3DQueries::Reframe(*this, viewport, occurence.GetLeaf(), transform);
 }
 
 int KX3DViewpoint::Stream(KXXmlDom& element) const {
