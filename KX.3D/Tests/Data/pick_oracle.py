@@ -31,25 +31,29 @@ def quantised(vertices):
     return (q.astype(np.float32) * k + centre).astype(np.float32)
 
 
-def hit(origin, direction, a, b, c, solid):
+def nearest(origin, direction, a, b, c, solid, child):
+    """The nearest hit of the ray on the triangles (rows of a, b, c), each
+    triangle one-sided where solid is set: (distance, child) or None."""
     e1, e2 = b - a, c - a
     n = np.cross(e1, e2)
-    dn = direction @ n
-    if dn == 0 or (solid and dn >= 0):
-        return None
+    dn = n @ direction
     # Moller-Trumbore, a formulation independent of the one under test.
     p = np.cross(direction, e2)
-    det = e1 @ p
-    if det == 0:
-        return None
+    det = np.einsum("ij,ij->i", e1, p)
+    ok = (dn != 0) & ~(solid & (dn >= 0)) & (det != 0)
+    det = np.where(ok, det, 1.0)
     s = origin - a
-    u = (s @ p) / det
+    u = np.einsum("ij,ij->i", s, p) / det
     q = np.cross(s, e1)
-    v = (direction @ q) / det
-    t = (e2 @ q) / det
-    if u < 0 or v < 0 or u + v > 1 or t < 0:
+    v = (q @ direction) / det
+    t = np.einsum("ij,ij->i", e2, q) / det
+    ok &= (u >= 0) & (v >= 0) & (u + v <= 1) & (t >= 0)
+    if not ok.any():
         return None
-    return t
+    # The last of equal distances wins, as in a walk that accepts t <= best.
+    t = np.where(ok, t, np.inf)
+    best = np.flatnonzero(t == t.min())[-1]
+    return t[best], child[best]
 
 
 def main():
@@ -68,23 +72,22 @@ def main():
             meshes[-1][2].append(values)
         elif words[0] == "ray":
             rays.append((np.array(values[:3]), np.array(values[3:])))
-    world = []
-    for m, solid, tris in meshes:
+    corners, solids, children = [], [], []
+    for child, (m, solid, tris) in enumerate(meshes):
         if not tris:
-            world.append((solid, []))
             continue
         v = quantised(np.array(tris, dtype=np.float32).reshape(-1, 3)).astype(np.float64)
         w = v @ m[:3, :3].astype(np.float64) + m[3, :3].astype(np.float64)
-        world.append((solid, [w[3 * i:3 * i + 3] for i in range(len(tris))]))
+        corners.append(w.reshape(-1, 3, 3))
+        solids += [bool(solid)] * len(tris)
+        children += [child] * len(tris)
     out = []
+    if corners:
+        tri = np.concatenate(corners)
+        solids, children = np.array(solids), np.array(children)
     for origin, direction in rays:
-        best = None
-        for child, (solid, tris) in enumerate(world):
-            for a, b, c in tris:
-                t = hit(origin, direction, a, b, c, solid)
-                if t is not None and (best is None or t <= best[1]):
-                    best = (child, t)
-        out.append("miss" if best is None else "hit %d %.9g" % best)
+        best = None if not corners else nearest(origin, direction, tri[:, 0], tri[:, 1], tri[:, 2], solids, children)
+        out.append("miss" if best is None else "hit %d %.9g" % (best[1], best[0]))
     sys.stdout.write("".join(line + "\n" for line in out))
 
 
