@@ -47,7 +47,8 @@ struct Scene {
       for (int t = 0; t < kTrianglesEach; ++t) {
         KXPoint3 const centre(10 * u(random), 10 * u(random), 10 * u(random));
         for (int k = 0; k < 3; ++k)
-          model.indices.Add(model.AddVertex(centre.x + 2 * u(random), centre.y + 2 * u(random), centre.z + 2 * u(random)));
+          model.indices.Add(
+              model.AddVertex(centre.x + 2 * u(random), centre.y + 2 * u(random), centre.z + 2 * u(random)));
         ++model.triangleCount;
       }
       geometries.push_back(std::make_unique<KX3DGeometry>());
@@ -98,8 +99,8 @@ void BM_PickQueries(benchmark::State& state) {
     KXFloat distance;
     KXVector3 normal;
     KX3DOccurence hit;
-    hits += KX3DQueries::IntersectWithDirection(R<KX3DObject>(&scene.root), ray.origin, ray.direction, distance,
-                                                normal, hit, R<KX3DMaterialShader>()) == 0;
+    hits += KX3DQueries::IntersectWithDirection(R<KX3DObject>(&scene.root), ray.origin, ray.direction, distance, normal,
+                                                hit, R<KX3DMaterialShader>()) == 0;
     benchmark::DoNotOptimize(distance);
   }
   state.SetItemsProcessed(state.iterations());
@@ -113,12 +114,11 @@ void BM_PickEmbree(benchmark::State& state) {
   RTCScene rtc = rtcNewScene(device);
   RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
   size_t const vertexCount = scene.worldVertices.size() / 3;
-  float* vertices = static_cast<float*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
-                                                                3 * sizeof(float), vertexCount));
+  float* vertices = static_cast<float*>(
+      rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float), vertexCount));
   std::copy(scene.worldVertices.begin(), scene.worldVertices.end(), vertices);
-  unsigned* indices = static_cast<unsigned*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0,
-                                                                     RTC_FORMAT_UINT3, 3 * sizeof(unsigned),
-                                                                     vertexCount / 3));
+  unsigned* indices = static_cast<unsigned*>(rtcSetNewGeometryBuffer(
+      geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), vertexCount / 3));
   for (size_t i = 0; i < vertexCount; ++i) indices[i] = static_cast<unsigned>(i);
   rtcCommitGeometry(geometry);
   rtcAttachGeometry(rtc, geometry);

@@ -57,8 +57,8 @@ class KX3DQueries {
   /// For one geometry: the output mesh receives every vertex, the triangles
   /// that meet the clip box (their vertices moved through the transform,
   /// their indices appended) and the box grows by those triangles. Always 0.
-  static int ComputeBox2(R<KX3DObject> const& object, KXTransform3 const& transform, KXBox& box,
-                         KXBox const& clip, KX3DGeometryVisu& mesh);
+  static int ComputeBox2(R<KX3DObject> const& object, KXTransform3 const& transform, KXBox& box, KXBox const& clip,
+                         KX3DGeometryVisu& mesh);
   /// Extends the rectangle by (u·p, v·p) for every vertex p of the graph under
   /// the transform (a parallel projection). Always 0.
   static int ComputeRect(R<KX3DObject> const& object, KXTransform3 const& transform, KXVector3 const& u,
@@ -75,8 +75,8 @@ class KX3DQueries {
   /// The nearest hit below the root, groups not filled: 0 with the distance
   /// in units of the direction's length and the hit occurrence; 1 with the
   /// distance −1 and hit untouched.
-  static int Intersect(R<KX3DObject> const& root, KXPoint3 const& origin, KXVector3 const& direction,
-                       KXFloat& distance, KX3DOccurence& hit, R<KX3DMaterialShader> const& shader);
+  static int Intersect(R<KX3DObject> const& root, KXPoint3 const& origin, KXVector3 const& direction, KXFloat& distance,
+                       KX3DOccurence& hit, R<KX3DMaterialShader> const& shader);
   /// The same with groups filled first, giving the hit surface's normal in
   /// the root's frame (unnormalised; facing the ray for solid geometry).
   static int IntersectWithDirection(R<KX3DObject> const& root, KXPoint3 const& origin, KXVector3 const& direction,

@@ -65,13 +65,11 @@ class KX3DViewpoint {
   /// rectangle: distance zNear gets depth 0, zFar depth 1. Always 0.
   int GetProjection(KX3DViewport const& viewport, KXFloat zNear, KXFloat zFar, KXTransform3& projection) const;
   /// As GetProjection, continued to view pixels (x right, y down). Always 0.
-  int GetScreenProjection(KX3DViewport const& viewport, KXFloat zNear, KXFloat zFar,
-                          KXTransform3& projection) const;
+  int GetScreenProjection(KX3DViewport const& viewport, KXFloat zNear, KXFloat zFar, KXTransform3& projection) const;
   /// The four side planes of the view volume of a projection centred on the
   /// rectangle, bounding the whole view; normals point inwards. With a bad up
   /// (error recorded) the eye frame is the world's.
-  void GetPlanes(KX3DViewport const& viewport, KXPlane& top, KXPlane& bottom, KXPlane& left,
-                 KXPlane& right) const;
+  void GetPlanes(KX3DViewport const& viewport, KXPlane& top, KXPlane& bottom, KXPlane& left, KXPlane& right) const;
   /// The pick ray through a view pixel: origin the eye, direction not
   /// normalised. 1 with "GetTransfo.BadUp" (origin written, direction not).
   [[nodiscard]] int GetRay(KXVector2 const& pixel, KX3DViewport const& viewport, KXPoint3& origin,

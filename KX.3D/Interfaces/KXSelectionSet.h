@@ -26,10 +26,10 @@ class KXSelectionSet : public KXEventSource {
 
  public:
   enum SelectionMode {
-    SM_None = 0,      // nothing can be selected
-    SM_Material = 1,  // a pick selects the picked leaf's own material
-    SM_Object = 2,    // objects are selected by the object add; picks are ignored
-    SM_Occurence = 3, // a pick selects the occurrence
+    SM_None = 0,       // nothing can be selected
+    SM_Material = 1,   // a pick selects the picked leaf's own material
+    SM_Object = 2,     // objects are selected by the object add; picks are ignored
+    SM_Occurence = 3,  // a pick selects the occurrence
   };
   enum AddMode {
     AM_Replace = 0,          // the new entry replaces the selection; a rejected pick clears it

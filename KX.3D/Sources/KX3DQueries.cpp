@@ -110,88 +110,45 @@ int RayTriangle(KXPoint3 const& origin, KXVector3 const& direction, KXFloat limi
   return r >= 0 && s + r <= 1 ? 0 : 1;
 }
 
-void BoxWalk(KX3DObject* object, KXTransform3 const& transform, KXBox& box, KXInteger depth, Depth& guard) {
-  if (!object || object->sphere.radius < 0) return;
-  if (!box.IsEmpty()) {
-    KXSphere const s = transform * object->sphere;
-    KXVector3 const r(s.radius, s.radius, s.radius);
-    if (Inside(box, s.centre - r) && Inside(box, s.centre + r)) return;
-  }
+// Walks the graph below the object and hands every vertex position of its
+// geometries, carried into the walk's frame, to point. skip(object,
+// transform) leaves an object out with its subtree; with others set, the
+// points of polylines and the box corners of other objects count as well.
+template <class Skip, class Point>
+void PointWalk(KX3DObject* object, KXTransform3 const& transform, KXInteger depth, Depth& guard, KX3DGeometryVisu& mesh,
+               Skip const& skip, Point const& point, bool others) {
+  if (!object || skip(*object, transform)) return;
   if (KX3DGroup* group = KX3DAsGroup(object)) {
     (void)group->Fill();
     if (!guard.MayDescend(depth)) return;
     for (KXInteger i = 0; i < group->children.count; ++i) {
       KX3DReference const& child = group->children[i];
-      BoxWalk(child.object.Get(), ChildTransform(child, transform), box, depth + 1, guard);
+      PointWalk(child.object.Get(), ChildTransform(child, transform), depth + 1, guard, mesh, skip, point, others);
     }
   } else if (KX3DGeometry* geometry = KX3DAsGeometry(object)) {
-    KX3DGeometryVisu& mesh = Scratch(kBoxMesh);
     if (geometry->Get(mesh, KX3DGeometry::Positions)) return;
-    for (KX3DGeometryVisu::Vertex const& v : mesh.vertices) Extend(box, transform * v.position);
-  }
-}
-
-void RectWalk(KX3DObject* object, KXTransform3 const& transform, KXVector3 const& u, KXVector3 const& v,
-              KXRect& rect, KXInteger depth, Depth& guard) {
-  if (!object || object->sphere.radius < 0) return;
-  if (!rect.IsEmpty()) {
-    KXSphere const s = transform * object->sphere;
-    KXVector3 const c = s.centre - KXPoint3::Origin;
-    if (Inside(rect, u.Dot(c) - s.radius, v.Dot(c) - s.radius) &&
-        Inside(rect, u.Dot(c) + s.radius, v.Dot(c) + s.radius))
-      return;
-  }
-  if (KX3DGroup* group = KX3DAsGroup(object)) {
-    (void)group->Fill();
-    if (!guard.MayDescend(depth)) return;
-    for (KXInteger i = 0; i < group->children.count; ++i) {
-      KX3DReference const& child = group->children[i];
-      RectWalk(child.object.Get(), ChildTransform(child, transform), u, v, rect, depth + 1, guard);
-    }
-  } else if (KX3DGeometry* geometry = KX3DAsGeometry(object)) {
-    KX3DGeometryVisu& mesh = Scratch(kRectMesh);
-    if (geometry->Get(mesh, KX3DGeometry::Positions)) return;
-    for (KX3DGeometryVisu::Vertex const& vertex : mesh.vertices) {
-      KXVector3 const p = (transform * vertex.position) - KXPoint3::Origin;
-      Extend(rect, u.Dot(p), v.Dot(p));
-    }
-  }
-}
-
-// Moves the planes so that the point lies on their non-negative sides.
-void PushPlanes(int& first, KXPlane planes[4], KXPoint3 const& p) {
-  for (int k = 0; k < 4; ++k) {
-    KXFloat const d = planes[k].GetValue(p);
-    if (first || d < 0) planes[k].d -= d;
-  }
-  first = 0;
-}
-
-void PlaneWalk(int& first, KXPlane planes[4], KX3DObject* object, KXTransform3 const& transform, KXInteger depth,
-               Depth& guard) {
-  if (!object) return;
-  if (KX3DGroup* group = KX3DAsGroup(object)) {
-    (void)group->Fill();
-    if (!guard.MayDescend(depth)) return;
-    for (KXInteger i = 0; i < group->children.count; ++i) {
-      KX3DReference const& child = group->children[i];
-      PlaneWalk(first, planes, child.object.Get(), ChildTransform(child, transform), depth + 1, guard);
-    }
-  } else if (KX3DGeometry* geometry = KX3DAsGeometry(object)) {
-    KX3DGeometryVisu& mesh = Scratch(kPlaneMesh);
-    if (geometry->Get(mesh, KX3DGeometry::Positions)) return;
-    for (KX3DGeometryVisu::Vertex const& v : mesh.vertices) PushPlanes(first, planes, transform * v.position);
+    for (KX3DGeometryVisu::Vertex const& v : mesh.vertices) point(transform * v.position);
+  } else if (!others) {
+    return;
   } else if (object->GetType().Is(KX3DPolyline::GetClassType())) {
-    for (KXPoint3 const& p : static_cast<KX3DPolyline*>(object)->points) PushPlanes(first, planes, transform * p);
+    for (KXPoint3 const& p : static_cast<KX3DPolyline*>(object)->points) point(transform * p);
   } else {
     KXBox box;
     if (object->GetBox(box) != 0) return;
-    for (int corner = 0; corner < 8; ++corner) {
-      KXPoint3 const p(corner & 1 ? box.max.x : box.min.x, corner & 2 ? box.max.y : box.min.y,
-                       corner & 4 ? box.max.z : box.min.z);
-      PushPlanes(first, planes, transform * p);
-    }
+    for (int corner = 0; corner < 8; ++corner)
+      point(transform * KXPoint3(corner & 1 ? box.max.x : box.min.x, corner & 2 ? box.max.y : box.min.y,
+                                 corner & 4 ? box.max.z : box.min.z));
   }
+}
+
+// Whether the object is left out of a box: its sphere was never computed, or
+// lies inside the box already.
+bool OutOfBox(KX3DObject const& object, KXTransform3 const& transform, KXBox const& box) {
+  if (object.sphere.radius < 0) return true;
+  if (box.IsEmpty()) return false;
+  KXSphere const s = transform * object.sphere;
+  KXVector3 const r(s.radius, s.radius, s.radius);
+  return Inside(box, s.centre - r) && Inside(box, s.centre + r);
 }
 
 // The triangles of one geometry against the ray (root frame). The ray is
@@ -254,8 +211,8 @@ int HitWalk(KX3DObject* object, KXPoint3 const& origin, KXVector3 const& directi
     R<KX3DMaterial> shadedMaterial = material;
     KXUInteger shadedFlags = flags;
     KX3DMaterial const& given = material ? *material.Get() : DefaultMaterial();
-    int const code = shader->_Transform(given, flags, R<KX3DObject>(object), transform, path, shadedMaterial,
-                                        shadedFlags);
+    int const code =
+        shader->_Transform(given, flags, R<KX3DObject>(object), transform, path, shadedMaterial, shadedFlags);
     if (code == KX3DMaterialShader::Skip) return 1;
     if (code == KX3DMaterialShader::Use || code == KX3DMaterialShader::UseAndForce) shader = nullptr;
     material = shadedMaterial;
@@ -278,8 +235,8 @@ int HitWalk(KX3DObject* object, KXPoint3 const& origin, KXVector3 const& directi
         guard.Warn();
         break;
       }
-      if (HitWalk(child.object.Get(), origin, direction, ChildTransform(child, transform), distance, normal, hit,
-                  path, useSpheres, fillGroups, shader, guard) == 0) {
+      if (HitWalk(child.object.Get(), origin, direction, ChildTransform(child, transform), distance, normal, hit, path,
+                  useSpheres, fillGroups, shader, guard) == 0) {
         normal = child.transform * normal;
         result = 0;
       }
@@ -368,19 +325,17 @@ KXPoint3 KX3DQueries::GetWeightCenter(KX3DGeometryVisu const& mesh) {
 
 int KX3DQueries::ComputeBox(R<KX3DObject> const& object, KXTransform3 const& transform, KXBox& box) {
   Depth guard;
-  BoxWalk(object.Get(), transform, box, 0, guard);
+  PointWalk(
+      object.Get(), transform, 0, guard, Scratch(kBoxMesh),
+      [&](KX3DObject const& o, KXTransform3 const& t) { return OutOfBox(o, t, box); },
+      [&](KXPoint3 const& p) { Extend(box, p); }, false);
   return 0;
 }
 
-int KX3DQueries::ComputeBox2(R<KX3DObject> const& object, KXTransform3 const& transform, KXBox& box,
-                             KXBox const& clip, KX3DGeometryVisu& mesh) {
+int KX3DQueries::ComputeBox2(R<KX3DObject> const& object, KXTransform3 const& transform, KXBox& box, KXBox const& clip,
+                             KX3DGeometryVisu& mesh) {
   KX3DGeometry* o = KX3DAsGeometry(object.Get());
-  if (!o || o->sphere.radius < 0) return 0;
-  if (!box.IsEmpty()) {
-    KXSphere const s = transform * o->sphere;
-    KXVector3 const r(s.radius, s.radius, s.radius);
-    if (Inside(box, s.centre - r) && Inside(box, s.centre + r)) return 0;
-  }
+  if (!o || OutOfBox(*o, transform, box)) return 0;
   KX3DGeometryVisu& scratch = Scratch(kBox2Mesh);
   if (o->Get(scratch, KX3DGeometry::All)) return 0;
   mesh.vertices = scratch.vertices;
@@ -411,7 +366,19 @@ int KX3DQueries::ComputeBox2(R<KX3DObject> const& object, KXTransform3 const& tr
 int KX3DQueries::ComputeRect(R<KX3DObject> const& object, KXTransform3 const& transform, KXVector3 const& u,
                              KXVector3 const& v, KXRect& rect) {
   Depth guard;
-  RectWalk(object.Get(), transform, u, v, rect, 0, guard);
+  // Left out: an object without a sphere, and one whose sphere's square on
+  // the two axes lies inside the rectangle already.
+  auto skip = [&](KX3DObject const& o, KXTransform3 const& t) {
+    if (o.sphere.radius < 0) return true;
+    if (rect.IsEmpty()) return false;
+    KXSphere const s = t * o.sphere;
+    KXVector3 const c = s.centre - KXPoint3::Origin;
+    return Inside(rect, u.Dot(c) - s.radius, v.Dot(c) - s.radius) &&
+           Inside(rect, u.Dot(c) + s.radius, v.Dot(c) + s.radius);
+  };
+  PointWalk(
+      object.Get(), transform, 0, guard, Scratch(kRectMesh), skip,
+      [&](KXPoint3 const& p) { Extend(rect, u.Dot(p - KXPoint3::Origin), v.Dot(p - KXPoint3::Origin)); }, false);
   return 0;
 }
 
@@ -439,9 +406,9 @@ int KX3DQueries::IntersectWithDirection(R<KX3DObject> const& root, KXPoint3 cons
   return Intersect(root, origin, direction, KXTransform3(), distance, normal, hit, path, 1, 1, shader);
 }
 
-int KX3DQueries::IntersectWithDirection(KX3DOccurence const& start, KXPoint3 const& origin,
-                                        KXVector3 const& direction, KXFloat& distance, KXVector3& normal,
-                                        KX3DOccurence& hit, R<KX3DMaterialShader> const& shader) {
+int KX3DQueries::IntersectWithDirection(KX3DOccurence const& start, KXPoint3 const& origin, KXVector3 const& direction,
+                                        KXFloat& distance, KXVector3& normal, KX3DOccurence& hit,
+                                        R<KX3DMaterialShader> const& shader) {
   distance = -1;
   KX3DOccurence path = start;
   KXTransform3 transform;
@@ -451,7 +418,18 @@ int KX3DQueries::IntersectWithDirection(KX3DOccurence const& start, KXPoint3 con
 
 int KX3DQueries::Reframe(int& first, KXPlane planes[4], R<KX3DObject> const& object, KXTransform3 const& transform) {
   Depth guard;
-  PlaneWalk(first, planes, object.Get(), transform, 0, guard);
+  // Each point moves every plane it lies behind onto itself; the first
+  // point of a fresh walk sets all four.
+  auto push = [&](KXPoint3 const& p) {
+    for (int k = 0; k < 4; ++k) {
+      KXFloat const d = planes[k].GetValue(p);
+      if (first || d < 0) planes[k].d -= d;
+    }
+    first = 0;
+  };
+  PointWalk(
+      object.Get(), transform, 0, guard, Scratch(kPlaneMesh),
+      [](KX3DObject const&, KXTransform3 const&) { return false; }, push, true);
   return 0;
 }
 

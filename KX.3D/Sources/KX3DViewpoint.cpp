@@ -171,9 +171,9 @@ int KX3DViewpoint::GetZNearZFar(KXSphere const& sphere, KXFloat& zNear, KXFloat&
 void KX3DViewpoint::Reframe(KXSphere const& sphere) {
   if (!(sphere.radius > 0)) return;
   double const d = static_cast<double>(sphere.radius) / std::sin(static_cast<double>(fov) / 2);
-  eye = KXPoint3(static_cast<KXFloat>(sphere.centre.x - d * sight.x),
-                 static_cast<KXFloat>(sphere.centre.y - d * sight.y),
-                 static_cast<KXFloat>(sphere.centre.z - d * sight.z));
+  eye =
+      KXPoint3(static_cast<KXFloat>(sphere.centre.x - d * sight.x), static_cast<KXFloat>(sphere.centre.y - d * sight.y),
+               static_cast<KXFloat>(sphere.centre.z - d * sight.z));
 }
 
 void KX3DViewpoint::Reframe(KX3DOccurence const& occurence, KX3DViewport const& viewport) {

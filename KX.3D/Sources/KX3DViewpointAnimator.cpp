@@ -16,8 +16,7 @@ KXPoint3 Blend(KXPoint3 const& p, KXFloat wp, KXPoint3 const& q, KXFloat wq) {
 KXPoint3 Bezier(KXPoint3 const& p0, KXPoint3 const& c0, KXPoint3 const& c1, KXPoint3 const& p1, KXFloat s) {
   KXFloat const r = 1 - s;
   KXFloat const w[4] = {r * r * r, 3 * s * r * r, 3 * s * s * r, s * s * s};
-  return {w[0] * p0.x + w[1] * c0.x + w[2] * c1.x + w[3] * p1.x,
-          w[0] * p0.y + w[1] * c0.y + w[2] * c1.y + w[3] * p1.y,
+  return {w[0] * p0.x + w[1] * c0.x + w[2] * c1.x + w[3] * p1.x, w[0] * p0.y + w[1] * c0.y + w[2] * c1.y + w[3] * p1.y,
           w[0] * p0.z + w[1] * c0.z + w[2] * c1.z + w[3] * p1.z};
 }
 

@@ -16,8 +16,8 @@ namespace {
 // A wall: the square x = at, |y| ≤ 50, |z| ≤ 50, as two triangles.
 void SetWall(KX3DGeometry& g, float at) {
   KX3DGeometryModel model;
-  for (KXPoint3 const& c : {KXPoint3(at, -50, -50), KXPoint3(at, 50, -50), KXPoint3(at, 50, 50),
-                            KXPoint3(at, -50, -50), KXPoint3(at, 50, 50), KXPoint3(at, -50, 50)})
+  for (KXPoint3 const& c : {KXPoint3(at, -50, -50), KXPoint3(at, 50, -50), KXPoint3(at, 50, 50), KXPoint3(at, -50, -50),
+                            KXPoint3(at, 50, 50), KXPoint3(at, -50, 50)})
     model.indices.Add(model.AddVertex(c.x, c.y, c.z));
   model.triangleCount = 2;
   ASSERT_EQ(g.Set(model), 0);

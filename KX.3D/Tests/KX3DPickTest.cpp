@@ -60,12 +60,12 @@ std::string Scene(unsigned seed, int geometries, int rays) {
   }
   for (int r = 0; r < rays; ++r) {
     KXPoint3 const origin(60 * u(random), 60 * u(random), 60 * u(random));
-    KXPoint3 const target = r % 5 == 4 ? KXPoint3(200, 200, 200 + 10 * u(random))
-                                       : targets[static_cast<size_t>(random() % targets.size())];
+    KXPoint3 const target =
+        r % 5 == 4 ? KXPoint3(200, 200, 200 + 10 * u(random)) : targets[static_cast<size_t>(random() % targets.size())];
     float const length = 0.5f + std::fabs(u(random));  // distances in units of a direction of this length
     KXVector3 const d = (target - origin) * (length / (target - origin).GetLength());
-    scene += "ray " + Text(origin.x) + " " + Text(origin.y) + " " + Text(origin.z) + " " + Text(d.x) + " " +
-             Text(d.y) + " " + Text(d.z) + "\n";
+    scene += "ray " + Text(origin.x) + " " + Text(origin.y) + " " + Text(origin.z) + " " + Text(d.x) + " " + Text(d.y) +
+             " " + Text(d.z) + "\n";
   }
   return scene;
 }
@@ -78,8 +78,7 @@ TEST(KX3DPickTest, ProbeAgreesWithANumpyRayTest) {
     std::string const scene = Scene(seed, 24, 150);
     KXTest::RunResult ours = KXTest::Probe({"pick"}, scene);
     ASSERT_EQ(ours.status, 0) << ours.err;
-    KXTest::RunResult theirs =
-        KXTest::Run({"/usr/bin/python3", std::string(KX_TEST_DATA) + "/pick_oracle.py"}, scene);
+    KXTest::RunResult theirs = KXTest::Run({"/usr/bin/python3", std::string(KX_TEST_DATA) + "/pick_oracle.py"}, scene);
     ASSERT_EQ(theirs.status, 0) << theirs.err << " (python3-numpy is in tools/packages.txt)";
     std::vector<std::string> a = Lines(ours.out), b = Lines(theirs.out);
     ASSERT_EQ(a.size(), 150u);

@@ -67,16 +67,16 @@ TEST(KX3DQueriesTest, RayAgainstOneTriangle) {
     int result;
     float distance;
   } const cases[] = {
-      {{0, 0, 5}, {0, 0, -1}, -1, 0, 5},       // straight down onto the face
-      {{0, 0, 5}, {0, 0, -1}, 3, 1, 0},        // beyond the best distance so far
-      {{0, 0, 5}, {0, 0, -1}, 0, 0, 5},        // 0 means unbounded
-      {{0, 0, 5}, {0, 0, -1}, 5, 0, 5},        // exactly at the limit still counts
-      {{0, 0, -5}, {0, 0, 2}, -1, 0, 2.5f},    // from behind, in units of the direction
-      {{0, 0, 5}, {0, 0, 1}, -1, 1, 0},        // pointing away
-      {{0, -1, 5}, {0, 0, -1}, -1, 0, 5},      // grazing an edge
-      {{1, -1, 5}, {0, 0, -1}, -1, 0, 5},      // through a corner
-      {{0.6f, 0.3f, 5}, {0, 0, -1}, -1, 1, 0}, // beside the triangle
-      {{0, 0, 1}, {1, 0, 0}, -1, 1, 0},        // parallel to the plane
+      {{0, 0, 5}, {0, 0, -1}, -1, 0, 5},        // straight down onto the face
+      {{0, 0, 5}, {0, 0, -1}, 3, 1, 0},         // beyond the best distance so far
+      {{0, 0, 5}, {0, 0, -1}, 0, 0, 5},         // 0 means unbounded
+      {{0, 0, 5}, {0, 0, -1}, 5, 0, 5},         // exactly at the limit still counts
+      {{0, 0, -5}, {0, 0, 2}, -1, 0, 2.5f},     // from behind, in units of the direction
+      {{0, 0, 5}, {0, 0, 1}, -1, 1, 0},         // pointing away
+      {{0, -1, 5}, {0, 0, -1}, -1, 0, 5},       // grazing an edge
+      {{1, -1, 5}, {0, 0, -1}, -1, 0, 5},       // through a corner
+      {{0.6f, 0.3f, 5}, {0, 0, -1}, -1, 1, 0},  // beside the triangle
+      {{0, 0, 1}, {1, 0, 0}, -1, 1, 0},         // parallel to the plane
   };
   for (Case const& k : cases) {
     float distance = k.incoming;

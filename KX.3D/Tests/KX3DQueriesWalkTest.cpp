@@ -89,8 +89,8 @@ TEST(KX3DQueriesWalkTest, HitsSolidFacesAndTheTwoStrategiesAgree) {
       KX3DOccurence hit;
       // From the front (against the face's normal).
       KXPoint3 const front = target + facing * 3;
-      ASSERT_EQ(KX3DQueries::IntersectWithDirection(R<KX3DObject>(&root), front, target - front, distance, normal,
-                                                    hit, R<KX3DMaterialShader>()),
+      ASSERT_EQ(KX3DQueries::IntersectWithDirection(R<KX3DObject>(&root), front, target - front, distance, normal, hit,
+                                                    R<KX3DMaterialShader>()),
                 0);
       EXPECT_NEAR(distance, 1, 1e-4);
       EXPECT_FALSE(hit != Occ(root, {0}));
@@ -202,9 +202,8 @@ TEST(KX3DQueriesWalkTest, BoxesRectanglesAndTheirEarlyOuts) {
   SetTriangles(g, {{0, 0, 0}, {4, 0, 0}, {0, 2, 1}});
   root.ComputeBS();
   KXRect rect;
-  ASSERT_EQ(KX3DQueries::ComputeRect(R<KX3DObject>(&root), KXTransform3(), KXVector3(1, 0, 0), KXVector3(0, 1, 0),
-                                     rect),
-            0);
+  ASSERT_EQ(
+      KX3DQueries::ComputeRect(R<KX3DObject>(&root), KXTransform3(), KXVector3(1, 0, 0), KXVector3(0, 1, 0), rect), 0);
   EXPECT_NEAR(rect.left, 1, 1e-4);
   EXPECT_NEAR(rect.top, 1, 1e-4);
   EXPECT_NEAR(rect.right, 5, 1e-4);
@@ -215,9 +214,9 @@ TEST(KX3DQueriesWalkTest, BoxesRectanglesAndTheirEarlyOuts) {
   SetTriangles(two, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {10, 0, 0}, {11, 0, 0}, {10, 1, 0}});
   KX3DGeometryVisu mesh;
   KXBox clipped;
-  ASSERT_EQ(KX3DQueries::ComputeBox2(R<KX3DObject>(&two), move, clipped, KXBox(KXPoint3(9, 0, 0), KXPoint3(12, 2, 2)),
-                                     mesh),
-            0);
+  ASSERT_EQ(
+      KX3DQueries::ComputeBox2(R<KX3DObject>(&two), move, clipped, KXBox(KXPoint3(9, 0, 0), KXPoint3(12, 2, 2)), mesh),
+      0);
   EXPECT_EQ(mesh.vertices.count, 6);
   EXPECT_EQ(mesh.triangleCount, 1);
   ASSERT_EQ(mesh.indices.count, 3);
@@ -266,8 +265,8 @@ TEST(KX3DQueriesWalkTest, ReframeFitsTheGraphIntoTheNarrowedView) {
   KXPlane planes[4];
   (void)GetViewportPlanes(narrowed, vp, planes[0], planes[1], planes[2], planes[3]);
   float lowest = 1e30f;
-  for (KXPoint3 const& p : {KXPoint3(-3, -1, 0), KXPoint3(3, -1, 0), KXPoint3(0, 2, 4), KXPoint3(0, 0, 6),
-                            KXPoint3(1, 0, 6)})
+  for (KXPoint3 const& p :
+       {KXPoint3(-3, -1, 0), KXPoint3(3, -1, 0), KXPoint3(0, 2, 4), KXPoint3(0, 0, 6), KXPoint3(1, 0, 6)})
     for (KXPlane const& plane : planes) {
       EXPECT_GE(plane.GetValue(p), -1e-3);
       lowest = std::min(lowest, plane.GetValue(p));
@@ -304,18 +303,18 @@ TEST(KX3DQueriesWalkTest, GraphsDeeperThanAnOccurrenceAreCutWithOneWarning) {
   int const before = warnings();
   KXFloat distance;
   KX3DOccurence hit;
-  EXPECT_EQ(KX3DQueries::Intersect(R<KX3DObject>(&chain[0]), KXPoint3(0, 0, 5), KXVector3(0, 0, -1), distance, hit,
-                                   nullptr),
-            1);
+  EXPECT_EQ(
+      KX3DQueries::Intersect(R<KX3DObject>(&chain[0]), KXPoint3(0, 0, 5), KXVector3(0, 0, -1), distance, hit, nullptr),
+      1);
   EXPECT_EQ(warnings(), before + 1);
   KXBox box;
   EXPECT_EQ(KX3DQueries::ComputeBox(R<KX3DObject>(&chain[0]), KXTransform3(), box), 0);
   EXPECT_TRUE(box.IsEmpty());
   EXPECT_EQ(warnings(), before + 2);
   // 63 groups above the geometry still fit: it is reached at depth 64.
-  EXPECT_EQ(KX3DQueries::Intersect(R<KX3DObject>(&chain[6]), KXPoint3(0, 0, 5), KXVector3(0, 0, -1), distance, hit,
-                                   nullptr),
-            0);
+  EXPECT_EQ(
+      KX3DQueries::Intersect(R<KX3DObject>(&chain[6]), KXPoint3(0, 0, 5), KXVector3(0, 0, -1), distance, hit, nullptr),
+      0);
   EXPECT_EQ(hit.depth, 64);
   EXPECT_EQ(warnings(), before + 2);
 }

@@ -31,19 +31,17 @@ KX3DViewpoint At(KXPoint3 const& eye, KXVector3 const& sight) {
   return v;
 }
 
-KXVector3 Horizontal(float degrees) {
-  return {std::cos(degrees * kPi / 180), std::sin(degrees * kPi / 180), 0};
-}
+KXVector3 Horizontal(float degrees) { return {std::cos(degrees * kPi / 180), std::sin(degrees * kPi / 180), 0}; }
 
 TEST(KX3DViewpointAnimatorTest, RampCreepsThenTurnsOverTheLastTenThousandUnits) {
   struct Case {
     float t, distance, weight;
   } const cases[] = {
-      {0.5f, 10, 0.25f},           // short travel: t²
-      {0.5f, 12499, 0.25f},        // r just under 0.2
-      {0.5f, 100000, 0.111111f},   // the creep: 0.2 × 0.5 / 0.9
-      {0.95f, 100000, 0.4f},       // half of the final turn: 0.2 + 0.8 × 0.25
-      {0.9f, 100000, 0.2f},        // where the creep ends
+      {0.5f, 10, 0.25f},          // short travel: t²
+      {0.5f, 12499, 0.25f},       // r just under 0.2
+      {0.5f, 100000, 0.111111f},  // the creep: 0.2 × 0.5 / 0.9
+      {0.95f, 100000, 0.4f},      // half of the final turn: 0.2 + 0.8 × 0.25
+      {0.9f, 100000, 0.2f},       // where the creep ends
       {1, 100000, 1},
       {1, 10, 1},
       {0, 100000, 0},
@@ -120,7 +118,7 @@ TEST(KX3DViewpointAnimatorTest, AutomaticArrivingBackwardsTurnsEarlyAndGoesStrai
   a.start = At(KXPoint3(0, 0, 0), KXVector3(0, 1, 0));
   a.AddKey(2, At(KXPoint3(10, 0, 0), KXVector3(-1, 0, 0)));
   KX3DViewpoint out;
-  ASSERT_EQ(a.GetViewpoint(0.5f, out), 0);  // s = 0.25
+  ASSERT_EQ(a.GetViewpoint(0.5f, out), 0);    // s = 0.25
   ExpectNear(out.eye, KXPoint3(2.5f, 0, 0));  // straight: the start does not look along the travel
   float const wStart = Ramp(0.75f, 10);
   ExpectNear(out.sight, Horizontal(90 * wStart + 180 * (1 - wStart)));
@@ -193,7 +191,8 @@ TEST(KX3DViewpointAnimatorTest, TurnOnTheSpotIsPassedOverAndLandsAtTheEnd) {
   a.AddKey(1, At(KXPoint3(10, 0, 0), KXVector3(0, 1, 0)));
   ASSERT_EQ(a.GetViewpoint(0.5f, out), 0);
   EXPECT_LT(out.eye.x, 0) << "evaluated at s = −0.5 on the next segment";
-  for (float f : {out.eye.x, out.eye.y, out.eye.z, out.sight.x, out.sight.y, out.sight.z}) EXPECT_TRUE(std::isfinite(f));
+  for (float f : {out.eye.x, out.eye.y, out.eye.z, out.sight.x, out.sight.y, out.sight.z})
+    EXPECT_TRUE(std::isfinite(f));
 }
 
 TEST(KX3DViewpointAnimatorTest, KeysWalkInTimeOrderAndAZeroDurationIsSkipped) {

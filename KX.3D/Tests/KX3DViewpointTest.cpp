@@ -188,11 +188,9 @@ TEST(KX3DViewpointTest, NearAndFarKeepTheNearPlaneOffTheEye) {
   struct Case {
     float radius, ahead, zNear, zFar;
   } const cases[] = {
-      {2000, 2050, 100, 4050},  // a large sphere round the eye: near at 100
-      {2000, 5000, 3000, 7000},
-      {500, 3000, 50, 3500},  // 2500 is under ten radii: a tenth of the radius
-      {500, 6000, 5500, 6500},
-      {500, -3000, 50, -2500},  // behind the eye: far is not clamped
+      {2000, 2050, 100, 4050},                            // a large sphere round the eye: near at 100
+      {2000, 5000, 3000, 7000}, {500, 3000, 50, 3500},    // 2500 is under ten radii: a tenth of the radius
+      {500, 6000, 5500, 6500},  {500, -3000, 50, -2500},  // behind the eye: far is not clamped
   };
   KX3DViewpoint v;
   v.eye = KXPoint3(1, 2, 3);
@@ -330,8 +328,7 @@ TEST(KX3DViewpointTest, WireFormIsElevenLittleEndianFloats) {
   KXStreamBufferMemory bytes;
   ASSERT_EQ(v.StreamBytes(bytes), 0);
   ASSERT_EQ(bytes.GetSize64(), 44u);
-  EXPECT_EQ(Hex(bytes),
-            "000000000000000000000000f30435bf00000000f30435bf00000000000000000000803fdb0f493f0000fa44");
+  EXPECT_EQ(Hex(bytes), "000000000000000000000000f30435bf00000000f30435bf00000000000000000000803fdb0f493f0000fa44");
 
   KX3DViewpoint w;
   w.eye = KXPoint3(1.5f, -2, 3e5f);
