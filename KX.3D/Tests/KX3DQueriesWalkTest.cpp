@@ -281,6 +281,33 @@ TEST(KX3DQueriesWalkTest, ReframeFitsTheGraphIntoTheNarrowedView) {
   ExpectNear(still.eye, before.eye, 1e-3f);
 }
 
+TEST(KX3DQueriesWalkTest, ViewpointReframesOnAnOccurrenceInItsPlace) {
+  KX3DGroup* root = new KX3DGroup;
+  KX3DGeometry g;
+  SetTriangles(g, {{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}});
+  KXTransform3 move;
+  KXTransform3::GetTranslation(KXVector3(100, 0, 0), move);
+  root->children.Add(KX3DReference(R<KX3DObject>(&g), move));
+  root->ComputeBS();
+  KX3DOccurence const placed = Occ(*root, {0});
+  KX3DViewport const vp = KX3DViewport::Whole(200, 200);
+  KX3DViewpoint v;
+  v.eye = KXPoint3(0, 0, 50);
+  v.SetSight(KXVector3(0, 0, -1));
+  v.up = KXVector3(0, 1, 0);
+  KX3DViewpoint expected = v;
+  ASSERT_EQ(KX3DQueries::Reframe(expected, vp, R<KX3DObject>(&g), move), 0);
+  v.Reframe(placed, vp);
+  EXPECT_EQ(v.eye, expected.eye);
+  EXPECT_NEAR(v.eye.x, 100, 1e-3) << "centred on the placed triangle";
+  EXPECT_NEAR(v.eye.y, 0, 1e-3);
+  delete root;
+  KX3DViewpoint still = v;
+  still.eye = KXPoint3(1, 2, 3);
+  still.Reframe(placed, vp);
+  EXPECT_EQ(still.eye, KXPoint3(1, 2, 3)) << "the root is gone: nothing happens";
+}
+
 TEST(KX3DQueriesWalkTest, GraphsDeeperThanAnOccurrenceAreCutWithOneWarning) {
   // A chain of 70 groups with a triangle at the bottom: the walks stop at 64
   // levels and say so once per query.
