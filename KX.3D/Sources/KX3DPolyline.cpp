@@ -34,15 +34,6 @@ void KeepBorders(KXTDictionary<Edge, KXInteger> const& counts, EdgeSet& borders)
     if (counts.ValueAt(i) == 1) borders.Insert(counts.KeyAt(i));
 }
 
-void Extend(KXBox& box, KXPoint3 const& p) {
-  if (box.IsEmpty()) {
-    box.min = box.max = p;
-    return;
-  }
-  box.min = KXPoint3(std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z));
-  box.max = KXPoint3(std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z));
-}
-
 // Chains the edges into strips of vertex indices: each strip grows at either
 // end by the first remaining edge (in the set's order) that touches it.
 template <class Position>
@@ -84,7 +75,7 @@ void Chain(EdgeSet& edges, KX3DPolyline& polyline, Position const& position) {
   }
   // Grow the object's sphere around what this call appended.
   KXBox box;
-  for (KXInteger i = firstPoint; i < polyline.points.count; ++i) Extend(box, polyline.points[i]);
+  for (KXInteger i = firstPoint; i < polyline.points.count; ++i) box.Extend(polyline.points[i]);
   polyline.sphere += box.GetBS();
 }
 
@@ -94,7 +85,7 @@ KX3DPolyline::~KX3DPolyline() = default;
 
 int KX3DPolyline::GetBox(KXBox& box) {
   box = KXBox();
-  for (KXPoint3 const& p : points) Extend(box, p);
+  for (KXPoint3 const& p : points) box.Extend(p);
   return 0;
 }
 

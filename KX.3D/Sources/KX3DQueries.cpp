@@ -56,15 +56,6 @@ KX3DMaterial const& DefaultMaterial() {
   return material;
 }
 
-void Extend(KXBox& box, KXPoint3 const& p) {
-  if (box.IsEmpty()) {
-    box.min = box.max = p;
-    return;
-  }
-  box.min = KXPoint3(std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z));
-  box.max = KXPoint3(std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z));
-}
-
 void Extend(KXRect& rect, KXFloat x, KXFloat y) {
   if (rect.IsEmpty()) {
     rect = KXRect(x, y, x, y);
@@ -328,7 +319,7 @@ int KX3DQueries::ComputeBox(R<KX3DObject> const& object, KXTransform3 const& tra
   PointWalk(
       object.Get(), transform, 0, guard, Scratch(kBoxMesh),
       [&](KX3DObject const& o, KXTransform3 const& t) { return OutOfBox(o, t, box); },
-      [&](KXPoint3 const& p) { Extend(box, p); }, false);
+      [&](KXPoint3 const& p) { box.Extend(p); }, false);
   return 0;
 }
 
@@ -349,9 +340,9 @@ int KX3DQueries::ComputeBox2(R<KX3DObject> const& object, KXTransform3 const& tr
     KXPoint3 const p1 = transform * scratch.vertices[i1].position;
     KXPoint3 const p2 = transform * scratch.vertices[i2].position;
     if (clip.TriangleIntersection(p0, p1, p2) != 0) continue;
-    Extend(box, p0);
-    Extend(box, p1);
-    Extend(box, p2);
+    box.Extend(p0);
+    box.Extend(p1);
+    box.Extend(p2);
     mesh.vertices[i0].position = p0;
     mesh.vertices[i1].position = p1;
     mesh.vertices[i2].position = p2;
