@@ -24,14 +24,15 @@ class KX3DPolyline : public KX3DObjectPainted {
   /// The number of points of each strip; they add up to the point count.
   KXTList<KXInteger> strips;
   /// The painter's depth mode while the polyline is painted.
-  KX3DPainter::ZMode depthMode = static_cast<KX3DPainter::ZMode>(0);
+  KX3DPainter::ZMode depthMode = KX3DPainter::ZTestWrite;
 
   KX3DPolyline() = default;
   ~KX3DPolyline() override;
 
   /// The box of the points (empty without points). Always 0.
   int GetBox(KXBox& box) override;
-  /// Draws each strip as one line strip, in the polyline's depth mode.
+  /// Draws each strip as one line strip, in the polyline's depth mode: 0,
+  /// or 1 when the painter failed a strip.
   int Paint(KX3DPainter& painter) override;
 
   /// Appends the border edges of the model's separate triangles as strips

@@ -92,11 +92,12 @@ int KX3DPolyline::GetBox(KXBox& box) {
 int KX3DPolyline::Paint(KX3DPainter& painter) {
   (void)painter.SetZMode(depthMode);
   KXInteger first = 0;
+  int failed = 0;
   for (KXInteger n : strips) {
-    painter.Draw3DPolyline(points.items + first, n, nullptr);
+    failed |= painter.Draw3DPolyline(points.items + first, n, nullptr);
     first += n;
   }
-  return 0;
+  return failed;
 }
 
 int KX3DPolyline::GetEdges(KX3DGeometryModel const& model) {
