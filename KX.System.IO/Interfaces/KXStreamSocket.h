@@ -44,7 +44,7 @@ class KXStreamSocket : public KXStream {
   [[nodiscard]] int WaitForData(int milliseconds, int& ready);
   /// Sends what is pending, then shuts the connection down and closes it;
   /// unsent bytes are dropped. The result is the flush's.
-  int Close();
+  [[nodiscard]] int Close();
 
   /// Makes every send give up after milliseconds without progress (then
   /// "Write.send"), so that a peer that takes nothing cannot block a writer

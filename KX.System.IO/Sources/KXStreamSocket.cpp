@@ -34,7 +34,7 @@ KXStreamSocket::~KXStreamSocket() {
   // is unwinding past this stream.
   {
     KXErrorQuietScope quiet;
-    Close();
+    (void)Close();
   }
   if (_previous) _previous->_next = _next;
   else if (_first == this) _first = _next;
@@ -42,7 +42,7 @@ KXStreamSocket::~KXStreamSocket() {
 }
 
 int KXStreamSocket::Open(KXString const& host, int port) {
-  Close();
+  if (Close()) return 1;
   _pending = 0;
   if (port < 0 || port > 65535) {
     errno = EINVAL;
