@@ -426,7 +426,7 @@ TEST(KXStringConvertTest, FormatShortestIsTheShortestTextThatReadsBackExactly) {
       {1e20f, "1e+20"},          {0.0f, "0"},       {-0.0f, "-0"},   {16777216.0f, "16777216"},
       {3.4028235e38f, "3.4028235e+38"},            {1e-45f, "1e-45"},
   };
-  for (Case const& c : cases) EXPECT_EQ(Text(KXString::FormatShortest(c.value)), c.text);
+  for (Case const& c : cases) EXPECT_EQ(Utf8(KXString::FormatShortest(c.value)), c.text);
   // Every finite float reads back as itself, in at most 15 characters
   // ("-1.32813175e-05"); six significant digits, as "%g" writes, would lose
   // most of them.
@@ -435,7 +435,7 @@ TEST(KXStringConvertTest, FormatShortestIsTheShortestTextThatReadsBackExactly) {
     float f = FloatFromBits(static_cast<uint32_t>(random()));
     if (!std::isfinite(f)) continue;
     KXString text = KXString::FormatShortest(f);
-    std::string bytes = Text(text);
+    std::string bytes = Utf8(text);
     float back = text.ToFloat();
     ASSERT_EQ(std::memcmp(&f, &back, 4), 0) << bytes;
     ASSERT_LE(bytes.size(), 15u) << bytes;

@@ -73,7 +73,7 @@ int KXPlatPrintJob::_Status() {
 KXPlatCanvas* KXPlatPrintJob::BeginPage() {
   if (_page && EndPage()) return nullptr;
   if (_finished) {
-    KXPlatError::Set(CAIRO_STATUS_SURFACE_FINISHED, "the print job has ended");
+    (void)KXPlatError::Set(CAIRO_STATUS_SURFACE_FINISHED, "the print job has ended");
     return nullptr;
   }
   if (_Status()) return nullptr;
