@@ -131,6 +131,10 @@ class KXString {
   /// The exact decimal form of the value narrowed to single precision, as
   /// written to the system's files. The integer argument is not used.
   static KXString FormatExact(double value, int unused = 0);
+  /// The shortest decimal text that reads back as exactly the same float
+  /// (ToFloat), in the "C" locale: "0.7853982", "2000", "1e+20", "-0". Stored
+  /// XML writes its floats this way so that a save loses no precision.
+  static KXString FormatShortest(float value);
 
   KXString EncodeURL() const;
   int DecodeURL(KXString& out) const;

@@ -363,6 +363,12 @@ KXString KXString::Format(double value) {
 
 KXString KXString::Format(float value) { return Format(static_cast<double>(value)); }
 
+KXString KXString::FormatShortest(float value) {
+  char text[32];
+  auto r = std::to_chars(text, text + sizeof text, value);
+  return FromAscii(text, static_cast<KXInteger>(r.ptr - text));
+}
+
 KXString KXString::FormatHex(KXUInteger value) {
   static char const digits[] = "0123456789abcdef";
   char16_t text[8];

@@ -417,6 +417,31 @@ TEST(KXStringConvertTest, FormatExactRoundTripsRandomFloats) {
   EXPECT_GT(checked, 290000);
 }
 
+TEST(KXStringConvertTest, FormatShortestIsTheShortestTextThatReadsBackExactly) {
+  struct Case {
+    float value;
+    char const* text;
+  } const cases[] = {
+      {0.7853982f, "0.7853982"}, {2000.0f, "2000"}, {0.1f, "0.1"},   {-0.70710677f, "-0.70710677"},
+      {1e20f, "1e+20"},          {0.0f, "0"},       {-0.0f, "-0"},   {16777216.0f, "16777216"},
+      {3.4028235e38f, "3.4028235e+38"},            {1e-45f, "1e-45"},
+  };
+  for (Case const& c : cases) EXPECT_EQ(Utf8(KXString::FormatShortest(c.value)), c.text);
+  // Every finite float reads back as itself, in at most 15 characters
+  // ("-1.32813175e-05"); six significant digits, as "%g" writes, would lose
+  // most of them.
+  std::mt19937 random(7);
+  for (int i = 0; i < 200000; ++i) {
+    float f = FloatFromBits(static_cast<uint32_t>(random()));
+    if (!std::isfinite(f)) continue;
+    KXString text = KXString::FormatShortest(f);
+    std::string bytes = Utf8(text);
+    float back = text.ToFloat();
+    ASSERT_EQ(std::memcmp(&f, &back, 4), 0) << bytes;
+    ASSERT_LE(bytes.size(), 15u) << bytes;
+  }
+}
+
 TEST(KXStringConvertTest, FormatExactSumsSeventeenDigitPowersOfTwo) {
   // Python computes the same texts with exact decimal arithmetic: each power
   // of two rounded half up to 17 significant digits, the integer and the
