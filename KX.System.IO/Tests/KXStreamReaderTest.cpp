@@ -8,7 +8,9 @@
 
 #include "KXStreamBufferConst.h"
 #include "KXStreamReader.h"
+#include "KXTestErrors.h"
 #include "KXTestStreams.h"
+#include "KXTestText.h"
 
 using namespace KXTestStreams;
 
@@ -80,8 +82,15 @@ TEST(KXStreamReader, StringLinesHaveNoLengthLimit) {
 TEST(KXStreamReader, LinesAreDecodedThroughTheCodePage) {
   EXPECT_EQ(Lines("caf\xc3\xa9\n\xe2\x82\xac"), (L{"caf\xc3\xa9", "\xe2\x82\xac", "!ReadLine.EndOfFile"}));
   EXPECT_EQ(Lines("caf\xe9\n\x80", 0, KXCP_CP1252), (L{"caf\xc3\xa9", "\xe2\x82\xac", "!ReadLine.EndOfFile"}));
-  // A line that is not UTF-8 fails instead of coming back empty.
-  EXPECT_EQ(Lines("ok\nbad\xc3\nnext"), (L{"ok", "!KXStringUTF8_UTF16.BadEncoding"}));
+  // A line that is not UTF-8 fails instead of coming back empty or guessed
+  // at: cut short, overlong ("C0 AF" is not "/"), a surrogate.
+  for (char const* bad : {"bad\xc3", "\xc3" "A", "/..\xc0\xaf", "\xed\xa0\x80"})
+    EXPECT_EQ(Lines(std::string("ok\n") + bad + "\nnext"), (L{"ok", "!KXStringUTF8_UTF16.BadEncoding"})) << bad;
+  KXString text(u"unchanged");
+  std::string const overlong = "a\xe0\x80\xaf";
+  KXStreamBufferConst whole(overlong.data(), static_cast<unsigned>(overlong.size()));
+  EXPECT_FAILS_WITH(KXStreamReader::ReadAsText(whole, text, KXCP_UTF8), "KXStringUTF8_UTF16.BadEncoding");
+  EXPECT_EQ(text, u"unchanged");
 }
 
 TEST(KXStreamReader, ReadsBufferAndPeekDoesNotConsume) {
