@@ -73,6 +73,7 @@ class KXStreamHttpTest : public testing::Test {
   void TearDown() override {
     KXStreamHttp::_firstByteTimeoutMs = 30000;
     KXStreamHttp::SetBandwidthLimit(0, 0);
+    KXStreamHttp::_resolve.RemoveAll();
   }
 
   PythonServer python;
@@ -223,8 +224,17 @@ TEST_F(KXStreamHttpTest, TlsIsVerifiedAgainstTheSystemAndTheConfiguredAuthority)
   KXSettings::GetSettings(KXString(u"HTTP"), KXString(u"Certificates"))
       ->strings.Set(KXString(u"CAFile"), FromUtf8(certificates.ca));
   EXPECT_EQ(Fetch(tls.Url("/ok", "https")).body, "hello");
-  // The name must match the certificate too.
-  EXPECT_EQ(Fetch("https://localhost.localdomain.invalid:" + std::to_string(tls.port) + "/ok").result, 1);
+  // The name must match the certificate too: a name that reaches the same
+  // server on loopback, trusted certificate and all, but that the
+  // certificate does not carry, is refused at the TLS handshake.
+  std::string const port = std::to_string(tls.port), plainPort = std::to_string(python.port);
+  KXStreamHttp::_resolve.Add(FromUtf8("kx-other-name.test:" + port + ":127.0.0.1"));
+  KXStreamHttp::_resolve.Add(FromUtf8("kx-other-name.test:" + plainPort + ":127.0.0.1"));
+  EXPECT_EQ(Fetch("http://kx-other-name.test:" + plainPort + "/ok").body, "hello") << "the name resolves";
+  EXPECT_EQ(Fetch("https://localhost:" + port + "/ok").body, "hello") << "a name the certificate carries";
+  Fetched other = Fetch("https://kx-other-name.test:" + port + "/ok");
+  EXPECT_EQ(other.key, "Query.CFReadStreamCopyProperty");
+  EXPECT_EQ(other.body, "");
   KXSettings::GetSettings(KXString(u"HTTP"), KXString(u"Certificates"))->strings.Remove(KXString(u"CAFile"));
 }
 
