@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -666,30 +665,9 @@ TEST(KXStringConvertTest, ParseHex) {
   }
 }
 
-// Builds a French locale (decimal comma) in a private folder, when the
-// machine has the locale sources.
-class FrenchNumbers {
- public:
-  FrenchNumbers() {
-    (void)KXTest::Run({"localedef", "-i", "fr_FR", "-f", "UTF-8", _dir.File("fr_FR.UTF-8")});
-    if (KXTest::ReadFile(_dir.File("fr_FR.UTF-8/LC_NUMERIC")).empty()) return;
-    setenv("LOCPATH", _dir.Path().c_str(), 1);
-    _ok = std::setlocale(LC_ALL, "fr_FR.UTF-8") != nullptr;
-  }
-  ~FrenchNumbers() {
-    std::setlocale(LC_ALL, "C");
-    unsetenv("LOCPATH");
-  }
-  bool Ok() const { return _ok; }
-
- private:
-  KXTest::TempDir _dir;
-  bool _ok = false;
-};
-
 TEST(KXStringConvertTest, NumberTextIgnoresTheProcessLocale) {
-  FrenchNumbers french;
-  if (!french.Ok()) GTEST_SKIP() << "no French locale could be built here";
+  KXTest::ScopedLocale french("fr_FR.UTF-8");  // a decimal comma
+  KX_REQUIRE_LOCALE(french);
   char text[32];
   std::snprintf(text, sizeof text, "%g", 1.5);
   ASSERT_STREQ(text, "1,5") << "the locale is in force";

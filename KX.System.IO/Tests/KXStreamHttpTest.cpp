@@ -84,11 +84,8 @@ class KXStreamHttpTest : public testing::Test {
 TEST_F(KXStreamHttpTest, AnswersOfRealServers) {
   KXTest::TempDir dir;
   NginxServer nginx;
-  // nginx is an oracle of tools/packages.txt; without it only its rows are left out.
-  bool const withNginx = NginxServer::Installed();
-  if (withNginx) {
-    ASSERT_TRUE(nginx.Start(dir)) << KXTest::ReadFile(dir.File("error.log"));
-  }
+  KX_REQUIRE_PROGRAM(NginxServer::Nginx(), "nginx");
+  ASSERT_TRUE(nginx.Start(dir)) << KXTest::ReadFile(dir.File("error.log"));
 
   struct Case {
     char const* name;
@@ -124,10 +121,8 @@ TEST_F(KXStreamHttpTest, AnswersOfRealServers) {
       {"body stalls", python.Url("/stall-body"), "", "Read.Timeout", "0123456789"},
       {"not http", "ftp://127.0.0.1/x", "", "ParseHttpURL.Protocol", ""},
   };
-  std::string const nginxRoot = nginx.Url("/");
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!withNginx && c.url.compare(0, nginxRoot.size(), nginxRoot) == 0) continue;
     KXStreamHttp::_authentications.RemoveAll();
     if (!c.credentialPrefix.empty())
       KXStreamHttp::SetAuthentication(FromUtf8(c.credentialPrefix), KXString(u"kx"), KXString(u"s3cret"));
@@ -136,7 +131,6 @@ TEST_F(KXStreamHttpTest, AnswersOfRealServers) {
     EXPECT_EQ(f.key, c.key ? c.key : "");
     EXPECT_EQ(f.body, c.body);
   }
-  if (!withNginx) GTEST_SKIP() << "nginx is not installed: its rows were left out";
 }
 
 TEST_F(KXStreamHttpTest, ServerErrorListTravelsWithItsArguments) {

@@ -217,7 +217,7 @@ void ExpectReadBack(KXXmlDom const& written, KXXmlDom const& read, bool indented
 }
 
 TEST(KXXmlStreamWriter, RandomTreesPassXmllintAndReadBack) {
-  ASSERT_TRUE(KXTest::HasProgram("xmllint"));
+  KX_REQUIRE_PROGRAM("xmllint", "libxml2-utils");
   // Every document goes to a file of its own, and one xmllint run checks
   // them all (a run per document would take most of the test's time).
   KXTest::TempDir dir;
