@@ -145,9 +145,10 @@ class KXString {
   /// The Base64 text (no line breaks) of the string's UTF-8 form.
   KXString EncodeBase64() const;
   /// Decodes Base64 text (blanks and line breaks skipped) and reads the bytes
-  /// as UTF-8 into out: 0, or 1 with out unchanged ("DecodeBase64.EOF",
-  /// "DecodeBase64.BadCharacter", "KXStringUTF8_UTF16.BadEncoding").
-  [[nodiscard]] int DecodeBase64(KXString& out) const;
+  /// as UTF-8, strictly or leniently (KXUTF8.h), into out: 0, or 1 with out
+  /// unchanged ("DecodeBase64.EOF", "DecodeBase64.BadCharacter",
+  /// "KXStringUTF8_UTF16.BadEncoding").
+  [[nodiscard]] int DecodeBase64(KXString& out, KXUTF8Mode mode = KXUTF8Strict) const;
 
   static KXString const Null;
 

@@ -59,6 +59,10 @@ TEST(KXStringBase64, FailuresLeaveTheOutputUnchanged) {
       EXPECT_TRUE(out == u"unchanged");
     }
   }
+  // Read leniently, ill-formed bytes become U+FFFD: "C3 41" keeps its "A".
+  KXString lenient;
+  ASSERT_EQ(FromUtf8("w0E=").DecodeBase64(lenient, KXUTF8Lenient), 0);
+  EXPECT_TRUE(lenient == u"\xFFFD" u"A");
 }
 
 }  // namespace

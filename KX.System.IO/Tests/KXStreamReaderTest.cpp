@@ -17,9 +17,10 @@ using namespace KXTestStreams;
 namespace {
 
 // Every line ReadLine(KXString&) gives until it fails, then the failure key.
-std::vector<std::string> Lines(std::string const& bytes, unsigned step = 0, KXCP cp = KXCP_UTF8) {
+std::vector<std::string> Lines(std::string const& bytes, unsigned step = 0, KXCP cp = KXCP_UTF8,
+                               KXUTF8Mode mode = KXUTF8Strict) {
   Trickle source(bytes, step);
-  KXStreamReader reader(cp);
+  KXStreamReader reader(cp, mode);
   reader.SetStream(&source);
   std::vector<std::string> lines;
   KXString line;
@@ -91,6 +92,14 @@ TEST(KXStreamReader, LinesAreDecodedThroughTheCodePage) {
   KXStreamBufferConst whole(overlong.data(), static_cast<unsigned>(overlong.size()));
   EXPECT_FAILS_WITH(KXStreamReader::ReadAsText(whole, text, KXCP_UTF8), "KXStringUTF8_UTF16.BadEncoding");
   EXPECT_EQ(text, u"unchanged");
+
+  // A lenient reader puts one U+FFFD per maximal ill-formed subpart.
+  std::string const bad = "\xef\xbf\xbd";
+  EXPECT_EQ(Lines("ok\n/..\xc0\xaf\n\xc3" "A\xe2\x82z", 0, KXCP_UTF8, KXUTF8Lenient),
+            (L{"ok", "/.." + bad + bad, bad + "A" + bad + "z", "!ReadLine.EndOfFile"}));
+  KXStreamBufferConst again(overlong.data(), static_cast<unsigned>(overlong.size()));
+  ASSERT_EQ(KXStreamReader::ReadAsText(again, text, KXCP_UTF8, KXUTF8Lenient), 0);
+  EXPECT_EQ(text, u"a\xFFFD\xFFFD\xFFFD");
 }
 
 TEST(KXStreamReader, ReadsBufferAndPeekDoesNotConsume) {
