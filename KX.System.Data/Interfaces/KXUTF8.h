@@ -27,36 +27,35 @@ constexpr KXUInteger kReplacement = 0xFFFD;
 /// Reads one character at p (p < end): the length (1 to 4) of a well-formed
 /// sequence, with its code point in cp; or, for ill-formed bytes, minus the
 /// length (1 to 3) of their maximal subpart, which one U+FFFD replaces.
-inline int Scan(unsigned char const* p, unsigned char const* end, KXUInteger& cp) {
+/// Inlined always: it is the inner step of every decoding loop.
+[[gnu::always_inline]] inline int Scan(unsigned char const* p, unsigned char const* end, KXUInteger& cp) {
   unsigned const c = p[0];
   if (c < 0x80) {
     cp = c;
     return 1;
   }
-  // The continuation bytes that may follow; the second byte's range is
-  // narrower after E0, ED, F0 and F4 (no overlong form, no surrogate, nothing
-  // above U+10FFFF).
-  int need;
-  unsigned low = 0x80, high = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    need = 1, cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    need = 2, cp = c & 0x0F;
-    if (c == 0xE0) low = 0xA0;
-    if (c == 0xED) high = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    need = 3, cp = c & 0x07;
-    if (c == 0xF0) low = 0x90;
-    if (c == 0xF4) high = 0x8F;
-  } else {
-    return -1;  // a continuation byte, C0, C1 or F5 to FF: never a lead
+  if (c < 0xC2 || c > 0xF4) return -1;  // a continuation byte, C0, C1 or F5 to FF: never a lead
+  auto const left = end - p;
+  if (c < 0xE0) {
+    if (left < 2 || (p[1] & 0xC0) != 0x80) return -1;
+    cp = ((c & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+    return 2;
   }
-  for (int i = 1; i <= need; ++i) {
-    if (p + i >= end || p[i] < low || p[i] > high) return -i;
-    cp = (cp << 6) | (p[i] & 0x3Fu);
-    low = 0x80, high = 0xBF;
+  // The second byte's range is narrower after E0, ED, F0 and F4: no overlong
+  // form, no surrogate, nothing above U+10FFFF.
+  if (c < 0xF0) {
+    unsigned const low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+    if (left < 2 || p[1] < low || p[1] > high) return -1;
+    if (left < 3 || (p[2] & 0xC0) != 0x80) return -2;
+    cp = ((c & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+    return 3;
   }
-  return need + 1;
+  unsigned const low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+  if (left < 2 || p[1] < low || p[1] > high) return -1;
+  if (left < 3 || (p[2] & 0xC0) != 0x80) return -2;
+  if (left < 4 || (p[3] & 0xC0) != 0x80) return -3;
+  cp = ((c & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+  return 4;
 }
 
 /// Writes the UTF-16 form of a code point up to U+10FFFF (one unit, or a

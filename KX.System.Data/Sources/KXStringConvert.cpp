@@ -128,24 +128,33 @@ int KXStringUTF8_UTF16(char const* text, KXInteger n, char16_t* out, KXInteger m
   if (n < 0) n = text ? static_cast<KXInteger>(std::strlen(text)) : 0;
   auto const* p = reinterpret_cast<unsigned char const*>(text);
   auto const* end = p + n;
+  // Never more units than bytes: room for n units needs no check a unit.
+  bool const mayOverflow = max < n;
+  char16_t* o = out;
   while (p < end) {
     KXUInteger cp;
     int length = KXUTF8::Scan(p, end, cp);
     if (length < 0) {
       if (mode == KXUTF8Strict) {
         KXError::SetNonSystemError(kSource, __LINE__, "KXStringUTF8_UTF16.BadEncoding");
+        count = static_cast<KXInteger>(o - out);
         return 1;
       }
       cp = KXUTF8::kReplacement;
       length = -length;
     }
-    if (count + (cp >= 0x10000 ? 2 : 1) > max) {
+    if (mayOverflow && (o - out) + (cp >= 0x10000 ? 2 : 1) > max) {
       KXError::SetNonSystemError(kSource, __LINE__, "KXStringUTF8_UTF16.Toolong");
+      count = static_cast<KXInteger>(o - out);
       return 1;
     }
-    count += KXUTF8::PutUTF16(cp, out + count);
+    if (cp < 0x10000)
+      *o++ = static_cast<char16_t>(cp);
+    else
+      o += KXUTF8::PutUTF16(cp, o);
     p += length;
   }
+  count = static_cast<KXInteger>(o - out);
   return 0;
 }
 
