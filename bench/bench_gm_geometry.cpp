@@ -71,9 +71,10 @@ using Plane2 = Eigen::Hyperplane<double, 2>;
 bool Near(double a, double b) { return std::fabs(a - b) <= 1e-7 * (1 + std::fabs(a) + std::fabs(b)); }
 
 // Reports a peer benchmark whose answer on table case k differs from the
-// kernel's; the benchmark then times nothing.
-void Differs(benchmark::State& state, char const* what, int k) {
+// kernel's; the benchmark then times nothing. Returns false.
+bool Differs(benchmark::State& state, char const* what, int k) {
   state.SkipWithError((std::string(what) + " differs from the kernel's on case " + std::to_string(k)).c_str());
+  return false;
 }
 
 // The table's 2D lines as kernel items on one support, with the references
@@ -188,6 +189,21 @@ bool SameLists(KXTList<double> const& a, KXTList<double> const& b) {
   return true;
 }
 
+// The peer gives the foot itself, the kernel its parameters: the same point.
+[[gnu::noinline]] bool SameFeet(benchmark::State& state, KXGeomPlane const& kx, EigenPlane const& e,
+                                std::vector<Eigen::Vector3d> const& points) {
+  Cases const& c = Data();
+  for (int k = 0; k < kCases; ++k) {
+    Eigen::Vector3d const q = e.plane.projection(points[k]);
+    KXDPoint2 const uv = kx.ProjectOn(c.points[k]);
+    KXDPoint3 foot;
+    kx.Get3DPosition(uv.x, uv.y, foot);
+    if (!Near(q.x(), foot.x) || !Near(q.y(), foot.y) || !Near(q.z(), foot.z))
+      return Differs(state, "the projection", k);
+  }
+  return true;
+}
+
 void BM_PlaneProjection_KX(benchmark::State& state) {
   Cases const& c = Data();
   KXGeomPlane const plane(c.origin, c.normal, c.xAxis);
@@ -207,16 +223,7 @@ void BM_PlaneProjection_Eigen(benchmark::State& state) {
   EigenPlane const e(kx);
   std::vector<Eigen::Vector3d> points;
   for (KXDPoint3 const& p : c.points) points.push_back(E(p));
-  // The peer gives the foot itself, the kernel its parameters: the same
-  // point.
-  for (int k = 0; k < kCases; ++k) {
-    Eigen::Vector3d const q = e.plane.projection(points[k]);
-    KXDPoint2 const uv = kx.ProjectOn(c.points[k]);
-    KXDPoint3 foot;
-    kx.Get3DPosition(uv.x, uv.y, foot);
-    if (!Near(q.x(), foot.x) || !Near(q.y(), foot.y) || !Near(q.z(), foot.z))
-      return Differs(state, "the projection", k);
-  }
+  if (!SameFeet(state, kx, e, points)) return;
   int i = 0;
   for (auto _ : state) {
     Eigen::Vector3d q = e.plane.projection(points[i]);
@@ -226,6 +233,22 @@ void BM_PlaneProjection_Eigen(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PlaneProjection_Eigen);
+
+[[gnu::noinline]] bool SamePlaneCrossings(benchmark::State& state, KXGeomPlane const& kx, EigenPlane const& e,
+                                          std::vector<Line3> const& lines) {
+  Cases const& c = Data();
+  for (int k = 0; k < kCases; ++k) {
+    KXDPoint2 uv;
+    double t = 0;
+    int const code = kx.IntersectLine(c.points[k], c.directions[k], uv, t);
+    Eigen::Vector2d euv(0, 0);
+    double et = 0;
+    if (EigenIntersectLine(e, lines[k], euv, et) != code || !Near(et, t) || !Near(euv.x(), uv.x) ||
+        !Near(euv.y(), uv.y))
+      return Differs(state, "the line-plane crossing", k);
+  }
+  return true;
+}
 
 void BM_LinePlaneIntersection_KX(benchmark::State& state) {
   Cases const& c = Data();
@@ -250,16 +273,7 @@ void BM_LinePlaneIntersection_Eigen(benchmark::State& state) {
   EigenPlane const e(kx);
   std::vector<Line3> lines;
   for (int k = 0; k < kCases; ++k) lines.emplace_back(E(c.points[k]), E(c.directions[k]));
-  for (int k = 0; k < kCases; ++k) {
-    KXDPoint2 uv;
-    double t = 0;
-    int const code = kx.IntersectLine(c.points[k], c.directions[k], uv, t);
-    Eigen::Vector2d euv(0, 0);
-    double et = 0;
-    if (EigenIntersectLine(e, lines[k], euv, et) != code || !Near(et, t) || !Near(euv.x(), uv.x) ||
-        !Near(euv.y(), uv.y))
-      return Differs(state, "the line-plane crossing", k);
-  }
+  if (!SamePlaneCrossings(state, kx, e, lines)) return;
   int i = 0;
   for (auto _ : state) {
     // The same outputs: the kind of answer, the line's parameter and the
@@ -291,21 +305,27 @@ void BM_Curve2DPositionThroughPlane_KX(benchmark::State& state) {
 }
 BENCHMARK(BM_Curve2DPositionThroughPlane_KX);
 
-void BM_Curve2DPositionThroughPlane_Eigen(benchmark::State& state) {
+// The checks of the answers stay out of line, so that each peer loop is
+// compiled as it would be alone.
+[[gnu::noinline]] bool SamePositions(benchmark::State& state, EigenPlane const& e, EigenLines2D const& lines) {
   Cases const& c = Data();
   KXGeomPlane plane(c.origin, c.normal, c.xAxis);
-  EigenPlane const e(plane);
-  EigenLines2D const lines(c);
-  {
-    KXLines2D const kx(c, R<KXGeomSurf>(&plane));
-    for (int k = 0; k < kCases; ++k) {
-      KXDPoint3 p;
-      static_cast<KXGeomCurve2D const*>(kx.lines[k])->Get3DPosition(c.params[k], p);
-      Eigen::Vector2d const uv = lines.lines[k].pointAt(c.params[k]);
-      Eigen::Vector3d const q = e.origin + uv.x() * e.x + uv.y() * e.y;
-      if (!Near(q.x(), p.x) || !Near(q.y(), p.y) || !Near(q.z(), p.z)) return Differs(state, "the position", k);
-    }
+  KXLines2D const kx(c, R<KXGeomSurf>(&plane));
+  for (int k = 0; k < kCases; ++k) {
+    KXDPoint3 p;
+    static_cast<KXGeomCurve2D const*>(kx.lines[k])->Get3DPosition(c.params[k], p);
+    Eigen::Vector2d const uv = lines.lines[k].pointAt(c.params[k]);
+    Eigen::Vector3d const q = e.origin + uv.x() * e.x + uv.y() * e.y;
+    if (!Near(q.x(), p.x) || !Near(q.y(), p.y) || !Near(q.z(), p.z)) return Differs(state, "the position", k);
   }
+  return true;
+}
+
+void BM_Curve2DPositionThroughPlane_Eigen(benchmark::State& state) {
+  Cases const& c = Data();
+  EigenPlane const e(KXGeomPlane(c.origin, c.normal, c.xAxis));
+  EigenLines2D const lines(c);
+  if (!SamePositions(state, e, lines)) return;
   int i = 0;
   for (auto _ : state) {
     Eigen::Vector2d uv = lines.lines[i].pointAt(c.params[i]);
@@ -316,6 +336,21 @@ void BM_Curve2DPositionThroughPlane_Eigen(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Curve2DPositionThroughPlane_Eigen);
+
+[[gnu::noinline]] bool SameLineCrossings(benchmark::State& state, EigenLines2D const& e) {
+  KXLines2D const kx(Data(), R<KXGeomSurf>());
+  KXTList<double> tThis, tOther, kThis, kOther;
+  KXTList<short> kinds, kKinds;
+  for (int k = 0; k < kCases; ++k) {
+    int const j = (k + 1) & (kCases - 1);
+    tThis.count = tOther.count = kinds.count = kThis.count = kOther.count = kKinds.count = 0;
+    int const n = kx.lines[k]->IntersectLine2D(-1e9, 1e9, kx.refs[j], kThis, kOther, kKinds);
+    if (EigenIntersectLines(-1e9, 1e9, e.lines[k], e.lines[j], e.planes[j], tThis, tOther, kinds) != n ||
+        !SameLists(tThis, kThis) || !SameLists(tOther, kOther))
+      return Differs(state, "the crossing of 2D lines", k);
+  }
+  return true;
+}
 
 void BM_IntersectLine2D_KX(benchmark::State& state) {
   Cases const& c = Data();
@@ -340,19 +375,7 @@ void BM_IntersectLine2D_Eigen(benchmark::State& state) {
   EigenLines2D const e(c);
   KXTList<double> tThis, tOther;
   KXTList<short> kinds;
-  {
-    KXLines2D const kx(c, R<KXGeomSurf>());
-    KXTList<double> kThis, kOther;
-    KXTList<short> kKinds;
-    for (int k = 0; k < kCases; ++k) {
-      int const j = (k + 1) & (kCases - 1);
-      tThis.count = tOther.count = kinds.count = kThis.count = kOther.count = kKinds.count = 0;
-      int const n = kx.lines[k]->IntersectLine2D(-1e9, 1e9, kx.refs[j], kThis, kOther, kKinds);
-      if (EigenIntersectLines(-1e9, 1e9, e.lines[k], e.lines[j], e.planes[j], tThis, tOther, kinds) != n ||
-          !SameLists(tThis, kThis) || !SameLists(tOther, kOther))
-        return Differs(state, "the crossing of 2D lines", k);
-    }
-  }
+  if (!SameLineCrossings(state, e)) return;
   int i = 0;
   for (auto _ : state) {
     tThis.count = tOther.count = kinds.count = 0;
@@ -365,6 +388,22 @@ void BM_IntersectLine2D_Eigen(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_IntersectLine2D_Eigen);
+
+[[gnu::noinline]] bool SameRayCrossings(benchmark::State& state, EigenLines2D const& e) {
+  Cases const& c = Data();
+  KXLines2D const kx(c, R<KXGeomSurf>());
+  KXTList<double> tCurve, tRay, kCurve, kRay;
+  for (int k = 0; k < kCases; ++k) {
+    int const j = (k + 1) & (kCases - 1);
+    tCurve.count = tRay.count = kCurve.count = kRay.count = 0;
+    int const n =
+        static_cast<KXGeomCurve2D const*>(kx.lines[k])->IntersectRay(c.points2[j], c.directions2[j], kCurve, kRay);
+    if (EigenIntersectRay(e.lines[k], e.planes[k], e.lines[j], tCurve, tRay) != n || !SameLists(tCurve, kCurve) ||
+        !SameLists(tRay, kRay))
+      return Differs(state, "the ray crossing", k);
+  }
+  return true;
+}
 
 void BM_IntersectRay_KX(benchmark::State& state) {
   Cases const& c = Data();
@@ -387,19 +426,7 @@ void BM_IntersectRay_Eigen(benchmark::State& state) {
   Cases const& c = Data();
   EigenLines2D const e(c);
   KXTList<double> tCurve, tRay;
-  {
-    KXLines2D const kx(c, R<KXGeomSurf>());
-    KXTList<double> kCurve, kRay;
-    for (int k = 0; k < kCases; ++k) {
-      int const j = (k + 1) & (kCases - 1);
-      tCurve.count = tRay.count = kCurve.count = kRay.count = 0;
-      int const n =
-          static_cast<KXGeomCurve2D const*>(kx.lines[k])->IntersectRay(c.points2[j], c.directions2[j], kCurve, kRay);
-      if (EigenIntersectRay(e.lines[k], e.planes[k], e.lines[j], tCurve, tRay) != n || !SameLists(tCurve, kCurve) ||
-          !SameLists(tRay, kRay))
-        return Differs(state, "the ray crossing", k);
-    }
-  }
+  if (!SameRayCrossings(state, e)) return;
   int i = 0;
   for (auto _ : state) {
     // The ray's parameter and the line's parameter of the crossing, kept
