@@ -129,10 +129,13 @@ struct EigenPlane {
   }
 };
 
+// The peer's operations are forced inline, as they would be when written in
+// the timed loop itself (the checks call them too).
+
 // Line against plane with the kernel's answer: 1 crossing at t with its
 // parameters, 2 the line lies within 0.1 of the plane (t = 0, the origin's
 // parameters), 0 parallel and apart.
-int EigenIntersectLine(EigenPlane const& e, Line3 const& line, Eigen::Vector2d& uv, double& t) {
+[[gnu::always_inline]] inline int EigenIntersectLine(EigenPlane const& e, Line3 const& line, Eigen::Vector2d& uv, double& t) {
   if (std::fabs(e.plane.normal().dot(line.direction())) >= 1e-5) {
     t = line.intersectionParameter(e.plane);
     uv = e.Parameters(line.pointAt(t));
@@ -149,7 +152,7 @@ int EigenIntersectLine(EigenPlane const& e, Line3 const& line, Eigen::Vector2d& 
 // Two 2D lines with the kernel's answer: parallel lines apart give nothing,
 // the same line (within 0.1) both ends of [lo, hi] with kinds 1 and -1, a
 // crossing both lines' parameters, kept within the bounds.
-int EigenIntersectLines(double lo, double hi, Line2 const& a, Line2 const& b, Plane2 const& bPlane,
+[[gnu::always_inline]] inline int EigenIntersectLines(double lo, double hi, Line2 const& a, Line2 const& b, Plane2 const& bPlane,
                         KXTList<double>& tThis, KXTList<double>& tOther, KXTList<short>& kinds) {
   // For unit directions, the other's normal against this direction is their
   // cross product up to its sign.
@@ -170,7 +173,7 @@ int EigenIntersectLines(double lo, double hi, Line2 const& a, Line2 const& b, Pl
 
 // A ray against a 2D line with the kernel's answer: -1 when the ray lies on
 // the line, 0 parallel apart or crossing behind, 1 with both parameters.
-int EigenIntersectRay(Line2 const& line, Plane2 const& linePlane, Line2 const& ray, KXTList<double>& tCurve,
+[[gnu::always_inline]] inline int EigenIntersectRay(Line2 const& line, Plane2 const& linePlane, Line2 const& ray, KXTList<double>& tCurve,
                       KXTList<double>& tRay) {
   if (std::fabs(linePlane.normal().dot(ray.direction())) < 1e-5)
     return std::fabs(linePlane.signedDistance(ray.origin())) < 1e-5 ? -1 : 0;
@@ -179,6 +182,15 @@ int EigenIntersectRay(Line2 const& line, Plane2 const& linePlane, Line2 const& r
   tRay.Add(s);
   tCurve.Add((ray.pointAt(s) - line.origin()).dot(line.direction()));
   return 1;
+}
+
+// Makes the lists' addresses known outside, so that a timed loop keeps them
+// in memory as a call into the kernel must: the answers are their contents,
+// and an inlined peer could otherwise keep counts in registers and skip
+// stores.
+template <class... L>
+void Escape(L&... lists) {
+  (benchmark::DoNotOptimize(&lists), ...);
 }
 
 // Whether two runs appended the same answers.
@@ -376,6 +388,7 @@ void BM_IntersectLine2D_Eigen(benchmark::State& state) {
   KXTList<double> tThis, tOther;
   KXTList<short> kinds;
   if (!SameLineCrossings(state, e)) return;
+  Escape(tThis, tOther, kinds);
   int i = 0;
   for (auto _ : state) {
     tThis.count = tOther.count = kinds.count = 0;
@@ -427,6 +440,7 @@ void BM_IntersectRay_Eigen(benchmark::State& state) {
   EigenLines2D const e(c);
   KXTList<double> tCurve, tRay;
   if (!SameRayCrossings(state, e)) return;
+  Escape(tCurve, tRay);
   int i = 0;
   for (auto _ : state) {
     // The ray's parameter and the line's parameter of the crossing, kept
