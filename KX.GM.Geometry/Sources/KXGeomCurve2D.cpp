@@ -16,6 +16,11 @@ char const kSource[] = "KX.GM.Geometry/Sources/KXGeomCurve2D";
 
 bool IsBSpline2D(int code) { return KXGeomItem::IsGeomType(code, KXGeomItem::BSpline2D); }
 
+// Makes room for one more value. Out of line: the callers' lists are reused
+// and seldom grow, and the growth's calls would otherwise cost the hot path
+// its registers.
+[[gnu::cold, gnu::noinline]] void GrowForOne(KXTList<double>& list) { list._Resize(list.count + 1); }
+
 }  // namespace
 
 KXGeomCurve2D::KXGeomCurve2D() { InitItem(-1, Curve2D, 0); }
@@ -199,10 +204,10 @@ int KXGeomCurve2D::IntersectRay(KXDPoint2 const& origin, KXDVector2 const& dir, 
     // One list after the other, so the same list given twice still receives
     // s then t.
     int const ahead = !(s < -1e-5);
-    tRay._Resize(tRay.count + 1);
+    if (tRay.count >= tRay.capacity) GrowForOne(tRay);
     tRay.items[tRay.count] = s;
     tRay.count += ahead;
-    tCurve._Resize(tCurve.count + 1);
+    if (tCurve.count >= tCurve.capacity) GrowForOne(tCurve);
     tCurve.items[tCurve.count] = line.ProjectOn(crossing);
     tCurve.count += ahead;
     return ahead;
