@@ -16,6 +16,11 @@ char const kSource[] = "KX.GM.Geometry/Sources/KXGeomCurve2D";
 
 bool IsBSpline2D(int code) { return KXGeomItem::IsGeomType(code, KXGeomItem::BSpline2D); }
 
+// Makes room for one more value. Out of line: the callers' lists are reused
+// and seldom grow, and the growth's calls would otherwise cost the hot path
+// its registers.
+[[gnu::cold, gnu::noinline]] void GrowForOne(KXTList<double>& list) { list._Resize(list.count + 1); }
+
 }  // namespace
 
 KXGeomCurve2D::KXGeomCurve2D() { InitItem(-1, Curve2D, 0); }
@@ -192,10 +197,20 @@ int KXGeomCurve2D::IntersectRay(KXDPoint2 const& origin, KXDVector2 const& dir, 
     if (!rayVertical && !lineVertical && std::fabs(slope - k) < 1e-5) return std::fabs(offset - e) < 1e-5 ? -1 : 0;
     KXDPoint2 const crossing = KXGeomLine2D::_Crossing(slope, offset, k, e);
     double const s = (crossing - origin).Dot(dir);
-    if (s < -1e-5) return 0;
-    tRay.Add(s);
-    tCurve.Add(line.ProjectOn(crossing));
-    return 1;
+    // Rays cast across many lines cross ahead about as often as behind, and
+    // the answer is known only at the end of two chained divisions: a branch
+    // on it would be mispredicted half the time. Both values are written
+    // into reserved slots and each count advances by the answer instead.
+    // One list after the other, so the same list given twice still receives
+    // s then t.
+    int const ahead = !(s < -1e-5);
+    if (tRay.count >= tRay.capacity) GrowForOne(tRay);
+    tRay.items[tRay.count] = s;
+    tRay.count += ahead;
+    if (tCurve.count >= tCurve.capacity) GrowForOne(tCurve);
+    tCurve.items[tCurve.count] = line.ProjectOn(crossing);
+    tCurve.count += ahead;
+    return ahead;
   }
   if (IsBSpline2D(code)) return _IntersectRayOnCarrier(origin, dir, tCurve, tRay);
   return 0;

@@ -41,6 +41,17 @@ void LimitsOf(KXGeomSurf const& s, double& uMin, double& uMax, double& vMin, dou
   s.GetLimits(uMin, uMax, vMin, vMax);
 }
 
+// IsParallel of the line (o, d) and the line (o2, d2): 0 not parallel, 1
+// parallel apart, 10 the same line within 0.1, negative for opposite
+// directions. Kept here so that the crossing of two lines, which has both
+// lines in hand, tests them without a call.
+int ParallelKind(KXDPoint2 const& o, KXDVector2 const& d, KXDPoint2 const& o2, KXDVector2 const& d2) {
+  if (std::fabs(d.Cross(d2)) > 1e-5) return 0;
+  bool const same = std::fabs((o - o2).Cross(d)) < 0.10001;
+  if (d.Dot(d2) >= 0) return same ? 10 : 1;
+  return same ? -10 : -1;
+}
+
 template <class P>
 void Prepend(KXTList<P>& list, KXTList<P>& samples) {
   if (list.count) samples.Add(list);
@@ -174,10 +185,7 @@ int KXGeomLine2D::Transform2D(KXDTransform2 const& t) {
 
 int KXGeomLine2D::IsParallel(R<KXGeomLine2D> const& other) const {
   KXGeomLine2D const* o = other.Get();
-  if (!o || std::fabs(_direction.Cross(o->_direction)) > 1e-5) return 0;
-  bool const same = std::fabs((_origin - o->_origin).Cross(_direction)) < 0.10001;
-  if (_direction.Dot(o->_direction) >= 0) return same ? 10 : 1;
-  return same ? -10 : -1;
+  return o ? ParallelKind(_origin, _direction, o->_origin, o->_direction) : 0;
 }
 
 int KXGeomLine2D::IsEqual(R<KXGeomLine2D> const& other) const {
@@ -191,7 +199,7 @@ int KXGeomLine2D::IntersectLine2D(double a, double b, R<KXGeomLine2D> const& oth
   KXGeomLine2D const* o = other.Get();
   if (!o) return 0;
   double const lo = std::min(a, b), hi = std::max(a, b);
-  int const k = IsParallel(other);
+  int const k = ParallelKind(_origin, _direction, o->_origin, o->_direction);
   if (k == 1 || k == -1) return 0;
   if (k == 10 || k == -10) {
     KXDPoint2 pLo, pHi;
