@@ -61,8 +61,11 @@ class KXDocument : public KXObject {
   R<KXSpecification> GetObject(KXString const& id) const;
   /// The ID table, by which the model-file reader resolves references.
   IDTable& GetIDTable() { return _ids; }
-  /// The objects added to the document, in the order they were added.
+  /// The objects added to the document, in the order they were added; the
+  /// entries of objects that died read null until they are swept out.
   KXTHashtable<R<KXSpecification>> const& GetObjects() const { return _objects; }
+  /// How many of them are alive.
+  KXInteger GetObjectCount() const;
 
   /// After a file is read: InitializeAfterUnstream of every live object in
   /// order, stopping at the first failure, whose result it returns; 0 when
@@ -78,10 +81,14 @@ class KXDocument : public KXObject {
   void SetModified(int modified) { _modified = modified; }
 
  private:
+  /// Sweeps out the dead entries and the one of the object leaving now.
+  void _Compact(KXSpecification const* leaving);
+
   CreationMode _creationMode = Normal;
   KXInteger _modified = 0;
   /// The objects added (an object leaves when it dies).
   KXTHashtable<R<KXSpecification>> _objects;
+  KXInteger _dead = 0;
   IDTable _ids;
   R<KXMathFactory> _mathFactory;
 };

@@ -93,6 +93,8 @@ R<KXDocument> KXDocument::GetDocument(R<KXObject> const& object) {
   return found ? *document : R<KXDocument>();
 }
 
+KXInteger KXDocument::GetObjectCount() const { return _objects.GetCount() - _dead; }
+
 void KXDocument::AddObject(R<KXSpecification> const& spec) {
   KXSpecification* object = spec.Get();
   if (!object) return;
@@ -111,8 +113,21 @@ int KXDocument::RemoveObject(KXString const& id, R<KXSpecification> const& spec)
   if (!object) return 1;
   if (!id.IsEmpty()) _ids.Remove(id);
   State().owners.Remove(KXPointer(static_cast<KXObject*>(object)));
-  _objects.Remove(spec);
+  // The set's removal moves its last entry into the hole, and the objects
+  // must stay in the order they were added: the entry is left to read as
+  // dead, and the dead are swept out once they are as many as the living.
+  if (_objects.Contains(spec) && ++_dead > 32 && _dead * 2 > _objects.GetCount()) _Compact(object);
   return 0;
+}
+
+void KXDocument::_Compact(KXSpecification const* leaving) {
+  KXTHashtable<R<KXSpecification>> live;
+  for (KXInteger i = 0; i < _objects.GetCount(); ++i) {
+    KXSpecification* spec = _objects.At(i).Get();
+    if (spec && spec != leaving) live.Insert(_objects.At(i));
+  }
+  _objects = live;
+  _dead = 0;
 }
 
 R<KXSpecification> KXDocument::GetObject(KXString const& id) const {
