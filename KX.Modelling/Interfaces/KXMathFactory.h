@@ -18,5 +18,5 @@ class KXMathFactory : public KXContainer {
 
   /// A new variable of the kind with the name as its identifier, appended to
   /// the container.
-  virtual R<KXVariable> CreateVariable(KXString const& name, KXAttribute::Type type);
+  virtual R<KXVariable> CreateVariable(KXString const& name, KXAttribute::Type type) = 0;
 };

@@ -64,6 +64,10 @@ class KXSpecificationPropertyList {
     /// The index of the first entry that is the specification, or a link
     /// whose target it is; -1 when none. Copies nothing.
     KXInteger FindSpec(KXSpecificationBase const* spec) const;
+    /// The index of the one entry that is the specification itself (links
+    /// do not count), for a specification the list holds at most once:
+    /// searched from both ends at the same time; -1 when none.
+    KXInteger FindOnlySpec(KXSpecificationBase const* spec) const;
     /// The owner's part of its own destruction, run while the owner is still
     /// whole (also during a rollback): each live element loses the owner as
     /// father (the owner saved before and after) and is deleted when the

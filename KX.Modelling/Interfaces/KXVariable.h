@@ -15,6 +15,6 @@ class KXVariable : public KXValue {
   ~KXVariable() override;
 
   /// Stores the value by the variable's kind (nothing when it is equal); the
-  /// int has no effect.
-  virtual void SetValue(double value, int unused);
+  /// int has no effect. Given by the values of the design model.
+  virtual void SetValue(double value, int unused) = 0;
 };

@@ -1,13 +1,8 @@
 #include "KXSpecPath.h"
 
-// The class type only: the path's operations come with the links of the
-// design model.
-KXType const& KXSpecPath::_MakeType() {
-  static KXType const type(KXString(u"KXSpecPath"), KXLinkBase::GetClassType());
-  return type;
-}
+// The class type and life cycle only: the path's walk comes with the links
+// of the design model.
+KX_DEFINE_TYPE(KXSpecPath, KXLinkBase)
 
-KXType const& KXSpecPath::GetClassType() {
-  static KXType const* const type = &_MakeType();
-  return *type;
-}
+KXSpecPath::KXSpecPath() = default;
+KXSpecPath::~KXSpecPath() = default;

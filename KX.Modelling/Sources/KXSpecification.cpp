@@ -101,6 +101,24 @@ int DirectSpecAlongChain(KXSpecification const& spec, KXString const& name, R<KX
 
 }  // namespace
 
+namespace {
+
+// The entry of a dying specification in a list of the holder: the entry of
+// the specification itself (a link to it is another father). When the
+// holder holds it once, it is searched from both ends at once: members that
+// die in list order or last first cost nothing to find (and removing the
+// last entry moves nothing), so a list is not searched again and again as
+// its members die.
+KXInteger IndexOfDying(KXSpecification const& holder, KXSpecification::SpecListProperty::KXInstance const& list,
+                       KXSpecificationBase const* dying) {
+  int found;
+  auto const* info = dying->GetFatherTable().Get(R<KXSpecificationBase>(&holder), found);
+  if (found && info->count == 1) return list.FindOnlySpec(dying);
+  return list.FindSpec(dying);
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- life cycle
 
 // GCC takes the recording of the new block's address for a read of the
@@ -159,8 +177,11 @@ KXSpecification::~KXSpecification() {
     if (!father || !father->GetType().Is(KXSpecification::GetClassType())) continue;
     KXSpecification* holder = static_cast<KXSpecification*>(father);
     if (father->GetType().Is(KXContainer::GetClassType())) {
-      R<KXSpecification> dying(me);
-      (void)holder->_RemoveSpecInList(Specifications(), dying);
+      SpecListProperty const* descriptor = nullptr;
+      KXSpecification* owner = holder->_FindSpecList(Specifications(), descriptor);
+      if (!owner) continue;
+      KXInteger index = IndexOfDying(*owner, descriptor->GetInstance(*owner), this);
+      if (index >= 0) (void)owner->_RemoveSpecInList(Specifications(), static_cast<int>(index));
     } else {
       father->SaveToChangeLog();
       holder->_RemoveSpecBeforeDelete(me);
@@ -973,9 +994,10 @@ void KXSpecification::_RemoveSpecBeforeDelete(R<KXSpecification> const& dying) {
   if (Introspector().GetAllPropertyList(*this, lists)) return;
   for (KXInteger i = 0; i < lists->GetCount(); ++i) {
     SpecListProperty const* descriptor = lists->ValueAt(i);
-    KXInteger index = descriptor->GetInstance(*this).FindSpec(dying.Get());
+    SpecListProperty::KXInstance& list = descriptor->GetInstance(*this);
+    KXInteger index = IndexOfDying(*this, list, dying.Get());
     if (index < 0) continue;
-    (void)descriptor->GetInstance(*this).RemoveValue(*this, index, descriptor->GetInvalidationType());
+    (void)list.RemoveValue(*this, index, descriptor->GetInvalidationType());
     return;
   }
 }

@@ -151,6 +151,18 @@ KXInteger KXSpecificationPropertyList<T>::KXInstance::FindSpec(KXSpecificationBa
 }
 
 template <class T>
+KXInteger KXSpecificationPropertyList<T>::KXInstance::FindOnlySpec(KXSpecificationBase const* spec) const {
+  if constexpr (kIsSpec) {
+    if (!spec) return -1;
+    for (KXInteger low = 0, high = _list.count - 1; low <= high; ++low, --high) {
+      if (_list.items[high].Get() == spec) return high;
+      if (_list.items[low].Get() == spec) return low;
+    }
+  }
+  return -1;
+}
+
+template <class T>
 void KXSpecificationPropertyList<T>::KXInstance::_DestroyForOwner(KXSpecificationBase& owner) {
   if constexpr (kIsSpec) {
     KXTList<T> elements(_list);

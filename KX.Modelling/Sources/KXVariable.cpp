@@ -1,13 +1,9 @@
 #include "KXVariable.h"
 
-// The class type only: the variable's operations come with the values of
-// the design model.
-KXType const& KXVariable::_MakeType() {
-  static KXType const type(KXString(u"KXVariable"), KXValue::GetClassType());
-  return type;
-}
+// The class type and life cycle only: the variable's values, evaluation and
+// XML form come with the values of the design model.
+KX_DEFINE_TYPE(KXVariable, KXValue)
 
-KXType const& KXVariable::GetClassType() {
-  static KXType const* const type = &_MakeType();
-  return *type;
-}
+KXVariable::KXVariable() = default;
+KXVariable::KXVariable(KXAttribute::Type type) : KXValue(type) {}
+KXVariable::~KXVariable() = default;

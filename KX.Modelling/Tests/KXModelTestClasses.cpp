@@ -1,11 +1,14 @@
 #include "KXModelTestClasses.h"
 
 #include "KXAttWithData.h"
+#include "KXContainer.h"
 
 KX_DEFINE_TYPE(KXTestPart, KXSpecification)
 KX_DEFINE_TYPE(KXTestOther, KXSpecification)
 KX_DEFINE_TYPE(KXTestValue, KXValue)
 KX_DEFINE_TYPE(KXTestLink, KXLinkBase)
+KX_DEFINE_TYPE(KXTestVariable, KXVariable)
+KX_DEFINE_TYPE(KXTestMathFactory, KXMathFactory)
 
 KXSpecificationProperty<int> const KXTestPart::countProperty(&KXTestPart::count, 1, &KXTestPart::GetcountDefault);
 KXSpecificationProperty<double> const KXTestPart::widthProperty(&KXTestPart::width, 4, &KXTestPart::GetwidthDefault);
@@ -68,6 +71,9 @@ void KXTestRegisterModel() {
     in.AddProperty(other, KXString(u"Parts"), KXTestOther::PartsProperty);
     RegisterSpec(KXTestValue::GetClassType());
     RegisterSpec(KXTestLink::GetClassType());
+    RegisterSpec(KXTestVariable::GetClassType());
+    RegisterSpec(KXTestMathFactory::GetClassType());
+    Register_KXContainer_Callbacks(KXTestMathFactory::GetClassType());
     struct Holder {
       KXType const& type;
       void (*own)(KXType const&);

@@ -8,6 +8,8 @@
 #include "KXChangeLog.h"
 #include "KXFactories.h"
 #include "KXLinkBase.h"
+#include "KXMathFactory.h"
+#include "KXVariable.h"
 #include "KXSpecification.h"
 #include "KXSpecificationIntrospector.h"
 #include "KXValue.h"
@@ -102,6 +104,34 @@ class KXTestLink : public KXLinkBase {
   int Update() override {
     ++updates;
     return KXLinkBase::Update();
+  }
+};
+
+/// A variable of kind double holding what it is given.
+class KXTestVariable : public KXVariable {
+  KX_DECLARE_TYPE()
+
+ public:
+  explicit KXTestVariable(KXAttribute::Type type) : KXVariable(type) {}
+  void SetValue(double value, int) override {
+    number = value;
+    Invalidate(1);
+  }
+  KXString EvalString() override { return KXString(); }
+  double EvalDouble() override { return number; }
+  double number = 0;
+};
+
+/// A math factory that makes test variables.
+class KXTestMathFactory : public KXMathFactory {
+  KX_DECLARE_TYPE()
+
+ public:
+  R<KXVariable> CreateVariable(KXString const& name, KXAttribute::Type type) override {
+    auto* variable = new KXTestVariable(type);
+    if (!name.IsEmpty()) variable->SetID(name);
+    Specifications.AddValue(*this, R<KXSpecificationBase>(variable), 1);
+    return R<KXVariable>(variable);
   }
 };
 

@@ -241,11 +241,16 @@ TEST_F(SpecificationTest, DyingSpecificationLeavesNoReference) {
   dying->SetID(KXString(u"dying"));
   (void)container->_AddSpec(KXString(u"Specifications"), SRef(dying));
   (void)user->_SetSpec(KXString(u"width"), SRef(dying), 0);
+  // A link to it comes first in the list: the link is another father, and its entry stays.
+  auto* link = new KXTestLink(SRef(dying));
+  Own d(link);
+  (void)lister->_AddSpec(KXString(u"Parts"), SRef(link));
   (void)lister->_AddSpec(KXString(u"Parts"), SRef(dying));
   delete dying;
   EXPECT_EQ(container->Specifications.GetCount(), 0);
   EXPECT_EQ(user->width.GetFlags(), 0);
-  EXPECT_EQ(lister->Parts.GetCount(), 0);
+  ASSERT_EQ(lister->Parts.GetCount(), 1);
+  EXPECT_EQ(lister->Parts.GetList()[0].Get(), link);
   EXPECT_EQ(scope.Document().GetObject(KXString(u"dying")).Get(), nullptr);
 }
 
@@ -303,6 +308,38 @@ TEST_F(SpecificationTest, DefinedByCodes) {
   EXPECT_EQ(shape->GetFatherTable().GetCount(), 0);
 }
 
+TEST_F(SpecificationTest, DoublesSetThroughVariables) {
+  auto* loose = new KXTestPart;  // no document, no math factory: nothing happens
+  Own own0(loose);
+  loose->_SetDoubleVar(KXString(u"width"), 3, 1);
+  EXPECT_EQ(loose->width.GetFlags(), 0);
+
+  KXTestDocumentScope scope;
+  auto* factory = new KXTestMathFactory;
+  Own own1(factory);
+  scope.Document().SetMathFactory(R<KXMathFactory>(factory));
+  auto* part = new KXTestPart;
+  Own own2(part);
+  (void)part->_SetDouble(KXString(u"width"), 1, 0);
+  part->_SetDoubleVar(KXString(u"width"), 3, 1);  // the plain value becomes a new anonymous variable
+  SRef variable;
+  ASSERT_EQ(part->_GetSpec(KXString(u"width"), variable), 0);
+  ASSERT_TRUE(variable->GetType().Is(KXVariable::GetClassType()));
+  EXPECT_EQ(variable->GetIsAggregatedBy().GetObject(), part);
+  double width = 0;
+  EXPECT_EQ(part->_GetDouble(KXString(u"width"), width), 0);
+  EXPECT_EQ(width, 3);
+  part->_SetDoubleVar(KXString(u"width"), 5, 1);  // the same variable takes the value
+  SRef again;
+  ASSERT_EQ(part->_GetSpec(KXString(u"width"), again), 0);
+  EXPECT_EQ(again.Get(), variable.Get());
+  EXPECT_EQ(part->_GetDouble(KXString(u"width"), width), 0);
+  EXPECT_EQ(width, 5);
+  delete part;  // the aggregated variable goes with it, and leaves the factory
+  EXPECT_EQ(variable.Get(), nullptr);
+  EXPECT_EQ(factory->Specifications.GetCount(), 0);
+}
+
 TEST_F(SpecificationTest, ValueHoldersAndAttributes) {
   KXAttWithDataDouble d;
   KXAttWithDataInteger i;
@@ -313,6 +350,14 @@ TEST_F(SpecificationTest, ValueHoldersAndAttributes) {
   EXPECT_EQ(i.GetValue(), 0);
   EXPECT_EQ(s.GetValue(), KXString());
   EXPECT_EQ(p.GetValue().Get(), nullptr);
+  // Defined, but by a value that delivers nothing: the class's default.
+  KXTestValue off(4);
+  off.active = 0;
+  (void)d.value.SetValueSpec(d, Ref(&off), 1);
+  EXPECT_EQ(d.GetValue(), 0.0);
+  off.active = 1;
+  EXPECT_EQ(d.GetValue(), 4.0);
+  (void)d.value.Undefine(d, 1);
 
   struct Case {
     char16_t const* word;
