@@ -135,6 +135,19 @@ class KXTestMathFactory : public KXMathFactory {
   }
 };
 
+/// The count and the propagate flag of the father's entry in the child's
+/// father table: 0 and -99 when it has none.
+inline int KXTestFatherCount(KXSpecificationBase const& child, KXSpecificationBase const& father) {
+  int found;
+  auto const* info = child.GetFatherTable().Get(R<KXSpecificationBase>(&father), found);
+  return found ? info->count : 0;
+}
+inline int KXTestFatherPropagate(KXSpecificationBase const& child, KXSpecificationBase const& father) {
+  int found;
+  auto const* info = child.GetFatherTable().Get(R<KXSpecificationBase>(&father), found);
+  return found ? info->propagate : -99;
+}
+
 /// Registers the test classes (and the value holders) with the introspector, once.
 void KXTestRegisterModel();
 

@@ -16,17 +16,6 @@ class SpecificationBaseTest : public ::testing::Test {
   void SetUp() override { KXTestRegisterModel(); }
 };
 
-int CountOf(KXSpecificationBase const& child, KXSpecificationBase const& father) {
-  int found;
-  auto const* info = child.GetFatherTable().Get(Ref(&father), found);
-  return found ? info->count : 0;
-}
-
-int PropagateOf(KXSpecificationBase const& child, KXSpecificationBase const& father) {
-  int found;
-  auto const* info = child.GetFatherTable().Get(Ref(&father), found);
-  return found ? info->propagate : -99;
-}
 
 TEST_F(SpecificationBaseTest, InvalidationReachesFathersOnlyOnTheFirstChange) {
   KXTestDocumentScope scope;
@@ -114,8 +103,8 @@ TEST_F(SpecificationBaseTest, FatherCountsFlagsAndWalks) {
   holder->SetFather(Ref(child), 1);
   holder->SetFather(Ref(child), 1);
   silent->SetFather(Ref(child), 0);
-  EXPECT_EQ(CountOf(*child, *holder), 2);
-  EXPECT_EQ(PropagateOf(*child, *silent), 0);
+  EXPECT_EQ(KXTestFatherCount(*child, *holder), 2);
+  EXPECT_EQ(KXTestFatherPropagate(*child, *silent), 0);
 
   KXTList<Ref> all, fathers, direct;
   child->GetAllFathers(all);
@@ -137,10 +126,10 @@ TEST_F(SpecificationBaseTest, FatherCountsFlagsAndWalks) {
   EXPECT_EQ(silent->GetInvalid(), 0);
 
   holder->RemoveFather(Ref(child));
-  EXPECT_EQ(CountOf(*child, *holder), 1);
+  EXPECT_EQ(KXTestFatherCount(*child, *holder), 1);
   EXPECT_EQ(child->IsDeleteable(), 0);  // 1 + 1 declarations
   holder->RemoveFather(Ref(child));
-  EXPECT_EQ(CountOf(*child, *holder), 0);
+  EXPECT_EQ(KXTestFatherCount(*child, *holder), 0);
   EXPECT_EQ(child->IsDeleteable(), 1);  // one declaration left
   silent->RemoveFather(Ref(child));
   EXPECT_EQ(child->GetFatherTable().GetCount(), 0);
@@ -250,8 +239,8 @@ TEST_F(SpecificationBaseTest, RollbackLeavesFatherTablesToTheRecords) {
   father->RemoveFather(Ref(child));  // ignored too
   result->SetFather(Ref(child), 1);  // a result's relation is not recorded: kept
   KXChangeLog::ChangeRollbackCounter(-1);
-  EXPECT_EQ(CountOf(*child, *father), 1);
-  EXPECT_EQ(CountOf(*child, *result), 1);
+  EXPECT_EQ(KXTestFatherCount(*child, *father), 1);
+  EXPECT_EQ(KXTestFatherCount(*child, *result), 1);
 }
 
 TEST_F(SpecificationBaseTest, BrokenPropagationIsUndoneAtTheEnd) {
@@ -282,8 +271,8 @@ TEST_F(SpecificationBaseTest, BrokenPropagationIsUndoneAtTheEnd) {
   EXPECT_EQ(child->GetInvalid(), 0);
   EXPECT_EQ(other->GetInvalid(), 0);
   EXPECT_EQ(father->GetInvalid(), 0);
-  EXPECT_EQ(CountOf(*child, *father), 2);
-  EXPECT_EQ(PropagateOf(*child, *silent), 0);
+  EXPECT_EQ(KXTestFatherCount(*child, *father), 2);
+  EXPECT_EQ(KXTestFatherPropagate(*child, *silent), 0);
 }
 
 TEST_F(SpecificationBaseTest, DeadFatherEntriesArePruned) {

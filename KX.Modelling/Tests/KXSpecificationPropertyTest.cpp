@@ -22,17 +22,6 @@ class PropertyTest : public ::testing::Test {
   KXTestDocumentScope scope;
 };
 
-int CountOf(KXSpecificationBase const& child, KXSpecificationBase const& father) {
-  int found;
-  auto const* info = child.GetFatherTable().Get(Ref(&father), found);
-  return found ? info->count : 0;
-}
-
-int PropagateOf(KXSpecificationBase const& child, KXSpecificationBase const& father) {
-  int found;
-  auto const* info = child.GetFatherTable().Get(Ref(&father), found);
-  return found ? info->propagate : -99;
-}
 
 TEST(TruncToInt32, SaturatesAndMapsNaNToZero) {
   double const inf = std::numeric_limits<double>::infinity();
@@ -90,7 +79,7 @@ TEST_F(PropertyTest, DefiningSpecificationsAndTheirFathers) {
 
   (void)part->count.SetValueSpec(*part, Ref(first), 1);
   EXPECT_EQ(part->count.GetFlags(), 3);
-  EXPECT_EQ(PropagateOf(*first, *part), 1);
+  EXPECT_EQ(KXTestFatherPropagate(*first, *part), 1);
   int value = 0;
   ASSERT_EQ(part->count.GetValue(value), 0);
   EXPECT_EQ(value, 2);
@@ -101,24 +90,24 @@ TEST_F(PropertyTest, DefiningSpecificationsAndTheirFathers) {
   (void)part->count.SetValueSpec(*part, Ref(first), 1);
   EXPECT_EQ(saves.Saves(part), before);
   EXPECT_EQ(part->GetInvalid(), 0);
-  EXPECT_EQ(CountOf(*first, *part), 1);
+  EXPECT_EQ(KXTestFatherCount(*first, *part), 1);
 
   // Another definer: the owner moves from the old one to the new one.
   (void)part->count.SetValueSpec(*part, Ref(second), 1);
-  EXPECT_EQ(CountOf(*first, *part), 0);
-  EXPECT_EQ(PropagateOf(*second, *part), 1);
+  EXPECT_EQ(KXTestFatherCount(*first, *part), 0);
+  EXPECT_EQ(KXTestFatherPropagate(*second, *part), 1);
   ASSERT_EQ(part->count.GetValue(value), 0);
   EXPECT_EQ(value, -2);
   (void)part->title.SetValueSpec(*part, Ref(second), -1);
   KXString text;
   ASSERT_EQ(part->title.GetValue(text), 0);
   EXPECT_EQ(text, KXString(u"text"));
-  EXPECT_EQ(CountOf(*second, *part), 2);
+  EXPECT_EQ(KXTestFatherCount(*second, *part), 2);
 
   // A stored value in place of the definer leaves it.
   (void)part->count.SetValue(*part, 5, 1);
   (void)part->title.Undefine(*part, 1);
-  EXPECT_EQ(CountOf(*second, *part), 0);
+  EXPECT_EQ(KXTestFatherCount(*second, *part), 0);
 }
 
 TEST_F(PropertyTest, ReadsThroughInactiveDeletedAndLinkedDefiners) {
@@ -201,8 +190,8 @@ TEST_F(PropertyTest, ListIndexesAndFatherFlags) {
 
   refs.AddValue(*owner, Ref(a), -1);  // propagate 0: a's changes do not reach the owner
   parts.AddValue(*owner, Ref(b), 1);
-  EXPECT_EQ(PropagateOf(*a, *owner), 0);
-  EXPECT_EQ(PropagateOf(*b, *owner), 1);
+  EXPECT_EQ(KXTestFatherPropagate(*a, *owner), 0);
+  EXPECT_EQ(KXTestFatherPropagate(*b, *owner), 1);
   owner->SetInvalid(0);
   a->SetInvalid(0);
   a->Invalidate(1);
@@ -226,9 +215,9 @@ TEST_F(PropertyTest, ListIndexesAndFatherFlags) {
   EXPECT_EQ(parts.GetCount(), 2);
 
   // Held twice by one list (and once by the other): one entry, counts add up.
-  EXPECT_EQ(CountOf(*a, *owner), 2);
+  EXPECT_EQ(KXTestFatherCount(*a, *owner), 2);
   EXPECT_EQ(parts.RemoveValue(*owner, 1, 1), 0);
-  EXPECT_EQ(CountOf(*a, *owner), 1);
+  EXPECT_EQ(KXTestFatherCount(*a, *owner), 1);
 
   // A null reference is held, counted and removable.
   parts.AddValue(*owner, Ref(), 1);
@@ -262,7 +251,7 @@ TEST_F(PropertyTest, RemovingDeletingAndDestroyingTheOwner) {
   EXPECT_EQ(saves.Saves(owner), before + 2);
   EXPECT_NE(R<KXSpecification>(kept).Get(), nullptr);
   EXPECT_EQ(kept->GetIsAggregatedBy().GetObject(), nullptr);
-  EXPECT_EQ(CountOf(*kept, *owner), 0);
+  EXPECT_EQ(KXTestFatherCount(*kept, *owner), 0);
 
   // Deleting destroys the element, aggregated or not.
   EXPECT_EQ(owner->Parts.DeleteSpecInList(*owner, 1, 1), 0);  // doomed
@@ -286,7 +275,7 @@ TEST_F(PropertyTest, SetListAndDeleteAll) {
   list.Add(Ref());
   EXPECT_EQ(owner->Parts.SetList(*owner, list, 1), 0);
   EXPECT_EQ(owner->Parts.GetCount(), 3);
-  EXPECT_EQ(PropagateOf(*first, *owner), 1);
+  EXPECT_EQ(KXTestFatherPropagate(*first, *owner), 1);
   owner->Parts.DeleteAll(*owner, 1);
   EXPECT_EQ(first.Get(), nullptr);
   EXPECT_EQ(second.Get(), nullptr);
