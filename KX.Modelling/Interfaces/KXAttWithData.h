@@ -1,0 +1,99 @@
+#pragma once
+// Value holders: small specifications that hold one value together with an
+// integer telling who defined it ("definedBy": 0 no code; planning code
+// writes 1 for values it computed and 2 for values the user chose, which it
+// then leaves alone). A property set with a non-zero code is defined by such
+// a holder, which its owner aggregates, so the holder dies with the owner's
+// property. A holder is always a design object, even while the current
+// document creates results.
+
+#include "KXSpecification.h"
+
+class KXAttWithData : public KXSpecification {
+  KX_DECLARE_TYPE()
+
+ public:
+  /// "definedBy" undefined; a design object (SetIsResult(0, 0)).
+  KXAttWithData();
+  ~KXAttWithData() override;
+
+  /// The code: the stored value, else the default.
+  int GetDefinedBy() const;
+  virtual int _GetdefinedByDefault() const;
+  int GetdefinedByDefault() const { return _GetdefinedByDefault(); }
+
+  KXSpecificationProperty<int>::KXInstance definedBy;
+  static KXSpecificationProperty<int> const definedByProperty;
+};
+
+/// Holds a specification.
+class KXAttWithDataSpec : public KXAttWithData {
+  KX_DECLARE_TYPE()
+
+ public:
+  KXAttWithDataSpec() = default;
+  ~KXAttWithDataSpec() override;
+
+  /// The active holder's value (a link replaced by its active target); null
+  /// when none.
+  R<KXSpecification> GetValue() const;
+  R<KXSpecification> GetvalueDefault() const { return R<KXSpecification>(); }
+
+  KXSpecificationProperty<R<KXSpecificationBase>>::KXInstance value;
+  static KXSpecificationProperty<R<KXSpecificationBase>> const valueProperty;
+};
+
+/// Holds a string.
+class KXAttWithDataString : public KXAttWithData {
+  KX_DECLARE_TYPE()
+
+ public:
+  KXAttWithDataString() = default;
+  ~KXAttWithDataString() override;
+
+  /// The stored value, else the default (also when a definer delivers none).
+  KXString GetValue() const;
+  virtual KXString _GetvalueDefault() const;
+  KXString GetvalueDefault() const { return _GetvalueDefault(); }
+
+  KXSpecificationProperty<KXString>::KXInstance value;
+  static KXSpecificationProperty<KXString> const valueProperty;
+};
+
+/// Holds an integer.
+class KXAttWithDataInteger : public KXAttWithData {
+  KX_DECLARE_TYPE()
+
+ public:
+  KXAttWithDataInteger() = default;
+  ~KXAttWithDataInteger() override;
+
+  int GetValue() const;
+  virtual int _GetvalueDefault() const;
+  int GetvalueDefault() const { return _GetvalueDefault(); }
+
+  KXSpecificationProperty<int>::KXInstance value;
+  static KXSpecificationProperty<int> const valueProperty;
+};
+
+/// Holds a double.
+class KXAttWithDataDouble : public KXAttWithData {
+  KX_DECLARE_TYPE()
+
+ public:
+  KXAttWithDataDouble() = default;
+  ~KXAttWithDataDouble() override;
+
+  double GetValue() const;
+  virtual double _GetvalueDefault() const;
+  double GetvalueDefault() const { return _GetvalueDefault(); }
+
+  KXSpecificationProperty<double>::KXInstance value;
+  static KXSpecificationProperty<double> const valueProperty;
+};
+
+void Register_KXAttWithData_Callbacks(KXType const& type);
+void Register_KXAttWithDataSpec_Callbacks(KXType const& type);
+void Register_KXAttWithDataString_Callbacks(KXType const& type);
+void Register_KXAttWithDataInteger_Callbacks(KXType const& type);
+void Register_KXAttWithDataDouble_Callbacks(KXType const& type);

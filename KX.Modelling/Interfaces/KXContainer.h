@@ -1,0 +1,21 @@
+#pragma once
+// KXContainer: a named container of specifications, the top level of a
+// document's specification tree. Its one property is the list of its
+// members, "Specifications"; a member knows the container as a father, and
+// a dying member leaves the list. Its label is its name.
+
+#include "KXSpecification.h"
+
+class KXContainer : public KXSpecification {
+  KX_DECLARE_TYPE()
+
+ public:
+  KXContainer() = default;
+  ~KXContainer() override;
+
+  SpecListProperty::KXInstance Specifications;
+  static SpecListProperty const SpecificationsProperty;
+};
+
+/// Files the own properties of KXContainer under the type.
+void Register_KXContainer_Callbacks(KXType const& type);

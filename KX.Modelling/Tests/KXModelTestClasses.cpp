@@ -1,0 +1,112 @@
+#include "KXModelTestClasses.h"
+
+#include "KXAttWithData.h"
+#include "KXContainer.h"
+
+KX_DEFINE_TYPE(KXTestPart, KXSpecification)
+KX_DEFINE_TYPE(KXTestOther, KXSpecification)
+KX_DEFINE_TYPE(KXTestValue, KXValue)
+KX_DEFINE_TYPE(KXTestLink, KXLinkBase)
+KX_DEFINE_TYPE(KXTestVariable, KXVariable)
+KX_DEFINE_TYPE(KXTestMathFactory, KXMathFactory)
+
+KXSpecificationProperty<int> const KXTestPart::countProperty(&KXTestPart::count, 1, &KXTestPart::GetcountDefault);
+KXSpecificationProperty<double> const KXTestPart::widthProperty(&KXTestPart::width, 4, &KXTestPart::GetwidthDefault);
+KXSpecificationProperty<KXString> const KXTestPart::titleProperty(&KXTestPart::title, -1,
+                                                                  &KXTestPart::GettitleDefault);
+KXSpecification::SpecProperty const KXTestPart::shapeProperty(&KXTestPart::shape, 1, &KXTestPart::GetshapeDefault);
+KXSpecification::SpecListProperty const KXTestPart::PartsProperty(&KXTestPart::Parts, 1);
+KXSpecification::SpecListProperty const KXTestPart::RefsProperty(&KXTestPart::Refs, -1);
+KXSpecificationPropertyList<KXString> const KXTestPart::TagsProperty(&KXTestPart::Tags, 1);
+KXSpecificationPropertyList<int> const KXTestPart::CodesProperty(&KXTestPart::Codes, 1);
+
+KXSpecificationProperty<double> const KXTestOther::widthProperty(&KXTestOther::width, 1,
+                                                                 &KXTestOther::GetwidthDefault);
+KXSpecificationProperty<KXString> const KXTestOther::titleProperty(&KXTestOther::title, 1,
+                                                                   &KXTestOther::GettitleDefault);
+KXSpecification::SpecListProperty const KXTestOther::PartsProperty(&KXTestOther::Parts, 1);
+
+namespace {
+
+void RegisterSpec(KXType const& type) {
+  KXSpecificationIntrospector::Instance().RegisterSpecification(type);
+  Register_KXSpecification_Callbacks(type);
+}
+
+// Counts every save of an object of the test classes.
+class SaveCounterItem : public KXChangeLogItem {
+ public:
+  explicit SaveCounterItem(KXString const& name) : KXChangeLogItem(name) {}
+  int Instanciate(KXObject*& object) override {
+    object = nullptr;
+    return 1;
+  }
+  int Save(R<KXObject> const& object, KXStream&) override {
+    if (KXTestSaveCounter::current) ++(*KXTestSaveCounter::current)[object.GetObject()];
+    return 0;
+  }
+};
+
+KXChangeLogItem* CreateCounter(KXString const& className) { return new SaveCounterItem(className); }
+
+}  // namespace
+
+void KXTestRegisterModel() {
+  static bool const done = [] {
+    KXSpecificationIntrospector& in = KXSpecificationIntrospector::Instance();
+    KXType const& part = KXTestPart::GetClassType();
+    RegisterSpec(part);
+    in.AddProperty(part, KXString(u"count"), KXTestPart::countProperty);
+    in.AddProperty(part, KXString(u"width"), KXTestPart::widthProperty);
+    in.AddProperty(part, KXString(u"title"), KXTestPart::titleProperty);
+    in.AddProperty(part, KXString(u"shape"), KXTestPart::shapeProperty);
+    in.AddProperty(part, KXString(u"Parts"), KXTestPart::PartsProperty);
+    in.AddProperty(part, KXString(u"Refs"), KXTestPart::RefsProperty);
+    in.AddProperty(part, KXString(u"Tags"), KXTestPart::TagsProperty);
+    in.AddProperty(part, KXString(u"Codes"), KXTestPart::CodesProperty);
+    KXType const& other = KXTestOther::GetClassType();
+    RegisterSpec(other);
+    in.AddProperty(other, KXString(u"width"), KXTestOther::widthProperty);
+    in.AddProperty(other, KXString(u"title"), KXTestOther::titleProperty);
+    in.AddProperty(other, KXString(u"Parts"), KXTestOther::PartsProperty);
+    RegisterSpec(KXTestValue::GetClassType());
+    RegisterSpec(KXTestLink::GetClassType());
+    RegisterSpec(KXTestVariable::GetClassType());
+    RegisterSpec(KXTestMathFactory::GetClassType());
+    Register_KXContainer_Callbacks(KXTestMathFactory::GetClassType());
+    struct Holder {
+      KXType const& type;
+      void (*own)(KXType const&);
+    };
+    Holder const holders[] = {{KXAttWithDataSpec::GetClassType(), &Register_KXAttWithDataSpec_Callbacks},
+                              {KXAttWithDataString::GetClassType(), &Register_KXAttWithDataString_Callbacks},
+                              {KXAttWithDataInteger::GetClassType(), &Register_KXAttWithDataInteger_Callbacks},
+                              {KXAttWithDataDouble::GetClassType(), &Register_KXAttWithDataDouble_Callbacks}};
+    for (Holder const& holder : holders) {
+      RegisterSpec(holder.type);
+      Register_KXAttWithData_Callbacks(holder.type);
+      holder.own(holder.type);
+    }
+    for (char16_t const* name : {u"KXTestPart_CL", u"KXTestOther_CL", u"KXTestValue_CL", u"KXTestLink_CL",
+                                 u"KXAttWithData_CL"})
+      KXRegisterChangeLogItem(KXString(name), &CreateCounter);
+    return true;
+  }();
+  (void)done;
+}
+
+std::map<KXObject const*, int>* KXTestSaveCounter::current = nullptr;
+
+KXTestSaveCounter::KXTestSaveCounter() : _previous(current) { current = &_counts; }
+KXTestSaveCounter::~KXTestSaveCounter() { current = _previous; }
+
+int KXTestSaveCounter::Saves(KXObject const* object) const {
+  auto it = _counts.find(object);
+  return it == _counts.end() ? 0 : it->second;
+}
+
+int KXTestSaveCounter::Total() const {
+  int total = 0;
+  for (auto const& entry : _counts) total += entry.second;
+  return total;
+}
