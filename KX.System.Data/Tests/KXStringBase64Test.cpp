@@ -70,25 +70,21 @@ TEST(KXStringBase64, FailuresLeaveTheOutputUnchanged) {
 // strict verdict (the text refused, the string unchanged) and its
 // errors="replace" reading, from Python's own Base64 of each text.
 TEST(KXStringBase64, DecodedTextIsReadAsPythonsCodecReadsIt) {
-  std::vector<std::string> const texts = KXTest::Utf8Cases();
-  std::vector<KXTest::Utf8Verdict> python = KXTest::PythonUtf8Verdicts(texts);
-  ASSERT_EQ(python.size(), texts.size());
-  for (size_t i = 0; i < texts.size(); ++i) {
-    SCOPED_TRACE(KXTest::BytesHex(texts[i]));
-    KXString const base64 = FromUtf8(python[i].base64);
+  KXTest::ForEachUtf8Case([](std::string const&, KXTest::Utf8Verdict const& python) {
+    KXString const base64 = FromUtf8(python.base64);
     KXString strict(u"unchanged"), lenient;
     KXError::GetLastError().Clear();
-    if (python[i].strict == "!") {
+    if (python.strict == "!") {
       ASSERT_EQ(base64.DecodeBase64(strict), 1);
       ASSERT_STREQ(KXError::GetLastError().GetFirstKey(), "KXStringUTF8_UTF16.BadEncoding");
       ASSERT_TRUE(strict == u"unchanged");
     } else {
       ASSERT_EQ(base64.DecodeBase64(strict), 0);
-      ASSERT_EQ(KXTest::Utf16Hex(strict), python[i].strict);
+      ASSERT_EQ(KXTest::Utf16Hex(strict), python.strict);
     }
     ASSERT_EQ(base64.DecodeBase64(lenient, KXUTF8Lenient), 0);
-    ASSERT_EQ(KXTest::Utf16Hex(lenient), python[i].replaced);
-  }
+    ASSERT_EQ(KXTest::Utf16Hex(lenient), python.replaced);
+  });
 }
 
 }  // namespace

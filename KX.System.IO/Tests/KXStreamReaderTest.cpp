@@ -106,15 +106,11 @@ TEST(KXStreamReader, LinesAreDecodedThroughTheCodePage) {
 // Lines and whole texts are read as Python's codec reads them: strictly (the
 // text refused, the string unchanged) and with errors="replace".
 TEST(KXStreamReader, Utf8IsReadAsPythonsCodecReadsIt) {
-  std::vector<std::string> const texts = KXTest::Utf8Cases();
-  std::vector<KXTest::Utf8Verdict> python = KXTest::PythonUtf8Verdicts(texts);
-  ASSERT_EQ(python.size(), texts.size());
-  for (size_t i = 0; i < texts.size(); ++i) {
-    SCOPED_TRACE(KXTest::BytesHex(texts[i]));
+  KXTest::ForEachUtf8Case([](std::string const& text, KXTest::Utf8Verdict const& python) {
     for (KXUTF8Mode mode : {KXUTF8Strict, KXUTF8Lenient}) {
-      std::string const& expected = mode == KXUTF8Strict ? python[i].strict : python[i].replaced;
+      std::string const& expected = mode == KXUTF8Strict ? python.strict : python.replaced;
       // The text as the second of three lines.
-      Trickle source("ok\n" + texts[i] + "\nnext", 0);
+      Trickle source("ok\n" + text + "\nnext", 0);
       KXStreamReader reader(KXCP_UTF8, mode);
       reader.SetStream(&source);
       KXString line(u"unchanged");
@@ -133,14 +129,14 @@ TEST(KXStreamReader, Utf8IsReadAsPythonsCodecReadsIt) {
         ASSERT_TRUE(line == u"next");
       }
       // The whole text at once.
-      KXStreamBufferConst whole(texts[i].data(), static_cast<unsigned>(texts[i].size()));
-      KXString text(u"unchanged");
+      KXStreamBufferConst whole(text.data(), static_cast<unsigned>(text.size()));
+      KXString read(u"unchanged");
       KXError::GetLastError().Clear();
-      ASSERT_EQ(KXStreamReader::ReadAsText(whole, text, KXCP_UTF8, mode), expected == "!" ? 1 : 0);
-      ASSERT_EQ(KXTest::Utf16Hex(text), expected == "!" ? KXTest::Utf16Hex(u"unchanged", 9) : expected)
+      ASSERT_EQ(KXStreamReader::ReadAsText(whole, read, KXCP_UTF8, mode), expected == "!" ? 1 : 0);
+      ASSERT_EQ(KXTest::Utf16Hex(read), expected == "!" ? KXTest::Utf16Hex(u"unchanged", 9) : expected)
           << "mode " << mode;
     }
-  }
+  });
 }
 
 TEST(KXStreamReader, ReadsBufferAndPeekDoesNotConsume) {

@@ -517,21 +517,17 @@ TEST(KXXmlParserSimpleSAX, IllFormedUtf8BecomesOneReplacementPerMaximalSubpart) 
 // The own reader reads text and attribute values as Python's codec reads
 // them with errors="replace"; libxml2 refuses every text the codec refuses.
 TEST(KXXmlParserSimpleSAX, Utf8IsReadAsPythonsCodecReadsItWithReplacement) {
-  std::vector<std::string> const texts = KXTest::Utf8Cases();
-  std::vector<KXTest::Utf8Verdict> python = KXTest::PythonUtf8Verdicts(texts);
-  ASSERT_EQ(python.size(), texts.size());
-  for (size_t i = 0; i < texts.size(); ++i) {
-    SCOPED_TRACE(KXTest::BytesHex(texts[i]));
-    std::string const xml = "<a v='" + texts[i] + "'>" + texts[i] + "</a>";
+  KXTest::ForEachUtf8Case([](std::string const& text, KXTest::Utf8Verdict const& python) {
+    std::string const xml = "<a v='" + text + "'>" + text + "</a>";
     KXXmlDom dom;
     ASSERT_EQ(ParseWith(true, xml, dom), 0);
-    ASSERT_EQ(KXTest::Utf16Hex(dom.text), python[i].replaced);
-    ASSERT_EQ(KXTest::Utf16Hex(dom.GetAttribute(u"v")), python[i].replaced);
-    if (python[i].strict == "!") {
+    ASSERT_EQ(KXTest::Utf16Hex(dom.text), python.replaced);
+    ASSERT_EQ(KXTest::Utf16Hex(dom.GetAttribute(u"v")), python.replaced);
+    if (python.strict == "!") {
       KXXmlDom refused;
       ASSERT_EQ(ParseWith(false, xml, refused), 1);
     }
-  }
+  });
 }
 
 // The error list travels as XML: written by the writer, accepted by

@@ -111,4 +111,18 @@ inline std::string BytesHex(std::string const& text) {
   return out;
 }
 
+/// Calls check(text, verdict) on every text of Utf8Cases() with Python's
+/// verdict on it, under a trace of the text's bytes, until a check fails
+/// fatally.
+template <class Check>
+void ForEachUtf8Case(Check check) {
+  std::vector<std::string> const texts = Utf8Cases();
+  std::vector<Utf8Verdict> const python = PythonUtf8Verdicts(texts);
+  ASSERT_EQ(python.size(), texts.size());
+  for (size_t i = 0; i < texts.size() && !::testing::Test::HasFatalFailure(); ++i) {
+    SCOPED_TRACE(BytesHex(texts[i]));
+    check(texts[i], python[i]);
+  }
+}
+
 }  // namespace KXTest
