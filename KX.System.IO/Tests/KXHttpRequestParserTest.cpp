@@ -134,7 +134,7 @@ TEST(KXHttpRequestParser, TheScannerStopsWaitingExactlyWhenAHeadPassesTheLimits)
       KXHttpInput input(given);
       KXHttpRequestHead head;
       KXError::GetLastError().Clear();
-      EXPECT_EQ(KXHttpReadRequestHead(input, limits, head) ? FirstKey() : "", c.key) << c.name;
+      EXPECT_STREQ(KXHttpReadRequestHead(input, limits, head) ? FirstKey() : "", c.key) << c.name;
     }
   }
 }
@@ -181,7 +181,7 @@ TEST(KXHttpRequestParser, ChunkLinesAndTrailersHoldTheLimitsExactlyAtTheirEdges)
     KXHttpInput input(source);
     KXStreamBufferMemory body;
     KXError::GetLastError().Clear();
-    EXPECT_EQ(KXHttpReadRequestBody(input, limits, head, body) ? FirstKey() : "", c.key) << c.name << ", from a stream";
+    EXPECT_STREQ(KXHttpReadRequestBody(input, limits, head, body) ? FirstKey() : "", c.key) << c.name << ", from a stream";
   }
 }
 
