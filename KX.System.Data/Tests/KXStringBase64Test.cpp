@@ -6,6 +6,7 @@
 #include "KXError.h"
 #include "KXString.h"
 #include "KXTestText.h"
+#include "KXTestUtf8.h"
 
 namespace {
 
@@ -63,6 +64,27 @@ TEST(KXStringBase64, FailuresLeaveTheOutputUnchanged) {
   KXString lenient;
   ASSERT_EQ(FromUtf8("w0E=").DecodeBase64(lenient, KXUTF8Lenient), 0);
   EXPECT_TRUE(lenient == u"\xFFFD" u"A");
+}
+
+// The decoded bytes are read as every UTF-8 reader reads them: Python's
+// strict verdict (the text refused, the string unchanged) and its
+// errors="replace" reading, from Python's own Base64 of each text.
+TEST(KXStringBase64, DecodedTextIsReadAsPythonsCodecReadsIt) {
+  KXTest::ForEachUtf8Case([](std::string const&, KXTest::Utf8Verdict const& python) {
+    KXString const base64 = FromUtf8(python.base64);
+    KXString strict(u"unchanged"), lenient;
+    KXError::GetLastError().Clear();
+    if (python.strict == "!") {
+      ASSERT_EQ(base64.DecodeBase64(strict), 1);
+      ASSERT_STREQ(KXError::GetLastError().GetFirstKey(), "KXStringUTF8_UTF16.BadEncoding");
+      ASSERT_TRUE(strict == u"unchanged");
+    } else {
+      ASSERT_EQ(base64.DecodeBase64(strict), 0);
+      ASSERT_EQ(KXTest::Utf16Hex(strict), python.strict);
+    }
+    ASSERT_EQ(base64.DecodeBase64(lenient, KXUTF8Lenient), 0);
+    ASSERT_EQ(KXTest::Utf16Hex(lenient), python.replaced);
+  });
 }
 
 }  // namespace

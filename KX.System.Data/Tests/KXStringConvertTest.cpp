@@ -19,6 +19,7 @@
 #include "KXString.h"
 #include "KXTestKit.h"
 #include "KXTestText.h"
+#include "KXTestUtf8.h"
 
 namespace {
 
@@ -132,104 +133,56 @@ TEST(KXStringConvertTest, Utf8WritesStandardFormsAndReadsThemBack) {
   }
 }
 
-// The Python codec's verdict on each byte text: the UTF-16LE units of the
-// strict reading ("!" when it refuses the text) and of errors="replace",
-// one line "strict|replace" in hexadecimal per text.
-std::vector<std::string> PythonUtf8Verdicts(std::vector<std::string> const& texts) {
-  std::string input;
-  for (std::string const& text : texts) input += Hex(text) + "\n";
-  KXTest::RunResult r = KXTest::Run(
-      {kPython, "-c",
-       "import sys\n"
-       "for line in sys.stdin.read().split('\\n')[:-1]:\n"
-       "    b = bytes.fromhex(line)\n"
-       "    try: strict = b.decode('utf-8').encode('utf-16-le').hex()\n"
-       "    except UnicodeDecodeError: strict = '!'\n"
-       "    print(strict + '|' + b.decode('utf-8', 'replace').encode('utf-16-le').hex())\n"},
-      input);
-  EXPECT_EQ(r.status, 0) << r.err;
-  std::vector<std::string> verdicts;
-  for (size_t start = 0, end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1)
-    verdicts.push_back(r.out.substr(start, end - start));
-  return verdicts;
-}
-
-// Our verdict in the same form, from the decoder and from the string reader.
-std::string OurUtf8Verdict(std::string const& text) {
-  auto hex = [](char16_t const* units, KXInteger n) {
-    std::string out;
-    char digits[8];
-    for (KXInteger i = 0; i < n; ++i) {
-      std::snprintf(digits, sizeof digits, "%02x%02x", units[i] & 0xFF, units[i] >> 8);
-      out += digits;
-    }
-    return out;
-  };
+// Our verdict in Python's form, from every conversion that reads UTF-8: the
+// decoder, the string reader and the code page conversion.
+KXTest::Utf8Verdict OurUtf8Verdict(std::string const& text) {
+  using KXTest::Utf16Hex;
   KXInteger const n = static_cast<KXInteger>(text.size());
   std::vector<char16_t> units(text.size() + 1);
   KXInteger count = -1;
   KXError::GetLastError().Clear();
-  std::string strict = KXStringUTF8_UTF16(text.data(), n, units.data(), n, count, KXUTF8Strict)
-                           ? (KXError::GetLastError().HasKey("KXStringUTF8_UTF16.BadEncoding") ? "!" : "?")
-                           : hex(units.data(), count);
+  KXTest::Utf8Verdict ours;
+  ours.strict = KXStringUTF8_UTF16(text.data(), n, units.data(), n, count, KXUTF8Strict)
+                    ? (KXError::GetLastError().HasKey("KXStringUTF8_UTF16.BadEncoding") ? "!" : "?")
+                    : Utf16Hex(units.data(), count);
   EXPECT_EQ(KXStringUTF8_UTF16(text.data(), n, units.data(), n, count, KXUTF8Lenient), 0);
-  std::string lenient = hex(units.data(), count);
+  ours.replaced = Utf16Hex(units.data(), count);
 
-  // The string reader says the same (these texts hold no zero byte).
+  // The string reader says the same (these texts hold no zero byte), and the
+  // code page conversion gives the strict reading or nothing.
   KXString read(u"unchanged"), replaced;
   bool refused = KXString::FromUTF8(text.data(), n, read) != 0;
-  EXPECT_EQ(refused, strict == "!") << Hex(text);
-  EXPECT_EQ(hex(read.Get(), read.Length()), refused ? hex(u"unchanged", 9) : strict) << Hex(text);
+  EXPECT_EQ(refused, ours.strict == "!") << Hex(text);
+  EXPECT_EQ(Utf16Hex(read), refused ? Utf16Hex(u"unchanged", 9) : ours.strict) << Hex(text);
   EXPECT_EQ(KXString::FromUTF8(text.data(), n, replaced, KXUTF8Lenient), 0);
-  EXPECT_EQ(hex(replaced.Get(), replaced.Length()), lenient) << Hex(text);
-  return strict + "|" + lenient;
+  EXPECT_EQ(Utf16Hex(replaced), ours.replaced) << Hex(text);
+  KXString converted = KXString::FromBytes(text.data(), n, KXCP_UTF8);
+  EXPECT_EQ(Utf16Hex(converted), refused ? "" : ours.strict) << Hex(text);
+  return ours;
+}
+
+void ExpectUtf8ReadersAgreeWithPython(std::vector<std::string> const& texts) {
+  std::vector<KXTest::Utf8Verdict> python = KXTest::PythonUtf8Verdicts(texts);
+  ASSERT_EQ(python.size(), texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    KXTest::Utf8Verdict ours = OurUtf8Verdict(texts[i]);
+    ASSERT_EQ(ours.strict, python[i].strict) << Hex(texts[i]);
+    ASSERT_EQ(ours.replaced, python[i].replaced) << Hex(texts[i]);
+  }
 }
 
 TEST(KXStringConvertTest, Utf8ReadersAgreeWithPythonsCodecStrictAndReplacing) {
-  std::vector<std::string> const texts = {
-      // Well-formed: each length at the edges of its ranges.
-      "A~", "\xC2\x80\xDF\xBF", "\xE0\xA0\x80\xE0\xBF\xBF", "\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF",
-      "\xF0\x90\x80\x80", "\xF3\xBF\xBF\xBF\xF4\x8F\xBF\xBF", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
-      // Overlong forms: never the shorter character ("C0 AF" is not "/").
-      "\xC0\xAF", "\xC1\xBF", "\xE0\x80\xAF", "\xE0\x9F\xBF", "\xF0\x80\x80\xAF", "\xF0\x8F\xBF\xBF",
-      "/..\xC0\xAF..\xE0\x80\xAF" "etc",
-      // Surrogates, alone and as the six-byte form of a pair.
-      "\xED\xA0\x80", "\xED\xBF\xBF", "\xED\xA0\xBD\xED\xB8\x80", "a\xED\xB0\x80z",
-      // Above U+10FFFF, and bytes that never start a sequence.
-      "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xF7\xBF\xBF\xBF", "\xF8\x88\x80\x80\x80", "\xFC\x84\x80\x80\x80\x80",
-      "\xFE\xFF",
-      // Stray continuation bytes.
-      "\x80", "a\xBFz", "\x80\x80\x80", "\xC3\xA9\xA9",
-      // Cut-short sequences: at the end, and before another character,
-      // which is kept ("C3 41" is not U+00C1).
-      "\xC3", "\xE2\x82", "\xF0\x9F\x98", "abc\xC3", "\xC3\x41", "\xE2\x82\x41", "\xF0\x9F\x98\x41",
-      "\xE2\xC3\xA9", "\xF0\x9F\xF0\x9F\x98\x80", "\xE1\x80\xE2\xF0\x91\x92\xF1\xBF\x41",
-  };
-  std::vector<std::string> python = PythonUtf8Verdicts(texts);
-  ASSERT_EQ(python.size(), texts.size());
-  for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(OurUtf8Verdict(texts[i]), python[i]) << Hex(texts[i]);
+  ExpectUtf8ReadersAgreeWithPython(KXTest::Utf8Cases());
 }
 
-TEST(KXStringConvertTest, Utf8ReadersAgreeWithPythonOnTheFuzzCorpusAndRandomBytes) {
+TEST(KXStringConvertTest, Utf8ReadersAgreeWithPythonOnTheFuzzCorpus) {
   std::vector<std::string> texts;
   for (std::filesystem::directory_entry const& file :
        std::filesystem::directory_iterator(std::string(KX_SOURCE_DIR) + "/fuzz/corpus/fuzz_utf8"))
     texts.push_back(KXTest::ReadFile(file.path().string()));
   ASSERT_FALSE(texts.empty());
-  // Random texts made mostly of the bytes that matter: leads, continuations
-  // and the edges of the second byte's ranges.
-  unsigned char const pieces[] = {'a', 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
-                                  0xDF, 0xE0, 0xE1, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF4, 0xF5, 0xFF};
-  std::mt19937 random(20);
-  for (int i = 0; i < 2000; ++i) {
-    std::string text;
-    for (int k = 1 + static_cast<int>(random() % 12); k > 0; --k) text += static_cast<char>(pieces[random() % sizeof pieces]);
-    texts.push_back(text);
-  }
   for (std::string& text : texts) text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
-  std::vector<std::string> python = PythonUtf8Verdicts(texts);
-  ASSERT_EQ(python.size(), texts.size());
-  for (size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(OurUtf8Verdict(texts[i]), python[i]) << Hex(texts[i]);
+  ExpectUtf8ReadersAgreeWithPython(texts);
 }
 
 TEST(KXStringConvertTest, Utf8ReaderFailures) {

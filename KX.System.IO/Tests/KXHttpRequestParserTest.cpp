@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "KXError.h"
@@ -92,6 +93,95 @@ TEST(KXHttpRequestParser, LineAndHeaderLimitsHoldExactlyAtTheirEdges) {
         EXPECT_EQ(head.method, KXHttpMethod::GET) << c.name;
       }
     }
+  }
+}
+
+// A head that has not ended yet: the scanner hands it over as soon as a line
+// or the number of lines passes the limits, so that the fault is named
+// without waiting for more bytes, and waits while it stays within them.
+TEST(KXHttpRequestParser, TheScannerStopsWaitingExactlyWhenAHeadPassesTheLimits) {
+  struct Case {
+    char const* name;
+    std::string bytes;
+    char const* key;  // nullptr while the scanner must wait
+  } const cases[] = {
+      {"4,096-byte request line", RequestLine(4096) + "\r\n", nullptr},
+      {"4,097-byte request line, CR LF", RequestLine(4097) + "\r\n", "ProcessRequest.LineTooLong"},
+      {"4,097-byte request line, LF", RequestLine(4097) + "\n", "ProcessRequest.LineTooLong"},
+      {"4,097 bytes without a break (the last may be a CR)", RequestLine(4097), nullptr},
+      {"4,098 bytes without a break", RequestLine(4098), "ProcessRequest.LineTooLong"},
+      {"100 headers", "GET / HTTP/1.1\r\n" + Headers(100, "\r\n"), nullptr},
+      {"101 headers", "GET / HTTP/1.1\r\n" + Headers(101, "\r\n"), "ProcessRequest.TooManyHeaders"},
+  };
+  KXHttpLimits const limits;
+  auto const scan = [&](std::string const& bytes, bool byteByByte) {
+    KXHttpHeadScanner scanner(limits);
+    auto const* data = reinterpret_cast<unsigned char const*>(bytes.data());
+    if (!byteByByte) return scanner.Scan(data, bytes.size());
+    size_t end = 0;
+    for (size_t size = 1; size <= bytes.size() && !end; ++size) end = scanner.Scan(data, size);
+    return end;
+  };
+  for (Case const& c : cases) {
+    for (bool byteByByte : {false, true}) {
+      size_t end = scan(c.bytes, byteByByte);
+      if (!c.key) {
+        EXPECT_EQ(end, 0u) << c.name << (byteByByte ? ", byte by byte" : ", whole");
+        continue;
+      }
+      ASSERT_NE(end, 0u) << c.name << (byteByByte ? ", byte by byte" : ", whole");
+      KXStreamBufferConst given(c.bytes.data(), static_cast<unsigned>(end));
+      KXHttpInput input(given);
+      KXHttpRequestHead head;
+      KXError::GetLastError().Clear();
+      EXPECT_STREQ(KXHttpReadRequestHead(input, limits, head) ? FirstKey() : "", c.key) << c.name;
+    }
+  }
+}
+
+// A chunked body's size lines and trailer lines keep the same limits, fed
+// whole, byte by byte, and read from a stream.
+TEST(KXHttpRequestParser, ChunkLinesAndTrailersHoldTheLimitsExactlyAtTheirEdges) {
+  KXHttpLimits const limits;
+  KXHttpRequestHead head;
+  head.chunked = true;
+  // A size line of n bytes: the size 3 and an extension that fills it.
+  auto const sizeLine = [](size_t n) { return "3;" + std::string(n - 2, 'x'); };
+  struct Case {
+    char const* name;
+    std::string body;
+    char const* key;  // "" when accepted
+  } const cases[] = {
+      {"4,096-byte size line, CR LF", sizeLine(4096) + "\r\nabc\r\n0\r\n\r\n", ""},
+      {"4,096-byte size line, LF", sizeLine(4096) + "\nabc\n0\n\n", ""},
+      {"4,097-byte size line, CR LF", sizeLine(4097) + "\r\nabc\r\n0\r\n\r\n", "ProcessRequest.LineTooLong"},
+      {"4,097-byte size line, LF", sizeLine(4097) + "\nabc\n0\n\n", "ProcessRequest.LineTooLong"},
+      {"100 trailers", "3\r\nabc\r\n0\r\n" + Headers(100, "\r\n") + "\r\n", ""},
+      {"101 trailers", "3\r\nabc\r\n0\r\n" + Headers(101, "\r\n") + "\r\n", "ProcessRequest.TooManyHeaders"},
+  };
+  for (Case const& c : cases) {
+    auto const* data = reinterpret_cast<unsigned char const*>(c.body.data());
+    for (size_t step : {c.body.size(), size_t{1}}) {
+      KXHttpBodyReader reader(limits, head);
+      KXStreamBufferMemory body;
+      KXError::GetLastError().Clear();
+      std::string key;
+      for (size_t at = 0; at < c.body.size() && !reader.IsDone() && key.empty();) {
+        size_t used = 0;
+        if (reader.Feed(data + at, std::min(step, c.body.size() - at), used, body)) key = FirstKey();
+        at += used;
+      }
+      EXPECT_EQ(key, c.key) << c.name << ", pieces of " << step;
+      if (!*c.key) {
+        EXPECT_TRUE(reader.IsDone()) << c.name;
+        EXPECT_EQ(KXTestStreams::Bytes(body), "abc") << c.name;
+      }
+    }
+    KXTestStreams::Trickle source(c.body, 1);
+    KXHttpInput input(source);
+    KXStreamBufferMemory body;
+    KXError::GetLastError().Clear();
+    EXPECT_STREQ(KXHttpReadRequestBody(input, limits, head, body) ? FirstKey() : "", c.key) << c.name << ", from a stream";
   }
 }
 

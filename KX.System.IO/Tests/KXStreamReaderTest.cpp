@@ -11,6 +11,7 @@
 #include "KXTestErrors.h"
 #include "KXTestStreams.h"
 #include "KXTestText.h"
+#include "KXTestUtf8.h"
 
 using namespace KXTestStreams;
 
@@ -100,6 +101,42 @@ TEST(KXStreamReader, LinesAreDecodedThroughTheCodePage) {
   KXStreamBufferConst again(overlong.data(), static_cast<unsigned>(overlong.size()));
   ASSERT_EQ(KXStreamReader::ReadAsText(again, text, KXCP_UTF8, KXUTF8Lenient), 0);
   EXPECT_EQ(text, u"a\xFFFD\xFFFD\xFFFD");
+}
+
+// Lines and whole texts are read as Python's codec reads them: strictly (the
+// text refused, the string unchanged) and with errors="replace".
+TEST(KXStreamReader, Utf8IsReadAsPythonsCodecReadsIt) {
+  KXTest::ForEachUtf8Case([](std::string const& text, KXTest::Utf8Verdict const& python) {
+    for (KXUTF8Mode mode : {KXUTF8Strict, KXUTF8Lenient}) {
+      std::string const& expected = mode == KXUTF8Strict ? python.strict : python.replaced;
+      // The text as the second of three lines.
+      Trickle source("ok\n" + text + "\nnext", 0);
+      KXStreamReader reader(KXCP_UTF8, mode);
+      reader.SetStream(&source);
+      KXString line(u"unchanged");
+      ASSERT_EQ(reader.ReadLine(line), 0);
+      ASSERT_TRUE(line == u"ok");
+      line = u"unchanged";
+      if (expected == "!") {
+        KXError::GetLastError().Clear();
+        ASSERT_EQ(reader.ReadLine(line), 1);
+        ASSERT_STREQ(FirstKey(), "KXStringUTF8_UTF16.BadEncoding");
+        ASSERT_TRUE(line == u"unchanged");
+      } else {
+        ASSERT_EQ(reader.ReadLine(line), 0);
+        ASSERT_EQ(KXTest::Utf16Hex(line), expected) << "mode " << mode;
+        ASSERT_EQ(reader.ReadLine(line), 0);
+        ASSERT_TRUE(line == u"next");
+      }
+      // The whole text at once.
+      KXStreamBufferConst whole(text.data(), static_cast<unsigned>(text.size()));
+      KXString read(u"unchanged");
+      KXError::GetLastError().Clear();
+      ASSERT_EQ(KXStreamReader::ReadAsText(whole, read, KXCP_UTF8, mode), expected == "!" ? 1 : 0);
+      ASSERT_EQ(KXTest::Utf16Hex(read), expected == "!" ? KXTest::Utf16Hex(u"unchanged", 9) : expected)
+          << "mode " << mode;
+    }
+  });
 }
 
 TEST(KXStreamReader, ReadsBufferAndPeekDoesNotConsume) {

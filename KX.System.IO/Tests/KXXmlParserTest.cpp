@@ -16,6 +16,7 @@
 #include "KXTestKit.h"
 #include "KXTestStreams.h"
 #include "KXTestText.h"
+#include "KXTestUtf8.h"
 #include "KXXmlParser.h"
 
 namespace {
@@ -511,6 +512,22 @@ TEST(KXXmlParserSimpleSAX, IllFormedUtf8BecomesOneReplacementPerMaximalSubpart) 
   EXPECT_EQ(dom.GetAttribute(u"v"), u"/..\xFFFD\xFFFD");
   EXPECT_EQ(dom.text, u"\xFFFD" u"A\xFFFDz\xFFFD\xFFFD\xFFFD");
   EXPECT_EQ(ParseWith(false, xml, dom), 1);
+}
+
+// The own reader reads text and attribute values as Python's codec reads
+// them with errors="replace"; libxml2 refuses every text the codec refuses.
+TEST(KXXmlParserSimpleSAX, Utf8IsReadAsPythonsCodecReadsItWithReplacement) {
+  KXTest::ForEachUtf8Case([](std::string const& text, KXTest::Utf8Verdict const& python) {
+    std::string const xml = "<a v='" + text + "'>" + text + "</a>";
+    KXXmlDom dom;
+    ASSERT_EQ(ParseWith(true, xml, dom), 0);
+    ASSERT_EQ(KXTest::Utf16Hex(dom.text), python.replaced);
+    ASSERT_EQ(KXTest::Utf16Hex(dom.GetAttribute(u"v")), python.replaced);
+    if (python.strict == "!") {
+      KXXmlDom refused;
+      ASSERT_EQ(ParseWith(false, xml, refused), 1);
+    }
+  });
 }
 
 // The error list travels as XML: written by the writer, accepted by
