@@ -88,7 +88,7 @@ struct Loopback {
       });
   }
   ~Loopback() {
-    client.Close();
+    (void)client.Close();  // the benchmark is over; nothing waits for the last bytes
     if (drain.joinable()) drain.join();
   }
 };

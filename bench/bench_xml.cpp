@@ -1,7 +1,9 @@
-// The XML reader against its baseline: reading a 50 MB document of many
-// small elements with attributes into a tree, against libxml2's SAX parse of
-// the same bytes with callbacks that do nothing. And the writer's throughput
-// writing that tree back to memory.
+// The XML reader against its baselines: reading a 50 MB document of many
+// small elements with attributes into a tree, against libxml2's own tree
+// build of the same bytes (xmlReadMemory) and its SAX parse with callbacks
+// that do nothing. The writer's throughput writing that tree back to memory.
+// And one element of many attributes: 4,096 (the most the reader takes) read
+// into a tree, 80,000 refused.
 //
 // The tree of that document takes about 400 MB. What is measured is the
 // steady state: the heap keeps its pages between runs and one run warms it
@@ -82,6 +84,21 @@ void BM_Libxml2SaxOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_Libxml2SaxOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_Libxml2ReadMemory(benchmark::State& state) {
+  std::string const& doc = Document();
+  KeepHeapPages();
+  xmlInitParser();
+  for (auto _ : state) {
+    xmlDocPtr tree = xmlReadMemory(doc.data(), static_cast<int>(doc.size()), nullptr, nullptr, XML_PARSE_NONET);
+    if (!tree) state.SkipWithError("parse failed");
+    state.PauseTiming();
+    xmlFreeDoc(tree);  // freeing the tree is not part of reading it
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+BENCHMARK(BM_Libxml2ReadMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_ParseIntoDom(benchmark::State& state) {
   std::string const& doc = Document();
   KeepHeapPages();
@@ -116,5 +133,36 @@ void BM_WriteDom(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(out.GetSize64()));
 }
 BENCHMARK(BM_WriteDom)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One element with the given number of attributes.
+std::string CrowdedElement(int attributes) {
+  std::string tag = "<e";
+  for (int i = 0; i < attributes; ++i) tag += " a" + std::to_string(i) + "='" + std::to_string(i) + "'";
+  return tag + "/>";
+}
+
+void BM_ParseCrowdedElement(benchmark::State& state) {
+  int const attributes = static_cast<int>(state.range(0));
+  std::string const doc = CrowdedElement(attributes);
+  bool const refused = attributes > 4096;
+  for (auto _ : state) {
+    KXStreamBufferConst in(doc.data(), static_cast<unsigned>(doc.size()));
+    KXXmlDom dom;
+    if (KXXmlParser::Parse(in, dom) != (refused ? 1 : 0)) state.SkipWithError("unexpected verdict");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+BENCHMARK(BM_ParseCrowdedElement)->Arg(4096)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+void BM_Libxml2ReadCrowdedElement(benchmark::State& state) {
+  std::string const doc = CrowdedElement(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    xmlDocPtr tree = xmlReadMemory(doc.data(), static_cast<int>(doc.size()), nullptr, nullptr, XML_PARSE_NONET);
+    if (!tree) state.SkipWithError("parse failed");
+    xmlFreeDoc(tree);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+BENCHMARK(BM_Libxml2ReadCrowdedElement)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 }  // namespace

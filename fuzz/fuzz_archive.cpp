@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
       if (archive.Get(directory.KeyAt(i), out)) abort();  // entries lie in the data
       if (out.GetSize64() != directory.ValueAt(i).size) abort();
     }
-    archive.Close();
+    if (archive.Close()) abort();  // an archive open for reading closes without writing
 
     // Rewriting works on a copy; an archive whose entries do not tile its
     // data is refused for writing.

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Packs a folder of resources into the program's built-in resource package.
 
-kxresources.py FOLDER OUTPUT.cpp
+kxresources.py FOLDER OUTPUT.cpp [MORE_FOLDERS...]
 
-Every file under FOLDER (dot files excepted) becomes one resource named by its
-path relative to FOLDER, in upper case (ASCII letters only) with "/" between
+Every file under FOLDER, and under each of MORE_FOLDERS (what the build
+generates), dot files excepted, becomes one resource named by its path
+relative to its folder, in upper case (ASCII letters only) with "/" between
 folders. The package is a 32-bit little-endian entry count; one 520-byte entry
 per resource, sorted by name (offset and size, 32-bit little-endian, then the
 name as 256 UTF-16LE units ended by a zero unit); then the resources' bytes,
@@ -27,8 +28,7 @@ def upper_ascii(text):
     return "".join(chr(ord(c) - 32) if "a" <= c <= "z" else c for c in text)
 
 
-def collect(folder):
-    resources = {}
+def collect(folder, resources):
     for root, dirs, files in os.walk(folder):
         dirs[:] = sorted(d for d in dirs if not d.startswith("."))
         for name in files:
@@ -43,6 +43,13 @@ def collect(folder):
                 sys.exit(f"kxresources: two files have the name {key}")
             with open(path, "rb") as f:
                 resources[key] = f.read()
+
+
+def collect_all(folders):
+    resources = {}
+    for folder in folders:
+        if os.path.isdir(folder):
+            collect(folder, resources)
     # Sorted by UTF-16 unit, the order in which the program compares names.
     return sorted(resources.items(), key=lambda item: item[0].encode("utf-16-be"))
 
@@ -94,10 +101,10 @@ def write_source(path, block):
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: kxresources.py FOLDER OUTPUT.cpp")
-    folder, output = sys.argv[1], sys.argv[2]
-    raw = package(collect(folder)) if os.path.isdir(folder) else package([])
+    if len(sys.argv) < 3:
+        sys.exit("usage: kxresources.py FOLDER OUTPUT.cpp [MORE_FOLDERS...]")
+    output = sys.argv[2]
+    raw = package(collect_all([sys.argv[1]] + sys.argv[3:]))
     block = struct.pack("<I", len(raw)) + zlib.compress(raw, 9)
     write_source(output, block)
 

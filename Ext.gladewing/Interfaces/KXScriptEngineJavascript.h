@@ -58,4 +58,7 @@ class KXScriptEngineJavascript : public KXScriptEngine {
   static bool _IsShutDown();
   /// The number of executions in progress (nested ones included).
   static int _GetExecutionDepth();
+  /// Stops the time limit of the running execution from running (while a
+  /// script stands stopped in the debugger), or lets it run on.
+  static void _PauseTimeout(bool paused);
 };

@@ -11,6 +11,7 @@
 #include "KXError.h"
 #include "KXEventSource.h"
 #include "KXFactories.h"
+#include "KXScriptEngineJavascriptDebugger.h"
 #include "KXScriptInterface.h"
 #include "KXSettings.h"
 
@@ -45,6 +46,7 @@ class Watchdog {
     std::lock_guard<std::mutex> lock(_mutex);
     _seconds = seconds;
     _fired = false;
+    _paused = false;
     if (seconds <= 0) return;
     _context = cx;
     _armed = true;
@@ -56,6 +58,23 @@ class Watchdog {
     std::lock_guard<std::mutex> lock(_mutex);
     _armed = false;
     _fired = false;
+    _paused = false;
+    _wake.notify_all();
+  }
+  // While a script stands stopped in the debugger its time does not run:
+  // the deadline moves by the length of the stop.
+  void Pause(bool paused) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    auto const now = std::chrono::steady_clock::now();
+    if (paused && _armed && !_fired) {
+      _remaining = _deadline - now;
+      _armed = false;
+      _paused = true;
+    } else if (!paused && _paused) {
+      _deadline = now + _remaining;
+      _armed = true;
+      _paused = false;
+    }
     _wake.notify_all();
   }
   bool Fired() {
@@ -97,8 +116,10 @@ class Watchdog {
   std::thread _thread;
   JSContext* _context = nullptr;
   std::chrono::steady_clock::time_point _deadline;
+  std::chrono::steady_clock::duration _remaining{};
   KXInteger _seconds = 0;
   bool _armed = false;
+  bool _paused = false;
   bool _fired = false;
   bool _quit = false;
 };
@@ -253,6 +274,8 @@ bool KXScriptEngineJavascript::_IsShutDown() { return gShutDown; }
 
 int KXScriptEngineJavascript::_GetExecutionDepth() { return gExecutionDepth; }
 
+void KXScriptEngineJavascript::_PauseTimeout(bool paused) { GetWatchdog().Pause(paused); }
+
 int KXScriptEngineJavascript::CreateContext(R<KXScriptContext>& context) {
   if (!KXIsProcessMainThread()) return MainThreadCall::OnMainThread([&] { return CreateContext(context); });
   auto* made = new GWScriptContext;
@@ -324,12 +347,15 @@ int KXScriptEngineJavascript::Execute(R<KXScript> const& script, R<KXObject>& re
       if (outermost) GetWatchdog().Arm(cx, GetTimeoutSeconds());
       ++gExecutionDepth;
       GWScript::ExecuteBegin(data, gwScript);
+      KXScriptEngineJavascriptDebugger* debugger = KXScriptEngineJavascriptDebugger::Get();
+      if (debugger) debugger->OnExecutionBegin(cx);
       // Once the outermost run is out of time, a run it starts does not
       // start at all: the interrupts are left for the scripts that loop.
       if ((!outermost && GetWatchdog().Fired()) || !JS_ExecuteScript(cx, compiled, &value)) {
         ReportRunFailure(cx, data);
         failed = 1;
       }
+      if (debugger && debugger == KXScriptEngineJavascriptDebugger::Get()) debugger->OnExecutionEnd(cx);
       if (outermost && failed) {
         // The script's own failure stays the reported one.
         KXErrorKeepScope keep;
@@ -351,7 +377,9 @@ int KXScriptEngineJavascript::Execute(R<KXScript> const& script, R<KXObject>& re
     }
   }
   data->Release();
-  GWScriptContext::GetGCEventSource().PostEvent(GWScriptContext::GC, R<KXObject>(), 1);
+  // While a debugger exists, collections are not scheduled after runs.
+  if (!KXScriptEngineJavascriptDebugger::Get())
+    GWScriptContext::GetGCEventSource().PostEvent(GWScriptContext::GC, R<KXObject>(), 1);
   return failed;
 }
 

@@ -15,5 +15,5 @@ class KXDMatrix2x2 {
   /// absolute value, vector i belonging to value i; returns 0. A matrix that
   /// is not symmetric (|m01 − m10| ≥ 1e−10) is not treated: nothing is
   /// written, and the result is 1 when its eigenvalues are complex, else 0.
-  int GetEigenVectors(KXDVector2& v1, KXDVector2& v2, KXDouble& value1, KXDouble& value2) const;
+  [[nodiscard]] int GetEigenVectors(KXDVector2& v1, KXDVector2& v2, KXDouble& value1, KXDouble& value2) const;
 };

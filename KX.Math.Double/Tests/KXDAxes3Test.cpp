@@ -6,6 +6,7 @@
 #include "KXDAxes3.h"
 #include "KXDTransform3.h"
 #include "KXError.h"
+#include "KXTestErrors.h"
 
 namespace {
 
@@ -38,8 +39,7 @@ TEST(KXDAxes3Test, TransformBetweenFrames) {
   EXPECT_NEAR(p.z, 0 + toX.z, 1e-12);
 
   KXDAxes3 const flat(KXDPoint3(), KXDVector3(0, 1, 0), KXDVector3(0, 1, 0));  // X = Y × Z = 0
-  EXPECT_EQ(KXDAxes3::GetTransform(flat, to, t), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "GetInverse3.Null");
+  EXPECT_FAILS_WITH(KXDAxes3::GetTransform(flat, to, t), "GetInverse3.Null");
   EXPECT_EQ(t, to.GetTransform());
 }
 

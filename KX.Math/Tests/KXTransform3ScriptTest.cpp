@@ -7,6 +7,7 @@
 
 #include "KXError.h"
 #include "KXPoint3Script.h"
+#include "KXTestErrors.h"
 #include "KXTransform3Script.h"
 
 namespace {
@@ -54,13 +55,11 @@ TEST(KXTransform3ScriptTest, NullReferencesAreReported) {
   KXObjectDeleteHandler<KXTransform3Script> a(new KXTransform3Script);
   a->GetRotationX(0.5f);
   KXTransform3 const before = a->transform;
-  EXPECT_EQ(a->Cross(R<KXTransform3Script>()), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "iTransfo.iTransfoNULL");
+  EXPECT_FAILS_WITH(a->Cross(R<KXTransform3Script>()), "iTransfo.iTransfoNULL");
   EXPECT_EQ(a->transform, before);
 
   R<KXPoint3Script> out;
-  EXPECT_EQ(a->CrossPoint(R<KXPoint3Script>(), out), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "iTransfo.iPointNULL");
+  EXPECT_FAILS_WITH(a->CrossPoint(R<KXPoint3Script>(), out), "iTransfo.iPointNULL");
   EXPECT_TRUE(out == nullptr);
 }
 

@@ -21,5 +21,5 @@ class KXPlatCallStack {
   static int Capture(void** frames, int max);
   /// Resolves one address. Returns 0, or 1 with KXPlatError set when no
   /// loaded image holds it.
-  static int Resolve(void const* address, Symbol& symbol);
+  [[nodiscard]] static int Resolve(void const* address, Symbol& symbol);
 };

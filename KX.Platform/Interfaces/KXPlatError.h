@@ -12,5 +12,5 @@ struct KXPlatError {
   /// The calling thread's last platform error.
   static KXPlatError& Last();
   /// Records a failure and returns 1, for "return KXPlatError::Set(...)".
-  static int Set(int code, std::string text);
+  [[nodiscard]] static int Set(int code, std::string text);
 };

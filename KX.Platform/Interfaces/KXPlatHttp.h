@@ -53,10 +53,10 @@ class KXPlatHttpExchange {
   /// Sends the request and waits for the answer's headers: 0 with response
   /// filled and exchange set (the caller closes it), or 1 with KXPlatError
   /// (KXPlatHttpErrorCode, and the transfer's message as text).
-  static int Open(const KXPlatHttpRequest& request, KXPlatHttpResponse& response, KXPlatHttpExchange*& exchange);
+  [[nodiscard]] static int Open(const KXPlatHttpRequest& request, KXPlatHttpResponse& response, KXPlatHttpExchange*& exchange);
   /// Reads up to size bytes of the body: 0 with done set (0 at the end), or
   /// 1 with KXPlatError (a broken or stalled transfer).
-  int Read(void* buffer, size_t size, size_t& done);
+  [[nodiscard]] int Read(void* buffer, size_t size, size_t& done);
   /// Ends the exchange and frees it; the connection is kept when it can be.
   void Close();
 

@@ -35,7 +35,7 @@ class KXPlatTimer {
 
   /// Calls fn(arg) on the loop's thread every period (replacing a running
   /// timer). Returns 0, or 1 for a period that is not positive.
-  int Start(double seconds, void (*fn)(void*), void* arg);
+  [[nodiscard]] int Start(double seconds, void (*fn)(void*), void* arg);
   void Stop();
   bool IsRunning() const { return _id != 0; }
 

@@ -10,7 +10,7 @@ class KXPlatScreen {
   typedef int (*WorkAreaPresenter)(int& x, int& y, int& width, int& height);
 
   /// The work area of the main screen. Returns 0, or 1 with KXPlatError set.
-  static int WorkArea(int& x, int& y, int& width, int& height);
+  [[nodiscard]] static int WorkArea(int& x, int& y, int& width, int& height);
   /// Installs a presenter; null restores the default one.
   static void SetWorkAreaPresenter(WorkAreaPresenter presenter);
 };

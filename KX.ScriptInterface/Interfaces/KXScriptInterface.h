@@ -21,7 +21,7 @@ KXTDictionary<KXString, KXInteger>& KXScriptInvokerGetEnums();
 
 /// Fills KXScript::GetScriptTable() with every bound class: 0, or 1 at the
 /// first fill function that fails.
-int KXScriptFillTable();
+[[nodiscard]] int KXScriptFillTable();
 
 /// Each makes the table of one class, stores it under the class's type name
 /// (replacing an earlier entry) and returns 0.

@@ -11,6 +11,7 @@
 
 #include "KXError.h"
 #include "KXPoint3Script.h"
+#include "KXTestErrors.h"
 #include "KXTransform3Script.h"
 #include "KXXmlDomScript.h"
 
@@ -117,8 +118,7 @@ TEST(KXScriptInterfaceTest, PointsAndTransformsWorkThroughTheInvokers) {
   out.RemoveAll();
 
   // The member's own error comes back as it is.
-  EXPECT_EQ(Call(transform, u"CrossPoint", {R<KXObject>()}, out), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "iTransfo.iPointNULL");
+  EXPECT_FAILS_WITH(Call(transform, u"CrossPoint", {R<KXObject>()}, out), "iTransfo.iPointNULL");
   EXPECT_EQ(out.GetCount(), 0);
   ASSERT_EQ(Call(transform, u"Cross", {transformRef}, out), 0);
 
@@ -190,14 +190,12 @@ TEST(KXScriptInterfaceTest, EveryInvokerRefusesWrongTargetsAndInputs) {
       Values out;
       // Another class as target: nothing runs (Finalize would delete it).
       KXObject* wrong = target == &point ? static_cast<KXObject*>(&dom) : static_cast<KXObject*>(&point);
-      EXPECT_EQ(method->invoker(R<KXObject>(wrong), method->name, Values(), out), 1);
-      EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Invoke.BadTarget");
+      EXPECT_FAILS_WITH(method->invoker(R<KXObject>(wrong), method->name, Values(), out), "Invoke.BadTarget");
       EXPECT_EQ(method->invoker(R<KXObject>(), method->name, Values(), out), 1);
       EXPECT_EQ(out.GetCount(), 0);
       if (method->GetInputCount() == 0) continue;
 
-      EXPECT_EQ(method->invoker(R<KXObject>(target), method->name, Values(), out), 1);
-      EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Invoke.MissingArgument");
+      EXPECT_FAILS_WITH(method->invoker(R<KXObject>(target), method->name, Values(), out), "Invoke.MissingArgument");
 
       // Every input of the wrong kind: an int box for a value, a plain
       // object for a reference.
@@ -206,8 +204,7 @@ TEST(KXScriptInterfaceTest, EveryInvokerRefusesWrongTargetsAndInputs) {
         if (argument.output) continue;
         bad.Add(argument.IsValue() ? KXBoxing<int>::Box(1) : R<KXObject>(&plain));
       }
-      EXPECT_EQ(method->invoker(R<KXObject>(target), method->name, bad, out), 1);
-      EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Invoke.BadArgument");
+      EXPECT_FAILS_WITH(method->invoker(R<KXObject>(target), method->name, bad, out), "Invoke.BadArgument");
       EXPECT_EQ(out.GetCount(), 0);
       for (R<KXObject> const& value : bad)
         if (value.GetObject() != &plain) delete value.GetObject();

@@ -9,10 +9,30 @@
 // readers ignore. There is no chaining and no integrity check: a wrong key
 // decrypts to meaningless bytes without an error.
 //
-// The block cipher is the AES-256 of FIPS-197; its primitives are the
-// KXCryptoAES_ functions below.
+// The block cipher is the AES-256 of FIPS-197, run by OpenSSL (the
+// processor's AES instructions where it has them, else OpenSSL's
+// constant-time code); its primitives are the KXCryptoAES_ functions below.
+
+#include <cstddef>
 
 #include "KXStream.h"
+
+struct evp_cipher_ctx_st;
+
+/// The expanded key of one direction: an OpenSSL AES-256-ECB context without
+/// padding, made on the first expansion and freed with the schedule.
+class KXCryptoAESSchedule {
+ public:
+  KXCryptoAESSchedule() = default;
+  ~KXCryptoAESSchedule();
+  KXCryptoAESSchedule(KXCryptoAESSchedule const&) = delete;
+  KXCryptoAESSchedule& operator=(KXCryptoAESSchedule const&) = delete;
+
+  /// Forgets the key; OpenSSL wipes what it held.
+  void Clear();
+
+  evp_cipher_ctx_st* context = nullptr;
+};
 
 class KXCryptoAES : public KXStream {
  public:
@@ -25,6 +45,8 @@ class KXCryptoAES : public KXStream {
   static constexpr KXUInteger kVersion = 1;
   /// Payload bytes per block.
   static constexpr KXInteger kPayload = 15;
+  /// Blocks that a long write encrypts and writes at once.
+  static constexpr KXInteger kBatch = 256;
 
   using KXStream::Read;
 
@@ -58,13 +80,16 @@ class KXCryptoAES : public KXStream {
   /// Writes the last block when encrypting, then forgets the inner stream and
   /// wipes the block and key schedule: 0, or 1 with the output's write error.
   /// Closing a closed stream does nothing and returns 0.
-  int Close();
+  [[nodiscard]] int Close();
 
  private:
   /// Pads the block with filler, sets the trailer, encrypts and writes it.
-  int _FlushWrite();
+  [[nodiscard]] int _FlushWrite();
   /// Reads and decrypts the next block; releases the input after the last one.
-  int _ReadChunk();
+  [[nodiscard]] int _ReadChunk();
+  /// Encrypts and writes whole blocks straight from the caller's bytes, a
+  /// batch at a time; count is a multiple of 15.
+  [[nodiscard]] int _WriteBlocks(unsigned char const* data, unsigned count);
   /// Next filler bytes from the random pool.
   void _Filler(unsigned char* out, KXInteger count);
   void _Wipe();
@@ -74,18 +99,17 @@ class KXCryptoAES : public KXStream {
   unsigned char _block[16];
   KXInteger _count = 0;
   KXInteger _position = 0;
-  KXUInteger _schedule[64];
-  unsigned char _noise[32];
-  KXInteger _noiseUsed = 32;
+  KXCryptoAESSchedule _schedule;
+  unsigned char _noise[kBatch];
+  KXInteger _noiseUsed = kBatch;
 };
 
-/// The AES-256 encryption schedule: the key, then seven 32-byte expansion
-/// steps (words 0 to 59 are the 15 round keys). Words are big-endian views of
-/// four key bytes.
-void KXCryptoAES_ExpandKey(KXCryptoAES::Key const& key, KXUInteger schedule[64]);
-/// The schedule of the equivalent inverse cipher, for KXCryptoAES_BlockDecrypt.
-void KXCryptoAES_ExpandKeyDecrypt(KXCryptoAES::Key const& key, KXUInteger schedule[64]);
-/// Encrypts one 16-byte block in place.
-void KXCryptoAES_BlockEncrypt(KXUInteger const schedule[64], unsigned char block[16]);
-/// Decrypts one 16-byte block in place, with a decryption schedule.
-void KXCryptoAES_BlockDecrypt(KXUInteger const schedule[64], unsigned char block[16]);
+/// The encryption schedule of a key.
+void KXCryptoAES_ExpandKey(KXCryptoAES::Key const& key, KXCryptoAESSchedule& schedule);
+/// The decryption schedule of a key, for KXCryptoAES_BlockDecrypt.
+void KXCryptoAES_ExpandKeyDecrypt(KXCryptoAES::Key const& key, KXCryptoAESSchedule& schedule);
+/// Encrypts count consecutive 16-byte blocks in place, each on its own.
+void KXCryptoAES_BlockEncrypt(KXCryptoAESSchedule& schedule, unsigned char* blocks, size_t count = 1);
+/// Decrypts count consecutive 16-byte blocks in place, with a decryption
+/// schedule.
+void KXCryptoAES_BlockDecrypt(KXCryptoAESSchedule& schedule, unsigned char* blocks, size_t count = 1);

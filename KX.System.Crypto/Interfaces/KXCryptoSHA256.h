@@ -1,8 +1,9 @@
 #pragma once
 // KXCryptoSHA256: a 256-bit digest used as a content identity and as a
 // dictionary key, with the two ways of computing it from a stream: the
-// standard SHA-256 (HashStd) and the system's own variant (HashKX, which Hash
-// calls and which names stored content, so it is reproduced bit for bit).
+// standard SHA-256 (HashStd, OpenSSL's) and the system's own variant (HashKX,
+// which Hash calls and which names stored content, so it is reproduced bit
+// for bit; it runs on the processor's SHA instructions where it can).
 
 #include "KXString.h"
 #include "KXTypes.h"
@@ -11,6 +12,11 @@ class KXStreamCursor;
 
 class KXCryptoSHA256 {
  public:
+  /// What runs the own variant's compression function: plain code, the
+  /// processor's vector instructions for the message schedule (AVX2), or its
+  /// SHA instructions.
+  enum Engine { kPortable, kVector, kInstructions };
+
   /// The final chaining values H0 to H7.
   KXUInteger words[8] = {0, 0, 0, 0, 0, 0, 0, 0};
 
@@ -46,4 +52,9 @@ class KXCryptoSHA256 {
   static KXCryptoSHA256 HashStd(void const* data, uint64_t size);
   /// The own variant of bytes in memory.
   static KXCryptoSHA256 HashKX(void const* data, uint64_t size);
+  /// The own variant computed by the given engine, for checks and
+  /// benchmarks; an engine that the processor lacks runs the portable code.
+  static KXCryptoSHA256 HashKX(void const* data, uint64_t size, Engine engine);
+  /// The fastest engine that the processor offers.
+  static Engine BestEngine();
 };

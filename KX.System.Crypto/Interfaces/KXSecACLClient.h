@@ -62,10 +62,10 @@ class KXSecACLClient : public KXEventSource {
 
   /// Writes the cache file of the current name from the table (atomically,
   /// mode 0600): 0, or 1 with the file's or the cipher's error.
-  int StreamAuthorizations(KXTDictionary<KXString, KXTime> const& grants);
+  [[nodiscard]] int StreamAuthorizations(KXTDictionary<KXString, KXTime> const& grants);
   /// Adds the valid entries of the cache file of the current name: 0, or 1
   /// when the file cannot be read, decrypted or parsed.
-  int UnstreamAuthorizations(KXTDictionary<KXString, KXTime>& grants);
+  [[nodiscard]] int UnstreamAuthorizations(KXTDictionary<KXString, KXTime>& grants);
 
   /// The cache file of a user name, and its name as older versions wrote it
   /// (standard Base64, still read).
@@ -86,7 +86,7 @@ class KXSecACLClient : public KXEventSource {
  private:
   KXSecACLClient() = default;
   /// Reads one cache file into the table.
-  static int _Read(KXFilePath const& path, KXString const& name, KXTDictionary<KXString, KXTime>& grants);
+  [[nodiscard]] static int _Read(KXFilePath const& path, KXString const& name, KXTDictionary<KXString, KXTime>& grants);
   /// Rewrites the cache after a new grant, under the file's lock.
   void _RefreshCache();
 

@@ -106,13 +106,13 @@ class KXSecPOXML : public KXSecPO {
 
  private:
   /// Reads both files when force is set or a modification time changed.
-  int _Load(bool force);
+  [[nodiscard]] int _Load(bool force);
   /// Takes the store's lock and reloads both files, before a change: 0 or 1.
-  int _BeginChange(KXSecFileLock& lock);
+  [[nodiscard]] int _BeginChange(KXSecFileLock& lock);
   /// Reads a file into dom; a missing file gives an empty element.
-  static int _ReadFile(KXFilePath const& path, KXXmlDom& dom);
+  [[nodiscard]] static int _ReadFile(KXFilePath const& path, KXXmlDom& dom);
   /// Records an absent login with the key and returns 1.
-  static int _NoUser(int line, char const* key, KXString const& login);
+  [[nodiscard]] static int _NoUser(int line, char const* key, KXString const& login);
 
   KXFilePath _folder;
   /// Every group named by "Groups.xml", members or not.

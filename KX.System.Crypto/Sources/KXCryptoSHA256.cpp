@@ -8,13 +8,13 @@ namespace {
 
 char const kSource[] = "KX.System.Crypto/Sources/KXCryptoSHA256";
 
-// Hashes GetSize64() bytes from the stream's position, one 64-byte block per
-// exact read, so content of any size is hashed in constant memory.
+// Hashes GetSize64() bytes from the stream's position, in exact reads of at
+// most 16 KiB, so content of any size is hashed in constant memory.
 int HashStream(KXStreamCursor& stream, KXCryptoSHA256Context::Variant variant, KXCryptoSHA256& out) {
   KXCryptoSHA256Context context(variant);
-  unsigned char block[64];
+  unsigned char block[16384];
   for (uint64_t left = stream.GetSize64(); left;) {
-    unsigned int n = left < 64 ? static_cast<unsigned int>(left) : 64u;
+    unsigned int n = left < sizeof block ? static_cast<unsigned int>(left) : static_cast<unsigned int>(sizeof block);
     if (stream.ReadSafe(block, n)) return 1;
     context.Update(block, n);
     left -= n;
@@ -92,8 +92,10 @@ KXCryptoSHA256 KXCryptoSHA256::HashStd(void const* data, uint64_t size) {
   return context.Final();
 }
 
-KXCryptoSHA256 KXCryptoSHA256::HashKX(void const* data, uint64_t size) {
-  KXCryptoSHA256Context context(KXCryptoSHA256Context::kOwn);
+KXCryptoSHA256 KXCryptoSHA256::HashKX(void const* data, uint64_t size) { return HashKX(data, size, BestEngine()); }
+
+KXCryptoSHA256 KXCryptoSHA256::HashKX(void const* data, uint64_t size, Engine engine) {
+  KXCryptoSHA256Context context(KXCryptoSHA256Context::kOwn, engine);
   context.Update(data, size);
   return context.Final();
 }

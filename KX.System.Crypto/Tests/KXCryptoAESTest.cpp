@@ -12,6 +12,7 @@
 #include "KXError.h"
 #include "KXStreamBufferConst.h"
 #include "KXStreamBufferMemory.h"
+#include "KXTestErrors.h"
 #include "KXTestKit.h"
 
 namespace {
@@ -51,15 +52,15 @@ std::string RandomBytes(size_t n, unsigned seed) {
 }
 
 std::string EncryptBlocks(KXCryptoAES::Key const& key, std::string data) {
-  KXUInteger schedule[64];
+  KXCryptoAESSchedule schedule;
   KXCryptoAES_ExpandKey(key, schedule);
-  for (size_t i = 0; i + 16 <= data.size(); i += 16)
-    KXCryptoAES_BlockEncrypt(schedule, reinterpret_cast<unsigned char*>(&data[i]));
+  KXCryptoAES_BlockEncrypt(schedule, reinterpret_cast<unsigned char*>(data.data()), data.size() / 16);
   return data;
 }
 
+// One block at a time, as the encrypted stream reads.
 std::string DecryptBlocks(KXCryptoAES::Key const& key, std::string data) {
-  KXUInteger schedule[64];
+  KXCryptoAESSchedule schedule;
   KXCryptoAES_ExpandKeyDecrypt(key, schedule);
   for (size_t i = 0; i + 16 <= data.size(); i += 16)
     KXCryptoAES_BlockDecrypt(schedule, reinterpret_cast<unsigned char*>(&data[i]));
@@ -122,7 +123,7 @@ TEST(KXCryptoAESTest, BlockCipherMatchesPublishedVectors) {
 }
 
 TEST(KXCryptoAESTest, BlockCipherMatchesOpenSSLOnRandomBlocks) {
-  if (!KXTest::HasProgram("openssl")) GTEST_SKIP() << "openssl is not installed";
+  KX_REQUIRE_PROGRAM("openssl", "openssl");
   for (unsigned seed = 1; seed <= 4; ++seed) {
     std::string keyBytes = RandomBytes(32, seed * 101);
     std::string keyHex = ToHex(keyBytes);
@@ -165,11 +166,33 @@ TEST(KXCryptoAESTest, StreamRoundTripsAndHasTheDocumentedSize) {
   }
 }
 
+// Writes in pieces of every kind (within a block, across blocks, many
+// batches at once) make the same payload as one write.
+TEST(KXCryptoAESTest, StreamWrittenInPiecesReadsBack) {
+  std::string plain = RandomBytes(20000, 21);
+  KXStreamBufferMemory out;
+  KXCryptoAES aes;
+  ASSERT_EQ(aes.OpenEncrypt(kKey, &out), 0);
+  size_t const pieces[] = {1, 14, 1, 15, 16, 29, 3841, 7, 4000, 11000};
+  size_t at = 0;
+  for (size_t piece : pieces) {
+    ASSERT_EQ(aes.Write(plain.data() + at, static_cast<unsigned>(piece)), 0);
+    at += piece;
+  }
+  ASSERT_EQ(aes.Write(plain.data() + at, static_cast<unsigned>(plain.size() - at)), 0);
+  ASSERT_EQ(aes.Close(), 0);
+  std::string stored = Bytes(out);
+  EXPECT_EQ(stored.size(), 8 + 16 * (plain.size() / 15 + 1));
+  int rc;
+  EXPECT_EQ(Decrypt(kKey, stored, rc, 1000), plain);
+  EXPECT_EQ(rc, 0);
+}
+
 TEST(KXCryptoAESTest, StreamLayoutIsReadableBlockByBlock) {
   // Decrypt each 16-byte block after the header with OpenSSL and read the
   // trailer by the layout: 15 payload bytes, then the count in the low four
   // bits; every block but the last holds 15, the last fewer.
-  if (!KXTest::HasProgram("openssl")) GTEST_SKIP() << "openssl is not installed";
+  KX_REQUIRE_PROGRAM("openssl", "openssl");
   std::string plain = RandomBytes(47, 3);
   std::string stored = Encrypt(kKey, plain);
   KXTest::RunResult blocks = KXTest::Run(
@@ -237,12 +260,9 @@ TEST(KXCryptoAESTest, HeaderChecks) {
     EXPECT_EQ(done, 0u);
   }
   KXCryptoAES aes;
-  EXPECT_EQ(aes.OpenDecrypt(kKey, nullptr), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "OpenDecrypt.NoOutput");
-  EXPECT_EQ(aes.OpenEncrypt(kKey, nullptr), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "OpenEncrypt.NoOutput");
-  EXPECT_EQ(aes.Write("x", 1), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Write.NoOutput");
+  EXPECT_FAILS_WITH(aes.OpenDecrypt(kKey, nullptr), "OpenDecrypt.NoOutput");
+  EXPECT_FAILS_WITH(aes.OpenEncrypt(kKey, nullptr), "OpenEncrypt.NoOutput");
+  EXPECT_FAILS_WITH(aes.Write("x", 1), "Write.NoOutput");
 }
 
 TEST(KXCryptoAESTest, TruncatedStreamFailsAfterTheBytesItHas) {

@@ -10,6 +10,7 @@
 #include "KXError.h"
 #include "KXStreamBufferConst.h"
 #include "KXTDictionary.h"
+#include "KXTestErrors.h"
 #include "KXTestKit.h"
 
 namespace {
@@ -63,7 +64,7 @@ TEST(KXCryptoSHA256Test, StandardDigestMatchesTheFipsVectors) {
 }
 
 TEST(KXCryptoSHA256Test, StandardDigestMatchesSha256sumOnRandomFiles) {
-  if (!KXTest::HasProgram("sha256sum")) GTEST_SKIP() << "sha256sum is not installed";
+  KX_REQUIRE_PROGRAM("sha256sum", "coreutils");
   KXTest::TempDir dir;
   size_t const sizes[] = {0, 1, 55, 56, 63, 64, 65, 119, 120, 127, 128, 4095, 4096, 100000, 3 * 1024 * 1024 + 17};
   unsigned seed = 1;
@@ -111,6 +112,20 @@ TEST(KXCryptoSHA256Test, OwnVariantIsPinned) {
   }
   EXPECT_EQ(Hex(KXCryptoSHA256::HashKX("abc", 3)), "bd870ef694a862f437bb297bc55ad617b4c386ddcc830f5f10d2967c76e68689");
   EXPECT_NE(KXCryptoSHA256::HashKX("", 0), KXCryptoSHA256::HashStd("", 0));
+}
+
+// The processor's SHA instructions, its vector instructions and the portable
+// code give the same own digests, at every length around the block
+// boundaries and in long content.
+TEST(KXCryptoSHA256Test, OwnVariantEnginesAgree) {
+  std::string const bytes = RandomBytes(3 * 64 * 1024 + 77, 17);
+  size_t sizes[] = {0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 129, 1000, 4096, bytes.size()};
+  for (size_t size : sizes) {
+    SCOPED_TRACE(size);
+    std::string portable = Hex(KXCryptoSHA256::HashKX(bytes.data(), size, KXCryptoSHA256::kPortable));
+    EXPECT_EQ(Hex(KXCryptoSHA256::HashKX(bytes.data(), size, KXCryptoSHA256::kVector)), portable);
+    EXPECT_EQ(Hex(KXCryptoSHA256::HashKX(bytes.data(), size, KXCryptoSHA256::kInstructions)), portable);
+  }
 }
 
 TEST(KXCryptoSHA256Test, TextFormRoundTripsAndRefusesMalformedText) {
@@ -184,8 +199,7 @@ TEST(KXCryptoSHA256Test, StreamShorterThanItsSizeFails) {
     for (int own = 0; own < 2; ++own) {
       ShortStream stream(bytes);
       KXCryptoSHA256 out;
-      EXPECT_EQ(own ? KXCryptoSHA256::HashKX(stream, out) : KXCryptoSHA256::HashStd(stream, out), 1);
-      EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Read.OutOfBound");
+      EXPECT_FAILS_WITH(own ? KXCryptoSHA256::HashKX(stream, out) : KXCryptoSHA256::HashStd(stream, out), "Read.OutOfBound");
     }
   }
 }

@@ -11,10 +11,11 @@
 #include "KXPassword.h"
 #include "KXTestKit.h"
 #include "KXUnits.h"
+#include "KXTestText.h"
 
 namespace {
 
-std::string Text(KXString const& s) { return KXString::UTF8(s).Get(); }
+using KXTest::Utf8;
 
 TEST(KXPasswordTest, HashesArePinned) {
   // SHA-256 of the first four salts, the password in UTF-8 (each UTF-16 unit
@@ -34,8 +35,8 @@ TEST(KXPasswordTest, HashesArePinned) {
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.hash);
-    EXPECT_EQ(Text(KXPassword::GetPasswordHash(c.password)), c.hash);
-    EXPECT_EQ(Text(KXPassword::GetPasswordHashCompat(c.password)), c.compat);
+    EXPECT_EQ(Utf8(KXPassword::GetPasswordHash(c.password)), c.hash);
+    EXPECT_EQ(Utf8(KXPassword::GetPasswordHashCompat(c.password)), c.compat);
   }
 }
 
@@ -71,14 +72,14 @@ TEST(KXPasswordTest, SaltsComeFromTheInstallationSettings) {
     for (KXInteger i = 1; i < 4; ++i) bytes.append(KXCryptoSalts::GetPasswordSalt(i), KXCryptoSalts::kLength);
     bytes += "secret";
     for (KXInteger i = 4; i < 8; ++i) bytes.append(KXCryptoSalts::GetPasswordSalt(i), KXCryptoSalts::kLength);
-    std::string withSetting = Text(KXCryptoSHA256::HashStd(bytes.data(), bytes.size()).ToString());
-    EXPECT_EQ(r.out, (c.used ? withSetting : Text(KXPassword::GetPasswordHash(u"secret"))) + "\n");
+    std::string withSetting = Utf8(KXCryptoSHA256::HashStd(bytes.data(), bytes.size()).ToString());
+    EXPECT_EQ(r.out, (c.used ? withSetting : Utf8(KXPassword::GetPasswordHash(u"secret"))) + "\n");
   }
 }
 
 TEST(KXPasswordTest, GeneratedPasswordsAreRandomAndLeaveTheSharedGeneratorAlone) {
   std::string const alphabet = "abcdefghijklmonpqrstuvwxyzABCDEFGHIJKLMONPQRSTUVWXYZ0123456789";
-  EXPECT_EQ(Text(KXPassword::kAlphabet), alphabet);
+  EXPECT_EQ(Utf8(KXPassword::kAlphabet), alphabet);
 
   KXUIntegerRandomSeed(1234);
   KXUInteger expected = KXUIntegerRandom();
@@ -86,7 +87,7 @@ TEST(KXPasswordTest, GeneratedPasswordsAreRandomAndLeaveTheSharedGeneratorAlone)
   std::set<std::string> seen;
   std::set<char> letters;
   for (int i = 0; i < 200; ++i) {
-    std::string p = Text(KXPassword::GeneratePassword());
+    std::string p = Utf8(KXPassword::GeneratePassword());
     ASSERT_EQ(p.size(), 8u);
     for (char c : p) {
       ASSERT_NE(alphabet.find(c), std::string::npos) << p;

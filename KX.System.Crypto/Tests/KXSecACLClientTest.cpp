@@ -24,17 +24,17 @@ namespace {
 
 using KXTest::FromUtf8;
 
-std::string Text(KXString const& s) { return KXString::UTF8(s).Get(); }
+using KXTest::Utf8;
 // The fake security service: answers by grant key, counts requests.
 struct Service {
   static std::map<std::string, std::string> answers;  // "name/privilege" to the answer's text
   static std::vector<std::string> asked;
   static bool fail;
   static int Request(KXString const& url, KXXmlDom const& request, KXXmlDom& answer) {
-    EXPECT_TRUE(url.EndWith(u"/Security")) << Text(url);
-    EXPECT_EQ(Text(request.name), "check-ACL");
+    EXPECT_TRUE(url.EndWith(u"/Security")) << Utf8(url);
+    EXPECT_EQ(Utf8(request.name), "check-ACL");
     EXPECT_EQ(request.children.count, 0);
-    std::string key = Text(request.GetAttribute(u"name")) + "/" + Text(request.GetAttribute(u"privilege"));
+    std::string key = Utf8(request.GetAttribute(u"name")) + "/" + Utf8(request.GetAttribute(u"privilege"));
     asked.push_back(key);
     if (fail) {
       KXError::SetNonSystemError("KX.System.Crypto/Tests/Service", __LINE__, "XMLRequest.Unreachable");
@@ -71,11 +71,11 @@ void WriteCache(KXFilePath const& path, KXString const& name, std::string const&
   ASSERT_EQ(aes.Write(xml.data(), static_cast<unsigned>(xml.size())), 0);
   ASSERT_EQ(aes.Close(), 0);
   ASSERT_EQ(path.dirname().IsDirectory() || path.dirname().CreateDir() == 0, true);
-  KXTest::WriteFile(Text(path), std::string(reinterpret_cast<char const*>(encrypted.GetBuffer()),
+  KXTest::WriteFile(Utf8(path), std::string(reinterpret_cast<char const*>(encrypted.GetBuffer()),
                                             static_cast<size_t>(encrypted.GetSize64())));
 }
 
-std::string Ago(float seconds) { return Text((KXTime::GetNow() + (-seconds)).ToString()); }
+std::string Ago(float seconds) { return Utf8((KXTime::GetNow() + (-seconds)).ToString()); }
 
 class KXSecACLClientTest : public testing::Test {
  protected:
@@ -122,7 +122,7 @@ TEST_F(KXSecACLClientTest, OnlineAsksEachKeyOnceAndOnlyExactTrueGrants) {
       {u"a", u"read", KXSecACLClient::Refused},
   };
   for (int round = 0; round < 2; ++round)
-    for (Case const& c : cases) EXPECT_EQ(Ask(c.name, c.privilege), c.answer) << Text(c.name);
+    for (Case const& c : cases) EXPECT_EQ(Ask(c.name, c.privilege), c.answer) << Utf8(c.name);
   EXPECT_EQ(Service::asked, (std::vector<std::string>{"a/execute", "b/execute", "c/execute", "d/read", "a/read"}));
 }
 
@@ -147,9 +147,9 @@ TEST_F(KXSecACLClientTest, GrantsSurviveOfflineForTheSameUserOnly) {
 
   KXFilePath path = KXSecACLClient::GetCachePath(u"carol");
   struct stat st;
-  ASSERT_EQ(stat(Text(path).c_str(), &st), 0);
+  ASSERT_EQ(stat(Utf8(path).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  std::string stored = KXTest::ReadFile(Text(path));
+  std::string stored = KXTest::ReadFile(Utf8(path));
   EXPECT_EQ(stored.substr(0, 4), std::string("\x67\x45\xfc\xab", 4));
   EXPECT_EQ(stored.find("a/execute"), std::string::npos);
 
@@ -186,7 +186,7 @@ TEST_F(KXSecACLClientTest, CacheEntriesCountWhileValid) {
     gWorkspace = workspace;
     client().LoadAuthorizations(KXSecACLClient::Offline, u"erin");
     for (Case const& c : cases)
-      EXPECT_EQ(Ask(c.resource), workspace.empty() ? c.standard : c.production) << workspace << Text(c.resource);
+      EXPECT_EQ(Ask(c.resource), workspace.empty() ? c.standard : c.production) << workspace << Utf8(c.resource);
   }
 }
 
@@ -194,8 +194,8 @@ TEST_F(KXSecACLClientTest, OlderFilesAreStillRead) {
   // Version 0: bare resource names mean "/execute"; and the name of the file
   // in the standard Base64 alphabet ("???" is "Pz8/").
   KXFilePath old = KXSecACLClient::GetOldCachePath(u"???");
-  EXPECT_TRUE(Text(old).find("/Cache/Pz8/.kxconnection") != std::string::npos) << Text(old);
-  EXPECT_TRUE(Text(KXSecACLClient::GetCachePath(u"???")).find("/Cache/Pz8_.kxconnection") != std::string::npos);
+  EXPECT_TRUE(Utf8(old).find("/Cache/Pz8/.kxconnection") != std::string::npos) << Utf8(old);
+  EXPECT_TRUE(Utf8(KXSecACLClient::GetCachePath(u"???")).find("/Cache/Pz8_.kxconnection") != std::string::npos);
   WriteCache(old, u"???",
              "<command-authorization><authorized time='" + Ago(60) + "'>Commands/Print</authorized>"
              "</command-authorization>");
@@ -220,7 +220,7 @@ TEST_F(KXSecACLClientTest, ForeignOrDamagedCacheReadsAsNoGrants) {
   WriteCache(KXSecACLClient::GetCachePath(u"frank"), u"grace", xml);
   client().LoadAuthorizations(KXSecACLClient::Offline, u"frank");
   EXPECT_EQ(Ask(u"a"), KXSecACLClient::Refused);
-  KXTest::WriteFile(Text(KXSecACLClient::GetCachePath(u"frank")), "garbage");
+  KXTest::WriteFile(Utf8(KXSecACLClient::GetCachePath(u"frank")), "garbage");
   client().LoadAuthorizations(KXSecACLClient::Offline, u"frank");
   EXPECT_EQ(Ask(u"a"), KXSecACLClient::Refused);
   // An online grant replaces the damaged file.

@@ -11,6 +11,7 @@
 #include "KXSecPOXML.h"
 #include "KXStreamBufferConst.h"
 #include "KXStreamBufferMemory.h"
+#include "KXTestErrors.h"
 #include "KXTestKit.h"
 #include "KXTestText.h"
 #include "KXXmlDom.h"
@@ -20,7 +21,7 @@ namespace {
 
 using KXTest::FromUtf8;
 
-std::string Text(KXString const& s) { return KXString::UTF8(s).Get(); }
+using KXTest::Utf8;
 KXXmlDom Parse(std::string const& xml) {
   KXStreamBufferConst in(xml.data(), static_cast<unsigned>(xml.size()));
   KXXmlDom dom;
@@ -86,22 +87,21 @@ TEST_F(KXSecACLTest, AccessChecks) {
       {u"Read", u"alice", 1},          // privileges are case-sensitive
   };
   for (Case const& c : cases) {
-    SCOPED_TRACE(Text(c.privilege) + " / " + Text(c.user));
+    SCOPED_TRACE(Utf8(c.privilege) + " / " + Utf8(c.user));
     EXPECT_EQ(acl.CheckAccess(c.privilege, c.user, store), c.expected);
     if (c.expected) {
       KXError const& e = KXError::GetLastError();
       EXPECT_STREQ(e.GetFirstKey(), "CheckAccess");
       ASSERT_EQ(e[0].arguments.GetCount(), 2);
       EXPECT_TRUE(e[0].arguments[0] == c.privilege);
-      EXPECT_EQ(Text(e[0].arguments[1]), *c.user ? Text(c.user) : "Anonymous");
+      EXPECT_EQ(Utf8(e[0].arguments[1]), *c.user ? Utf8(c.user) : "Anonymous");
     }
   }
 
   KXSecACL empty;
   EXPECT_EQ(empty.CheckAccess(u"read", u"root", store), 0);
   EXPECT_EQ(empty.CheckAccess(u"read", u"alice", store), 1);
-  EXPECT_EQ(acl.CheckAccess(u"read", u"alice", nullptr), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "CheckAccess.NoPO");
+  EXPECT_FAILS_WITH(acl.CheckAccess(u"read", u"alice", nullptr), "CheckAccess.NoPO");
 }
 
 TEST_F(KXSecACLTest, WrongElementLeavesAnEmptyList) {
@@ -110,7 +110,7 @@ TEST_F(KXSecACLTest, WrongElementLeavesAnEmptyList) {
   EXPECT_EQ(acl.Unstream(Parse("<Acl><Pair A='read' I='bob'/></Acl>")), 1);
   KXError const& e = KXError::GetLastError();
   EXPECT_STREQ(e.GetFirstKey(), "Unstream.UnknownTag");
-  EXPECT_EQ(Text(e[0].arguments[0]), "Acl");
+  EXPECT_EQ(Utf8(e[0].arguments[0]), "Acl");
   EXPECT_EQ(acl.pairs.count, 0);
   // Missing attributes read as empty strings.
   ASSERT_EQ(acl.Unstream(Parse("<ACL><Pair A='read'/></ACL>")), 0);
@@ -133,8 +133,8 @@ TEST_F(KXSecACLTest, BinaryFormReadsIdentityBeforeAccess) {
   KXSecACL acl;
   ASSERT_EQ(acl.Unstream(in), 0);
   ASSERT_EQ(acl.pairs.count, 2);
-  EXPECT_EQ(Text(acl.pairs[0].identity), "Editors");
-  EXPECT_EQ(Text(acl.pairs[0].access), "write");
+  EXPECT_EQ(Utf8(acl.pairs[0].identity), "Editors");
+  EXPECT_EQ(Utf8(acl.pairs[0].access), "write");
   EXPECT_EQ(acl.CheckAccess(u"write", u"alice", store), 0);
   EXPECT_EQ(acl.CheckAccess(u"print", u"carol", store), 0);
 
@@ -156,9 +156,8 @@ TEST_F(KXSecACLTest, BinaryFormReadsIdentityBeforeAccess) {
   }
   // The half-filled pair has its identity and an empty access.
   KXStreamBufferConst cut(cases[2].bytes.data(), static_cast<unsigned>(cases[2].bytes.size()));
-  ASSERT_EQ(acl.Unstream(cut), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Read.OutOfBound");
-  EXPECT_EQ(Text(acl.pairs[1].identity), "carol");
+  ASSERT_FAILS_WITH(acl.Unstream(cut), "Read.OutOfBound");
+  EXPECT_EQ(Utf8(acl.pairs[1].identity), "carol");
   EXPECT_TRUE(acl.pairs[1].access.IsEmpty());
 }
 

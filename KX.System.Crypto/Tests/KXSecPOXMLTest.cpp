@@ -27,10 +27,10 @@ namespace {
 
 using KXTest::FromUtf8;
 
-std::string Text(KXString const& s) { return KXString::UTF8(s).Get(); }
+using KXTest::Utf8;
 std::vector<std::string> Texts(KXTList<KXString> const& list) {
   std::vector<std::string> out;
-  for (KXString const& s : list) out.push_back(Text(s));
+  for (KXString const& s : list) out.push_back(Utf8(s));
   return out;
 }
 
@@ -40,7 +40,7 @@ std::string LastLoggedCategory() {
   KXEventLog::GetRoundBuffer(dom);
   KXXmlDom const* log = dom.GetChild(u"event-log");
   if (!log || !log->children.count) return "";
-  return Text(log->children[log->children.count - 1].GetAttribute(u"category"));
+  return Utf8(log->children[log->children.count - 1].GetAttribute(u"category"));
 }
 
 std::string FirstKey() {
@@ -70,15 +70,15 @@ TEST_F(KXSecPOXMLTest, MissingFilesReadAsEmptyAndTheFirstUserDoesNotLockTheStore
   ASSERT_EQ(stat(dir.File("Users.xml").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   std::string file = KXTest::ReadFile(dir.File("Users.xml"));
-  EXPECT_EQ(file.find(Text(password)), std::string::npos);
-  EXPECT_NE(file.find(Text(KXPassword::GetPasswordHash(password))), std::string::npos);
+  EXPECT_EQ(file.find(Utf8(password)), std::string::npos);
+  EXPECT_NE(file.find(Utf8(KXPassword::GetPasswordHash(password))), std::string::npos);
 
   // "Groups.xml" is still missing: every later operation still works.
   KXSecPOXML again(Folder());
   KXString login(u"alice");
   EXPECT_EQ(again.PasswordCheck(login, password), 0);
   ASSERT_EQ(again.SetEMail(u"alice", u"alice@example.org"), 0);
-  EXPECT_EQ(Text(store.GetEMail(u"alice")), "alice@example.org");
+  EXPECT_EQ(Utf8(store.GetEMail(u"alice")), "alice@example.org");
   logins.RemoveAll();
   ASSERT_EQ(store.GetUsers(logins), 0);
   EXPECT_EQ(Texts(logins), std::vector<std::string>{"alice"});
@@ -107,21 +107,21 @@ TEST_F(KXSecPOXMLTest, ReadsBothFormatsAndWritesUsersBack) {
   KXSecPOXML store(Folder());
   ASSERT_EQ(store.Load(), 0);
   ASSERT_EQ(store.users.GetCount(), 3);
-  EXPECT_EQ(Text(store.users.KeyAt(0)), "alice");
-  EXPECT_EQ(Text(store.users.KeyAt(1)), "bob");
-  EXPECT_EQ(Text(store.users.KeyAt(2)), "carol");
+  EXPECT_EQ(Utf8(store.users.KeyAt(0)), "alice");
+  EXPECT_EQ(Utf8(store.users.KeyAt(1)), "bob");
+  EXPECT_EQ(Utf8(store.users.KeyAt(2)), "carol");
   KXSecPOXML::User const& alice = store.users.Get(u"alice");
-  EXPECT_EQ(Text(alice.password), "p1");
+  EXPECT_EQ(Utf8(alice.password), "p1");
   EXPECT_EQ(alice.properties.GetCount(), 2);
-  EXPECT_EQ(Text(alice.properties.Get(u"floor")), "3");
+  EXPECT_EQ(Utf8(alice.properties.Get(u"floor")), "3");
   EXPECT_TRUE(alice.groups.Contains(u"Editors"));
   EXPECT_TRUE(alice.groups.Contains(u"Readers"));
   // The later entry of a login wins.
-  EXPECT_EQ(Text(store.users.Get(u"bob").password), "p2");
-  EXPECT_EQ(Text(store.users.Get(u"bob").email), "b@x.org");
+  EXPECT_EQ(Utf8(store.users.Get(u"bob").password), "p2");
+  EXPECT_EQ(Utf8(store.users.Get(u"bob").email), "b@x.org");
   EXPECT_TRUE(store.users.Get(u"carol").password.IsEmpty());
 
-  EXPECT_EQ(Text(store.GetLogin(u"a@x.org")), "alice");
+  EXPECT_EQ(Utf8(store.GetLogin(u"a@x.org")), "alice");
   EXPECT_TRUE(store.GetLogin(u"nobody@x.org").IsEmpty());
   KXTList<KXString> names;
   ASSERT_EQ(store.GetUserProperties(u"alice", names), 0);
@@ -179,7 +179,7 @@ TEST_F(KXSecPOXMLTest, ChangesToEitherFileAreSeenAtTheNextOperation) {
   EXPECT_TRUE(store.IsPartOf(u"alice", u"Editors"));
   EXPECT_FALSE(store.IsPartOf(u"bob", u"Editors"));
   WriteUsers("<Users><User Login='alice' EMail='new@x.org'/></Users>");
-  EXPECT_EQ(Text(store.GetEMail(u"alice")), "new@x.org");
+  EXPECT_EQ(Utf8(store.GetEMail(u"alice")), "new@x.org");
 }
 
 TEST_F(KXSecPOXMLTest, IsPartOfByNameOrMembershipButNeverByAReservedOrGroupName) {
@@ -205,7 +205,7 @@ TEST_F(KXSecPOXMLTest, IsPartOfByNameOrMembershipButNeverByAReservedOrGroupName)
       {u"Editors", u"Editors", false},
       {u"Anonymous", u"Anonymous", true},
   };
-  for (Case const& c : cases) EXPECT_EQ(store.IsPartOf(c.user, c.principal), c.expected) << Text(c.user) << " " << Text(c.principal);
+  for (Case const& c : cases) EXPECT_EQ(store.IsPartOf(c.user, c.principal), c.expected) << Utf8(c.user) << " " << Utf8(c.principal);
 }
 
 TEST_F(KXSecPOXMLTest, AccountOperationsReportTheirErrors) {
@@ -242,8 +242,8 @@ TEST_F(KXSecPOXMLTest, AccountOperationsReportTheirErrors) {
 }
 
 TEST_F(KXSecPOXMLTest, PasswordChecks) {
-  std::string const hash = Text(KXPassword::GetPasswordHash(u"right"));
-  std::string const compat = Text(KXPassword::GetPasswordHashCompat(u"old"));
+  std::string const hash = Utf8(KXPassword::GetPasswordHash(u"right"));
+  std::string const compat = Utf8(KXPassword::GetPasswordHashCompat(u"old"));
   WriteUsers("<Users><User Login='hashed' Password='" + hash + "'/><User Login='compat' Password='" + compat +
              "'/><User Login='plain' Password='clear'/><User Login='none'/></Users>");
   KXSecPOXML store(Folder());
@@ -268,7 +268,7 @@ TEST_F(KXSecPOXMLTest, PasswordChecks) {
       {u"nobody", u"right", 1},
   };
   for (Case const& c : cases) {
-    SCOPED_TRACE(Text(c.login) + " / " + Text(c.password));
+    SCOPED_TRACE(Utf8(c.login) + " / " + Utf8(c.password));
     KXString login(c.login);
     EXPECT_EQ(store.PasswordCheck(login, c.password), c.expected);
     if (c.expected) {
@@ -300,7 +300,7 @@ TEST_F(KXSecPOXMLTest, PasswordChecks) {
   EXPECT_EQ(store.PasswordCheck(plain, generated), 0);
   ASSERT_EQ(store.SetPassword(u"plain", u"chosen"), 0);
   EXPECT_EQ(store.PasswordCheck(plain, u"chosen"), 0);
-  EXPECT_EQ(Text(store.users.Get(u"plain").password), Text(KXPassword::GetPasswordHash(u"chosen")));
+  EXPECT_EQ(Utf8(store.users.Get(u"plain").password), Utf8(KXPassword::GetPasswordHash(u"chosen")));
 }
 
 TEST_F(KXSecPOXMLTest, MalformedFileFailsLoadingAndKeepsTheTable) {
@@ -309,7 +309,7 @@ TEST_F(KXSecPOXMLTest, MalformedFileFailsLoadingAndKeepsTheTable) {
   ASSERT_EQ(store.Load(), 0);
   WriteUsers("<Users><User Login='alice'");
   EXPECT_EQ(store.Load(), 1);
-  EXPECT_EQ(Text(store.GetEMail(u"alice")), "a@x.org");
+  EXPECT_EQ(Utf8(store.GetEMail(u"alice")), "a@x.org");
   KXString password;
   EXPECT_EQ(store.CreateUser(u"bob", password), 1);
   KXTList<KXString> logins;
@@ -331,7 +331,7 @@ TEST_F(KXSecPOXMLTest, ChangesNeverDropAccountsAddedByAnotherProgram) {
   EXPECT_EQ(Texts(logins), (std::vector<std::string>{"alice", "bob"}));
   KXString city;
   ASSERT_EQ(second.GetUserProperty(u"bob", u"city", city), 0);
-  EXPECT_EQ(Text(city), "Lyon");
+  EXPECT_EQ(Utf8(city), "Lyon");
 }
 
 TEST_F(KXSecPOXMLTest, ChangesWaitForTheStoreLock) {
@@ -364,7 +364,7 @@ TEST(KXSecPOXMLStoreTest, StoreLivesInTheConfigurationDirectory) {
   EXPECT_TRUE(store.GetUsersPath() == u"/srv/config/Users.xml");
   KXProcessConfig::_directory = saved;
   EXPECT_TRUE(store.GetType().Is(KXSecPO::GetClassType()));
-  EXPECT_EQ(Text(store.GetType().GetName()), "KXSecPOXML");
+  EXPECT_EQ(Utf8(store.GetType().GetName()), "KXSecPOXML");
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ class KXArchive : public KXObject {
   /// Closes the archive.
   ~KXArchive() override;
 
-  /// Closes, takes the stream (not owned) and reads its directory: 0, or 1
+  /// Closes (1 when an archive open for writing cannot be closed), takes the
+  /// stream (not owned) and reads its directory: 0, or 1
   /// with "LoadDirectory.NotAValidKXArchive",
   /// "LoadDirectory.NotAValidKXArchiveVersion" or the stream's error (the
   /// archive then stays closed but keeps the stream).
@@ -67,7 +68,7 @@ class KXArchive : public KXObject {
   /// leaves the archive open); then releases the stream and empties the
   /// directory. A file opened with OpenWriteFile replaces the original here
   /// (the file stream's error, then "Close.rename"). 0 or 1.
-  int Close();
+  [[nodiscard]] int Close();
   /// Aborts an OpenWriteFile: the copy is removed, the file is left as it
   /// was. Any other open archive is closed without writing. Returns 0.
   int Abandon();
@@ -95,10 +96,10 @@ class KXArchive : public KXObject {
   KXTDictionary<KXString, Stream> const& GetDirectory() const { return _directory; }
 
  private:
-  int _Open(R<KXStreamCursor> const& stream, Mode mode);
+  [[nodiscard]] int _Open(R<KXStreamCursor> const& stream, Mode mode);
   /// Whether the entries' bytes tile the data without gap or overlap: 0, or
   /// 1 with "OpenWrite.NotPacked".
-  int _CheckPacked();
+  [[nodiscard]] int _CheckPacked();
   /// The sum of the entries' sizes (64-bit: the check against 32 bits is the caller's).
   uint64_t _DataSize() const;
   void _Release();
@@ -124,14 +125,16 @@ class KXArchiveStream : public KXStreamBufferMemory {
   /// Closes the stream (storing a written entry).
   ~KXArchiveStream() override;
 
-  /// Fills the buffer with the entry's bytes and rewinds: 0, or 1 with the
-  /// archive's or the buffer's error.
+  /// Closes (1 when an entry being written cannot be stored), fills the
+  /// buffer with the entry's bytes and rewinds: 0, or 1 with the archive's or
+  /// the buffer's error.
   [[nodiscard]] int OpenRead(R<KXArchive> const& archive, KXString const& name);
-  /// An empty buffer whose bytes become the entry at Close. Returns 0.
+  /// Closes (1 when an entry being written cannot be stored); an empty buffer
+  /// whose bytes become the entry at Close.
   [[nodiscard]] int OpenWrite(R<KXArchive> const& archive, KXString const& name);
   /// In writing mode stores the whole buffer as the entry (a failure returns
   /// 1 and leaves the stream open); then empties the buffer. 0 or 1.
-  int Close();
+  [[nodiscard]] int Close();
 
   int GetMode() const { return _mode; }
 

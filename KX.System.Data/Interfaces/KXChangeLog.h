@@ -170,7 +170,7 @@ class KXChangeLog : public KXEventSource {
 
  private:
   int _Append(KXInteger id, R<KXChangeLogItem> const& item, KXInteger kind);
-  int _Rollback();
+  [[nodiscard]] int _Rollback();
 
   KXStreamBufferMemory _data;
   KXTList<Stream> _records;

@@ -75,11 +75,11 @@ class KXSettings {
  private:
   /// Reads one file into the set: 0 when it was applied whole or is
   /// missing, 1 when it could not be opened, parsed or applied.
-  int _Load(KXFilePath const& path);
+  [[nodiscard]] int _Load(KXFilePath const& path);
   /// The set as the bytes of its file.
   void _Serialize(KXTList<char>& bytes) const;
   /// Writes the set to its user copy: 0 or 1.
-  int _Save(KXString const& name);
+  [[nodiscard]] int _Save(KXString const& name);
 
   /// Set when the user's copy exists but did not load.
   int _userCopyFailed = 0;

@@ -27,7 +27,7 @@ class KXStreamTemplate : public KXObject {
 
   /// Writes the dynamic content of a "[handler:name]" marker: 0, or non-zero
   /// to stop the expansion. This class writes nothing.
-  virtual int Handler(KXString const& name, KXStream& output);
+  [[nodiscard]] virtual int Handler(KXString const& name, KXStream& output);
 
   /// The memory stream of the named part, created empty on first use; the
   /// owner writes the part's content into it.
@@ -44,5 +44,5 @@ class KXStreamTemplate : public KXObject {
   KXTDictionary<KXString, R<KXStreamBufferMemory>> _parts;
 
  private:
-  int _Write(KXStream& input, KXStream& output, KXInteger depth);
+  [[nodiscard]] int _Write(KXStream& input, KXStream& output, KXInteger depth);
 };

@@ -62,8 +62,17 @@ class KXTList {
     return *this;
   }
 
-  T& operator[](KXInteger i) { return items[i]; }
-  T const& operator[](KXInteger i) const { return items[i]; }
+  /// The element at i; debug builds check that i lies within the count.
+  T& operator[](KXInteger i) {
+    KX_CHECK(i, <, count);
+    KX_CHECK(i, >=, 0);
+    return items[i];
+  }
+  T const& operator[](KXInteger i) const {
+    KX_CHECK(i, <, count);
+    KX_CHECK(i, >=, 0);
+    return items[i];
+  }
   T* begin() { return items; }
   T* end() { return items + count; }
   T const* begin() const { return items; }

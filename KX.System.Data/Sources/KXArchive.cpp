@@ -36,8 +36,13 @@ int NotAnArchive(int line, KXStreamCursor& stream) {
 }  // namespace
 
 KXArchive::~KXArchive() {
-  if (_copy) Abandon();
-  else Close();
+  if (_copy) {
+    Abandon();
+  } else {
+    // A destructor has no one to report to; callers that must know whether
+    // the directory was written call Close first.
+    (void)Close();
+  }
 }
 
 uint64_t KXArchive::_DataSize() const {
@@ -53,7 +58,7 @@ void KXArchive::_Release() {
 }
 
 int KXArchive::_Open(R<KXStreamCursor> const& stream, Mode mode) {
-  Close();
+  if (Close()) return 1;
   _stream = stream;
   if (LoadDirectory() || (mode == Writing && _CheckPacked())) {
     _directory.RemoveAll();
@@ -68,7 +73,7 @@ int KXArchive::OpenRead(R<KXStreamCursor> const& stream) { return _Open(stream, 
 int KXArchive::OpenWrite(R<KXStreamCursor> const& stream) { return _Open(stream, Writing); }
 
 int KXArchive::OpenWriteFile(KXFilePath const& path) {
-  Close();
+  if (Close()) return 1;
   // The changes go to the file stream's atomic write: a copy that keeps the
   // archive's mode and replaces it whole at Close.
   auto* copy = new KXStreamFile;
@@ -309,10 +314,12 @@ int KXArchive::SaveDirectory() {
 
 // ---------------------------------------------------------------------------
 
-KXArchiveStream::~KXArchiveStream() { Close(); }
+// A destructor has no one to report to; writers that must know whether the
+// entry was stored call Close first.
+KXArchiveStream::~KXArchiveStream() { (void)Close(); }
 
 int KXArchiveStream::OpenRead(R<KXArchive> const& archive, KXString const& name) {
-  Close();
+  if (Close()) return 1;
   if (!archive) {
     KXError::SetNonSystemError(kSource, __LINE__, "Get.NotOpened") << name;
     return 1;
@@ -328,7 +335,7 @@ int KXArchiveStream::OpenRead(R<KXArchive> const& archive, KXString const& name)
 }
 
 int KXArchiveStream::OpenWrite(R<KXArchive> const& archive, KXString const& name) {
-  Close();
+  if (Close()) return 1;
   _mode = KXArchive::Writing;
   _archive = archive;
   _name = name;

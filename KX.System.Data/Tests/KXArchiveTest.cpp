@@ -14,6 +14,7 @@
 #include "KXMainThreadSection.h"
 #include "KXStreamBufferMemory.h"
 #include "KXStreamFile.h"
+#include "KXTestErrors.h"
 #include "KXTestKit.h"
 
 namespace {
@@ -159,18 +160,14 @@ TEST_F(KXArchiveTest, DamagedDirectoriesAndWrongModesFail) {
   ASSERT_EQ(gapped.Write(gap.data(), static_cast<unsigned>(gap.size())), 0);
   ASSERT_EQ(archive.OpenRead(R<KXStreamCursor>(&gapped)), 0);
   EXPECT_EQ(GetText(archive, u"a"), "x");
-  EXPECT_EQ(archive.OpenWrite(R<KXStreamCursor>(&gapped)), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "OpenWrite.NotPacked");
+  EXPECT_FAILS_WITH(archive.OpenWrite(R<KXStreamCursor>(&gapped)), "OpenWrite.NotPacked");
 
   KXStreamBufferMemory out;
   KXArchive closed;
-  EXPECT_EQ(closed.Get(KXString(u"a"), out), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Get.NotOpened");
+  EXPECT_FAILS_WITH(closed.Get(KXString(u"a"), out), "Get.NotOpened");
   ASSERT_EQ(archive.OpenRead(R<KXStreamCursor>(&stream)), 0);
-  EXPECT_EQ(SetText(archive, u"b", "z"), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Set.NotInWriteMode");
-  EXPECT_EQ(archive.SaveDirectory(), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "SaveDirectory.NotInWriteMode");
+  EXPECT_FAILS_WITH(SetText(archive, u"b", "z"), "Set.NotInWriteMode");
+  EXPECT_FAILS_WITH(archive.SaveDirectory(), "SaveDirectory.NotInWriteMode");
 }
 
 // A source that claims more bytes than a 32-bit offset can reach.
@@ -185,12 +182,39 @@ TEST_F(KXArchiveTest, DataPastFourGigabytesIsRefusedNotWrapped) {
   ASSERT_EQ(archive.OpenWrite(R<KXStreamCursor>(&stream)), 0);
   ASSERT_EQ(SetText(archive, u"kept", "abc"), 0);
   HugeSource huge;
-  EXPECT_EQ(archive.Set(KXString(u"huge"), huge), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Set.TooLarge");
+  EXPECT_FAILS_WITH(archive.Set(KXString(u"huge"), huge), "Set.TooLarge");
   ASSERT_EQ(archive.Close(), 0);
   ASSERT_EQ(archive.OpenRead(R<KXStreamCursor>(&stream)), 0);
   EXPECT_EQ(GetText(archive, u"kept"), "abc");
   EXPECT_EQ(archive.GetDirectory().GetCount(), 1);
+}
+
+// A stream that refuses every write once told to.
+class RefusingStream : public KXStreamBufferMemory {
+ public:
+  bool refuse = false;
+  int Write(void const* data, unsigned size) override {
+    if (!refuse) return KXStreamBufferMemory::Write(data, size);
+    KXError::SetNonSystemError("KX.System.Data/Tests/KXArchiveTest", __LINE__, "Write.Refused");
+    return 1;
+  }
+};
+
+// Opening an archive or an entry over one whose last changes cannot be
+// stored reports that failure instead of dropping the changes unseen.
+TEST_F(KXArchiveTest, ReopeningOverChangesThatCannotBeStoredFails) {
+  RefusingStream stream;
+  KXArchive archive;
+  ASSERT_EQ(archive.OpenWrite(R<KXStreamCursor>(&stream)), 0);
+  ASSERT_EQ(SetText(archive, u"a", "xy"), 0);
+  KXArchiveStream entry;
+  ASSERT_EQ(entry.OpenWrite(R<KXArchive>(&archive), KXString(u"b")), 0);
+  ASSERT_EQ(entry.Write("pending", 7), 0);
+  stream.refuse = true;
+  EXPECT_FAILS_WITH(entry.OpenRead(R<KXArchive>(&archive), KXString(u"a")), "Write.Refused");
+  KXStreamBufferMemory other;
+  EXPECT_FAILS_WITH(archive.OpenRead(R<KXStreamCursor>(&other)), "Write.Refused");
+  stream.refuse = false;
 }
 
 TEST_F(KXArchiveTest, AFileIsReplacedOnlyWhenTheNewArchiveIsComplete) {

@@ -17,13 +17,11 @@
 #include "KXTestCase.h"
 #include "KXThread.h"
 #include "KXXmlDom.h"
+#include "KXTestText.h"
 
 namespace {
 
-std::string U(KXString const& s) {
-  KXString::UTF8 bytes(s);
-  return bytes.Get();
-}
+using KXTest::Utf8;
 
 class KXBootstrapTest : public testing::Test {
  protected:
@@ -53,7 +51,7 @@ TEST_F(KXBootstrapTest, NewerLocalCopyIsUsed) {
   WriteLocal("<Bootstrap serial='7'><appserver>http://a.example</appserver></Bootstrap>");
   ASSERT_EQ(bootstrap.Wait(), 0);
   EXPECT_EQ(Serial(), 7);
-  EXPECT_EQ(U(bootstrap.GetDocument().GetChildAttr(KXString(u"appserver"))), "http://a.example");
+  EXPECT_EQ(Utf8(bootstrap.GetDocument().GetChildAttr(KXString(u"appserver"))), "http://a.example");
 }
 
 TEST_F(KXBootstrapTest, OlderOrUnnumberedLocalCopyIsIgnored) {
@@ -77,7 +75,7 @@ TEST_F(KXBootstrapTest, TimelyDownloadIsUsedAndStored) {
              python.Url("/bootstrap/3") + "</bootstrap></Bootstrap>");
   ASSERT_EQ(bootstrap.Wait(), 0);
   EXPECT_EQ(Serial(), 3);
-  EXPECT_EQ(U(bootstrap.GetDocument().GetChildAttr(KXString(u"appserver"))), python.Url(""));
+  EXPECT_EQ(Utf8(bootstrap.GetDocument().GetChildAttr(KXString(u"appserver"))), python.Url(""));
   while (bootstrap.IsRunning()) KXThread::Sleep(50);
   EXPECT_NE(Local().find("serial='3'"), std::string::npos) << Local();
 }

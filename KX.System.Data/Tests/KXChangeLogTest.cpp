@@ -13,6 +13,7 @@
 #include "KXMainThreadSection.h"
 #include "KXStreamBufferConst.h"
 #include "KXStreamFile.h"
+#include "KXTestErrors.h"
 #include "KXTestKit.h"
 #include "KXXmlDom.h"
 
@@ -193,11 +194,9 @@ TEST_F(KXChangeLogTest, NothingIsLoggedWhileSwitchedOff) {
 TEST_F(KXChangeLogTest, TheIdRegistryRefusesWhatItDoesNotHold) {
   EXPECT_EQ(KXChangeLogItem::GetID(nullptr), -1);
   EXPECT_EQ(KXChangeLogItem::CreateID(nullptr), -1);
-  EXPECT_EQ(KXChangeLogItem::DeleteID(0x7FFFFFF0), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "ChangeLogItem.TryToDeleteANonExistingID");
+  EXPECT_FAILS_WITH(KXChangeLogItem::DeleteID(0x7FFFFFF0), "ChangeLogItem.TryToDeleteANonExistingID");
   R<KXStreamBufferMemory> last;
-  EXPECT_EQ(KXChangeLogItem::GetLastStream(0x7FFFFFF0, last), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "GetLastStream.StreamNotFound");
+  EXPECT_FAILS_WITH(KXChangeLogItem::GetLastStream(0x7FFFFFF0, last), "GetLastStream.StreamNotFound");
 
   // An object first seen under its base class is logged under its own class
   // from the next call on.
@@ -243,10 +242,8 @@ TEST_F(KXChangeLogTest, BytesSwappedToAFileComeBackForTheRollback) {
   ASSERT_EQ(log.FromDisk(&in, size), 0);  // data present: nothing is read
   EXPECT_EQ(log.GetMemSize(), size);
 
-  EXPECT_EQ(log.ToDisk(nullptr), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "ToDisk.InputStreamFileIsNull");
-  EXPECT_EQ(log.FromDisk(nullptr, 1), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "FromDisk.InputStreamFileIsNull");
+  EXPECT_FAILS_WITH(log.ToDisk(nullptr), "ToDisk.InputStreamFileIsNull");
+  EXPECT_FAILS_WITH(log.FromDisk(nullptr, 1), "FromDisk.InputStreamFileIsNull");
 
   ASSERT_EQ(log.Rollback(), 0);
   EXPECT_EQ(object.value, 0);
@@ -258,8 +255,7 @@ TEST_F(KXChangeLogTest, AFailedSaveDoesNotSpoilTheOtherUndos) {
   bad.value = 1;
   bad.failSave = true;
   ASSERT_EQ(KXChangeLog::Save(&good), 0);
-  EXPECT_EQ(KXChangeLog::Save(&bad), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Save.Refused");
+  EXPECT_FAILS_WITH(KXChangeLog::Save(&bad), "Save.Refused");
   good.value = 2;
   bad.value = 2;
   EXPECT_EQ(log.GetMemSize(), 12u);  // the half-written record's bytes are gone
@@ -293,8 +289,7 @@ TEST_F(KXChangeLogTest, AForeignRecordFailsTheRollbackWithItsReason) {
   int record[3] = {1, 1, 1};
   KXStreamBufferConst damaged(record, sizeof record);
   ASSERT_EQ(log.FromDisk(&damaged, sizeof record), 0);
-  EXPECT_EQ(log.Rollback(), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Rollback.FAILED");
+  EXPECT_FAILS_WITH(log.Rollback(), "Rollback.FAILED");
   EXPECT_FALSE(KXChangeLog::IsRollbacking());
 }
 

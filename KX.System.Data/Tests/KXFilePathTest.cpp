@@ -12,6 +12,7 @@
 
 #include "KXError.h"
 #include "KXFilePath.h"
+#include "KXTestErrors.h"
 #include "KXTestKit.h"
 #include "KXTestText.h"
 
@@ -99,12 +100,9 @@ TEST_F(KXFilePathDisk, CreatesListsCopiesAndDeletesTrees) {
 
   KXFilePath missing = Root() + KXString(u"missing");
   KXTList<KXFilePath> none;
-  EXPECT_EQ(missing.GetFiles(none, KXFilePath::Star), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "GetFiles.opendir");
-  EXPECT_EQ(KXFilePath::Copy(missing, copy), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Copy.SourceNotFound");
-  EXPECT_EQ(KXFilePath().CreateDir(), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "CreateDir.EmptyPath");
+  EXPECT_FAILS_WITH(missing.GetFiles(none, KXFilePath::Star), "GetFiles.opendir");
+  EXPECT_FAILS_WITH(KXFilePath::Copy(missing, copy), "Copy.SourceNotFound");
+  EXPECT_FAILS_WITH(KXFilePath().CreateDir(), "CreateDir.EmptyPath");
 }
 
 TEST_F(KXFilePathDisk, LinksAreNotFollowedUnlessAsked) {
@@ -136,8 +134,7 @@ TEST_F(KXFilePathDisk, RenameKeepsDashNamesAsPaths) {
   ASSERT_EQ(from.Rename(to), 0);
   EXPECT_FALSE(from.IsFile());
   EXPECT_EQ(KXTest::ReadFile(Utf8(to)), "data");
-  EXPECT_EQ((Root() + KXString(u"none")).Rename(to), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Rename.rename");
+  EXPECT_FAILS_WITH((Root() + KXString(u"none")).Rename(to), "Rename.rename");
 }
 
 TEST_F(KXFilePathDisk, RenameMovesAcrossFileSystems) {

@@ -7,6 +7,7 @@
 
 #include "KXError.h"
 #include "KXKey.h"
+#include "KXTestErrors.h"
 #include "KXTestKit.h"
 #include "KXTestText.h"
 
@@ -27,8 +28,7 @@ TEST(KXKey, TextFormSwapsTheFirstThreeFields) {
 
   for (char16_t const* bad : {u"03020100-0504-0706-0809-0a0b0c0d0e0", u"03020100-0504-0706-0809-0a0b0c0d0e0f0",
                               u"03020100x0504-0706-0809-0a0b0c0d0e0f"}) {
-    EXPECT_EQ(back.FromString(KXString(bad)), 1);
-    EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "FromString");
+    EXPECT_FAILS_WITH(back.FromString(KXString(bad)), "FromString");
   }
 }
 

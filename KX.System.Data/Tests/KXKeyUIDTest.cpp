@@ -15,6 +15,7 @@
 #include "KXSettings.h"
 #include "KXStreamHttp.h"
 #include "KXStreamBufferMemory.h"
+#include "KXTestErrors.h"
 
 namespace {
 
@@ -48,10 +49,8 @@ TEST(KXKeyUIDTest, AsksTheServerOnceAndCachesOnlyWholeKeys) {
   EXPECT_EQ(requests.find("GetCreateUID"), requests.rfind("GetCreateUID")) << requests;
 
   // Only exactly 16 bytes make a key, and nothing else is cached.
-  EXPECT_EQ(KXKey::GetUID(KXString(u"long name"), key), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "GetUID.BadAnswer");
-  EXPECT_EQ(KXKey::GetUID(KXString(u"short name"), key), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Read.OutOfBound");
+  EXPECT_FAILS_WITH(KXKey::GetUID(KXString(u"long name"), key), "GetUID.BadAnswer");
+  EXPECT_FAILS_WITH(KXKey::GetUID(KXString(u"short name"), key), "Read.OutOfBound");
   EXPECT_FALSE(cache->strings.Contains(KXString(u"long name")));
   EXPECT_FALSE(cache->strings.Contains(KXString(u"short name")));
   KXProcessConfig::_ForgetAddresses();

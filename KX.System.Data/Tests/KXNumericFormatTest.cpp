@@ -11,10 +11,11 @@
 #include "KXLocaleServices.h"
 #include "KXNumericFormat.h"
 #include "KXTestKit.h"
+#include "KXTestText.h"
 
 namespace {
 
-std::string Text(KXString const& s) { return KXString::UTF8(s).Get(); }
+using KXTest::Utf8;
 
 // Starts each test with an empty "KXUnits" dictionary, which the test fills,
 // whatever the shipped dictionary of the current language holds; afterwards
@@ -54,13 +55,13 @@ TEST(KXNumericFormatTest, FormatWithoutUnits) {
       {0, -1e20, "-100000000000000000000"},
   };
   for (Case const& c : cases)
-    EXPECT_EQ(Text(KXNumericFormat(c.precision).Format(c.value, 0)), c.text) << c.precision << " " << c.value;
-  EXPECT_EQ(Text(KXNumericFormat(2).Format(std::numeric_limits<double>::infinity(), 0)), "inf");
+    EXPECT_EQ(Utf8(KXNumericFormat(c.precision).Format(c.value, 0)), c.text) << c.precision << " " << c.value;
+  EXPECT_EQ(Utf8(KXNumericFormat(2).Format(std::numeric_limits<double>::infinity(), 0)), "inf");
 }
 
 TEST_F(KXNumericFormatDictionary, LocalizedSeparators) {
   // Without a dictionary: "." and ",".
-  EXPECT_EQ(Text(KXNumericFormat(2).Format(1234.5, 1)), "1,234.50");
+  EXPECT_EQ(Utf8(KXNumericFormat(2).Format(1234.5, 1)), "1,234.50");
   Set(u"DecimalSeparator", u",");
   Set(u"ThousandSeparator", u" ");
   EXPECT_EQ(KXNumericFormat::GetSeparator(1), u',');
@@ -75,8 +76,8 @@ TEST_F(KXNumericFormatDictionary, LocalizedSeparators) {
       {2, 1234.5, "1 234,50"}, {0, 1234567, "1 234 567"}, {0, -123456, "-123 456"}, {-1, 1000.25, "1 000,25"},
       {-1, 1000, "1 000"},     {2, 12.5, "12,50"},        {2, 0.5, "0,50"},
   };
-  for (Case const& c : cases) EXPECT_EQ(Text(KXNumericFormat(c.precision).Format(c.value, 1)), c.text);
-  EXPECT_EQ(Text(KXNumericFormat(2).Format(1234.5, 0)), "1234.50");  // not localized
+  for (Case const& c : cases) EXPECT_EQ(Utf8(KXNumericFormat(c.precision).Format(c.value, 1)), c.text);
+  EXPECT_EQ(Utf8(KXNumericFormat(2).Format(1234.5, 0)), "1234.50");  // not localized
 
   double v = 0;
   ASSERT_EQ(KXNumericFormat(2).Parse(u"1 234,5", v, 1), 0);
@@ -96,10 +97,10 @@ TEST_F(KXNumericFormatDictionary, UnitsAndAbbreviations) {
   Set(u"degree/Abreviation", u"°");
 
   KXNumericFormat const inches(KXUnits::Length, 2, u"inch");
-  EXPECT_EQ(Text(inches.Format(25.4, 0)), "1.00 in");
+  EXPECT_EQ(Utf8(inches.Format(25.4, 0)), "1.00 in");
   KXNumericFormat const metres(KXUnits::Length, -1, KXString());  // the default unit
-  EXPECT_EQ(Text(metres.Format(1500, 0)), "1.5m");
-  EXPECT_EQ(Text(KXNumericFormat(KXUnits::Angle, 1, KXString()).Format(std::acos(-1.0) / 2, 0)), "90.0°");
+  EXPECT_EQ(Utf8(metres.Format(1500, 0)), "1.5m");
+  EXPECT_EQ(Utf8(KXNumericFormat(KXUnits::Angle, 1, KXString()).Format(std::acos(-1.0) / 2, 0)), "90.0°");
 
   EXPECT_TRUE(metres.GetUnit(u"in") == u"inch");  // the abbreviation trimmed
   EXPECT_TRUE(metres.GetUnit(u"mm") == u"millimeter");
@@ -133,20 +134,20 @@ TEST(KXNumericFormatTest, ShippedAbbreviationsReadBack) {
     ASSERT_EQ(KXUnits::GetUnits(d, units), 0) << d;
     for (KXString const& u : units) {
       KXString a = KXNumericFormat::GetAbreviation(u);
-      EXPECT_TRUE(a != u + u"/Abreviation") << Text(u);
+      EXPECT_TRUE(a != u + u"/Abreviation") << Utf8(u);
       a.Trim();
-      ASSERT_TRUE(!a.IsEmpty()) << Text(u);
+      ASSERT_TRUE(!a.IsEmpty()) << Utf8(u);
       KXNumericFormat const f(static_cast<KXUnits::Dimension>(d), -1, u);
-      EXPECT_TRUE(f.GetUnit(a) == u) << Text(u);
+      EXPECT_TRUE(f.GetUnit(a) == u) << Utf8(u);
       for (int localized = 0; localized <= 1; ++localized) {
         double const stored = 1234.5 * KXUnits::GetMagnitude(d, u);
         KXString const text = f.Format(stored, localized);
         double back = 0;
-        ASSERT_EQ(f.Parse(text, back, localized), 0) << Text(text);
-        EXPECT_NEAR(back, stored, 1e-9 * std::fabs(stored)) << Text(text);
+        ASSERT_EQ(f.Parse(text, back, localized), 0) << Utf8(text);
+        EXPECT_NEAR(back, stored, 1e-9 * std::fabs(stored)) << Utf8(text);
         // Read in the dimension's default unit, the abbreviation still decides.
         ASSERT_EQ(KXNumericFormat(static_cast<KXUnits::Dimension>(d), 2, KXString()).Parse(text, back, localized), 0);
-        EXPECT_NEAR(back, stored, 1e-9 * std::fabs(stored)) << Text(text);
+        EXPECT_NEAR(back, stored, 1e-9 * std::fabs(stored)) << Utf8(text);
       }
     }
   }
@@ -171,8 +172,8 @@ TEST(KXNumericFormatTest, ParseNumbers) {
   };
   for (Case const& c : cases) {
     double v = -1;
-    ASSERT_EQ(KXNumericFormat(2).Parse(c.text, v, 0), 0) << Text(c.text);
-    EXPECT_DOUBLE_EQ(v, c.value) << Text(c.text);
+    ASSERT_EQ(KXNumericFormat(2).Parse(c.text, v, 0), 0) << Utf8(c.text);
+    EXPECT_DOUBLE_EQ(v, c.value) << Utf8(c.text);
   }
 
   struct Failure {
@@ -188,8 +189,8 @@ TEST(KXNumericFormatTest, ParseNumbers) {
   };
   for (Failure const& f : failures) {
     double v = -1;
-    ASSERT_EQ(KXNumericFormat(2).Parse(f.text, v, 0), 1) << Text(f.text);
-    ASSERT_STREQ(KXError::GetLastError().GetFirstKey(), f.key) << Text(f.text);
+    ASSERT_EQ(KXNumericFormat(2).Parse(f.text, v, 0), 1) << Utf8(f.text);
+    ASSERT_STREQ(KXError::GetLastError().GetFirstKey(), f.key) << Utf8(f.text);
     EXPECT_STREQ(KXError::GetLastError()[0].source, "KX.System.Data/Sources/KXNumericFormat");
     EXPECT_EQ(v, 0);
   }
@@ -216,8 +217,8 @@ TEST(KXNumericFormatTest, TextForm) {
   for (KXNumericFormat const& g : {KXNumericFormat(4), KXNumericFormat(KXUnits::Price, 2, KXString()),
                                    KXNumericFormat(KXUnits::Surface, 0, u"squareCentimeter")}) {
     KXNumericFormat back;
-    ASSERT_EQ(KXNumericFormat::Create(g.ToString(), back), 0) << Text(g.ToString());
-    EXPECT_TRUE(back == g) << Text(g.ToString());
+    ASSERT_EQ(KXNumericFormat::Create(g.ToString(), back), 0) << Utf8(g.ToString());
+    EXPECT_TRUE(back == g) << Utf8(g.ToString());
   }
   EXPECT_TRUE(KXNumericFormat(4).ToString() == u"None,4,");
 
@@ -232,8 +233,8 @@ TEST(KXNumericFormatTest, TextForm) {
       {u"None,2,meter", "GetUnits.NoUnitDefined"},
   };
   for (Failure const& c : failures) {
-    EXPECT_EQ(KXNumericFormat::Create(c.text, f), 1) << Text(c.text);
-    EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), c.key) << Text(c.text);
+    EXPECT_EQ(KXNumericFormat::Create(c.text, f), 1) << Utf8(c.text);
+    EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), c.key) << Utf8(c.text);
   }
 }
 

@@ -22,14 +22,11 @@ namespace {
 
 using KXTest::FromUtf8;
 
-std::string U(KXString const& s) {
-  KXString::UTF8 bytes(s);
-  return bytes.Get();
-}
+using KXTest::Utf8;
 
 std::string ReadValue(char16_t const* name) {
   KXProcessConfig::Reader reader(name);
-  return U(reader.GetDocument().text);
+  return Utf8(reader.GetDocument().text);
 }
 
 class KXProcessConfigTest : public testing::Test {
@@ -64,7 +61,7 @@ TEST_F(KXProcessConfigTest, ReadersOfOneFileFollowOneAnother) {
     {
       KXMainThreadUnsafeScope section;
       KXProcessConfig::Reader reader(KXString(u"Shared"));
-      EXPECT_EQ(U(reader.GetDocument().text), "before");
+      EXPECT_EQ(Utf8(reader.GetDocument().text), "before");
       holding = true;
       KXMainThreadSafeScope safe;
       std::this_thread::sleep_for(std::chrono::milliseconds(300));

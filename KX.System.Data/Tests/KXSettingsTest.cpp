@@ -14,6 +14,7 @@
 
 #include "KXError.h"
 #include "KXSettings.h"
+#include "KXTestErrors.h"
 #include "KXTestKit.h"
 #include "KXTestText.h"
 #include "KXXmlParser.h"
@@ -218,15 +219,14 @@ TEST_F(KXSettingsTest, UnwritableFolderFailsSaveAll) {
   KXTest::WriteFile(path + "/keep", "x");
   set->strings.Set(u"a", u"2");
   EXPECT_EQ(KXSettings::SaveAll(), 1);
-  EXPECT_TRUE(KXError::GetLastError().HasKey("SaveAll.Failed"));
+  EXPECT_TRUE(KXTest::HasErrorKey("SaveAll.Failed"));
 }
 
 TEST(KXSettings, UnstreamAndStream) {
   KXSettings set;
   KXXmlDom dom;
   dom.name = u"Settings";
-  EXPECT_EQ(set.Unstream(dom), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Unstream.BadFormat");
+  EXPECT_FAILS_WITH(set.Unstream(dom), "Unstream.BadFormat");
 
   dom.name = u"Setting";
   KXXmlDom* a = dom.children.Add();

@@ -10,6 +10,7 @@
 #include "KXStreamBufferMemory.h"
 #include "KXStreamBufferRsc.h"
 #include "KXStreamTemplate.h"
+#include "KXTestErrors.h"
 
 namespace {
 
@@ -76,12 +77,10 @@ TEST(KXStreamTemplate, HandlersWriteOrStop) {
 TEST(KXStreamTemplate, MalformedMarkersFail) {
   KXStreamTemplate t;
   std::string out;
-  EXPECT_EQ(Expand(t, "before[" + std::string(300, 'n') + "]", out), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Write.BadTemplateFormat");
+  EXPECT_FAILS_WITH(Expand(t, "before[" + std::string(300, 'n') + "]", out), "Write.BadTemplateFormat");
   EXPECT_EQ(out, "before");
   EXPECT_EQ(Expand(t, "[" + std::string(256, 'n') + "]", out), 1);
-  EXPECT_EQ(Expand(t, "end[open", out), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Write.BadTemplateFormat");
+  EXPECT_FAILS_WITH(Expand(t, "end[open", out), "Write.BadTemplateFormat");
   Fill(t.Get(KXString(std::u16string(255, u'n').c_str())), "ok");
   ASSERT_EQ(Expand(t, "[" + std::string(255, 'n') + "]", out), 0);
   EXPECT_EQ(out, "ok");
@@ -90,8 +89,7 @@ TEST(KXStreamTemplate, MalformedMarkersFail) {
 TEST(KXStreamTemplate, ResourcesAreExpandedInPlace) {
   KXStreamTemplate t;
   std::string out;
-  EXPECT_EQ(Expand(t, "a[rsc:NoSuchFolder/none.txt]b", out), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Open.NotFound");
+  EXPECT_FAILS_WITH(Expand(t, "a[rsc:NoSuchFolder/none.txt]b", out), "Open.NotFound");
   EXPECT_EQ(out, "a");
 
   KXStreamBufferRsc resource;

@@ -25,15 +25,10 @@ using KXTest::FromUtf8;
 
 char const kPython[] = "/usr/bin/python3";
 
-std::string Show(KXString const& s) { return !s ? std::string("(null)") : std::string(KXString::UTF8(s).Get()); }
 
 std::u16string Units(KXString const& s) { return std::u16string(s.Get(), static_cast<size_t>(s.Length())); }
 
-std::string Utf8(KXString const& s) {
-  KXTList<char> bytes;
-  s.ToUTF8(bytes);
-  return std::string(bytes.items ? bytes.items : "", static_cast<size_t>(bytes.count));
-}
+using KXTest::Utf8;
 
 KXString FromUnits(std::u16string const& units) {
   return KXString(units.c_str(), static_cast<KXInteger>(units.size()));
@@ -371,7 +366,6 @@ TEST(KXStringConvertTest, ReadingBytes) {
 
 // ---------------------------------------------------------------- numbers
 
-std::string Text(KXString const& s) { return Utf8(s); }
 
 float FloatFromBits(uint32_t bits) {
   float f;
@@ -398,9 +392,9 @@ TEST(KXStringConvertTest, FormatExactTexts) {
       {-std::numeric_limits<float>::infinity(), "-infini"},
       {std::numeric_limits<float>::quiet_NaN(), "NaN"},
   };
-  for (Case const& c : cases) EXPECT_EQ(Text(KXString::FormatExact(c.value)), c.text);
-  EXPECT_EQ(Text(KXString::FormatExact(0.1, 17)), "0.1000000014901161193847661") << "the integer is not used";
-  EXPECT_EQ(Text(KXString::FormatExact(1e300)), "+infini") << "narrowed to single precision";
+  for (Case const& c : cases) EXPECT_EQ(Utf8(KXString::FormatExact(c.value)), c.text);
+  EXPECT_EQ(Utf8(KXString::FormatExact(0.1, 17)), "0.1000000014901161193847661") << "the integer is not used";
+  EXPECT_EQ(Utf8(KXString::FormatExact(1e300)), "+infini") << "narrowed to single precision";
 }
 
 TEST(KXStringConvertTest, FormatExactRoundTripsRandomFloats) {
@@ -410,7 +404,7 @@ TEST(KXStringConvertTest, FormatExactRoundTripsRandomFloats) {
     float f = FloatFromBits(static_cast<uint32_t>(random()));
     if (std::isnan(f)) continue;
     KXString text = KXString::FormatExact(f);
-    std::string bytes = Text(text);
+    std::string bytes = Utf8(text);
     if (std::isinf(f)) continue;
     ASSERT_EQ(text.ToFloat(), f) << bytes;
     ASSERT_EQ(std::strtof(bytes.c_str(), nullptr), f) << bytes;
@@ -443,7 +437,7 @@ TEST(KXStringConvertTest, FormatExactSumsSeventeenDigitPowersOfTwo) {
   for (uint32_t b : bits) {
     std::snprintf(line, sizeof line, "%08x\n", b);
     input += line;
-    ours += Text(KXString::FormatExact(FloatFromBits(b))) + "\n";
+    ours += Utf8(KXString::FormatExact(FloatFromBits(b))) + "\n";
   }
   char const* script = R"(
 import sys
@@ -490,13 +484,13 @@ TEST(KXStringConvertTest, ShortNumberTextsMatchPrintf) {
       {0.1, "0.1"}, {1e6, "1e+06"}, {123456, "123456"}, {1234567, "1.23457e+06"}, {1e-5, "1e-05"},
       {-0.0, "-0"}, {0.0001, "0.0001"}, {2.5, "2.5"},
   };
-  for (Case const& c : cases) EXPECT_EQ(Text(KXString::Format(c.value)), c.text);
-  EXPECT_EQ(Text(KXString::Format(0.1f)), "0.1");
-  EXPECT_EQ(Text(KXString::Format(-2147483647 - 1)), "-2147483648");
-  EXPECT_EQ(Text(KXString::Format(4294967295u)), "4294967295");
-  EXPECT_EQ(Text(KXString::FormatHex(255)), "000000ff");
-  EXPECT_EQ(Text(KXString::FormatHex(0xDEADBEEFu)), "deadbeef");
-  EXPECT_EQ(Text(KXString::FormatHex(0)), "00000000");
+  for (Case const& c : cases) EXPECT_EQ(Utf8(KXString::Format(c.value)), c.text);
+  EXPECT_EQ(Utf8(KXString::Format(0.1f)), "0.1");
+  EXPECT_EQ(Utf8(KXString::Format(-2147483647 - 1)), "-2147483648");
+  EXPECT_EQ(Utf8(KXString::Format(4294967295u)), "4294967295");
+  EXPECT_EQ(Utf8(KXString::FormatHex(255)), "000000ff");
+  EXPECT_EQ(Utf8(KXString::FormatHex(0xDEADBEEFu)), "deadbeef");
+  EXPECT_EQ(Utf8(KXString::FormatHex(0)), "00000000");
 
   std::mt19937_64 random(3);
   char text[64];
@@ -506,13 +500,13 @@ TEST(KXStringConvertTest, ShortNumberTextsMatchPrintf) {
     std::memcpy(&d, &bits, 8);
     if (i % 2) d = static_cast<double>(static_cast<int64_t>(bits % 2000001) - 1000000) / 1000.0;
     std::snprintf(text, sizeof text, "%g", d);
-    ASSERT_EQ(Text(KXString::Format(d)), text);
+    ASSERT_EQ(Utf8(KXString::Format(d)), text);
     float f = static_cast<float>(d);
     std::snprintf(text, sizeof text, "%g", static_cast<double>(f));
-    ASSERT_EQ(Text(KXString::Format(f)), text);
+    ASSERT_EQ(Utf8(KXString::Format(f)), text);
     int n = static_cast<int>(static_cast<uint32_t>(bits));
     std::snprintf(text, sizeof text, "%d", n);
-    ASSERT_EQ(Text(KXString::Format(n)), text);
+    ASSERT_EQ(Utf8(KXString::Format(n)), text);
   }
 }
 
@@ -532,10 +526,10 @@ TEST(KXStringConvertTest, ReadingNumbers) {
   };
   for (Case const& c : cases) {
     KXString s(c.text);
-    EXPECT_EQ(s.ToDouble(), c.number) << Show(s);
-    EXPECT_EQ(s.ToFloat(), static_cast<float>(c.number)) << Show(s);
-    EXPECT_EQ(s.ToInt(), c.integer) << Show(s);
-    EXPECT_EQ(s.ToBool(), c.truth) << Show(s);
+    EXPECT_EQ(s.ToDouble(), c.number) << testing::PrintToString(s);
+    EXPECT_EQ(s.ToFloat(), static_cast<float>(c.number)) << testing::PrintToString(s);
+    EXPECT_EQ(s.ToInt(), c.integer) << testing::PrintToString(s);
+    EXPECT_EQ(s.ToBool(), c.truth) << testing::PrintToString(s);
   }
   // Longer than any stack buffer.
   KXString longText(std::u16string(300, u'0').append(u"12.5").c_str());
@@ -556,8 +550,8 @@ TEST(KXStringConvertTest, ParseHex) {
     KXString s(c.text);
     KXUInteger value = 77;
     KXError::GetLastError().Clear();
-    EXPECT_EQ(s.ParseHex(value), c.result) << Show(s);
-    EXPECT_EQ(value, c.value) << Show(s);
+    EXPECT_EQ(s.ParseHex(value), c.result) << testing::PrintToString(s);
+    EXPECT_EQ(value, c.value) << testing::PrintToString(s);
     if (c.result) {
       KXError const& errors = KXError::GetLastError();
       ASSERT_EQ(errors.GetCount(), 1);
@@ -598,9 +592,9 @@ TEST(KXStringConvertTest, NumberTextIgnoresTheProcessLocale) {
   EXPECT_EQ(KXString(u"1.5").ToDouble(), 1.5);
   EXPECT_EQ(KXString(u"1,5").ToDouble(), 1.0);
   EXPECT_EQ(KXString(u"2.75").ToFloat(), 2.75f);
-  EXPECT_EQ(Text(KXString::Format(1.5)), "1.5");
-  EXPECT_EQ(Text(KXString::Format(1.5e-7)), "1.5e-07");
-  EXPECT_EQ(Text(KXString::FormatExact(1.5)), "1.5");
+  EXPECT_EQ(Utf8(KXString::Format(1.5)), "1.5");
+  EXPECT_EQ(Utf8(KXString::Format(1.5e-7)), "1.5e-07");
+  EXPECT_EQ(Utf8(KXString::FormatExact(1.5)), "1.5");
   EXPECT_EQ(KXString::FormatExact(0.1).ToFloat(), 0.1f);
 }
 
@@ -617,11 +611,11 @@ TEST(KXStringConvertTest, UrlEscaping) {
   };
   for (Case const& c : cases) {
     KXString encoded = KXString(c.text).EncodeURL();
-    EXPECT_TRUE(encoded == c.encoded) << Show(encoded);
+    EXPECT_TRUE(encoded == c.encoded) << testing::PrintToString(encoded);
     KXString decoded;
     EXPECT_EQ(encoded.DecodeURL(decoded), 0);
     if (c.text[0] != u'\u4E2D') {
-      EXPECT_TRUE(decoded == c.text) << Show(decoded);
+      EXPECT_TRUE(decoded == c.text) << testing::PrintToString(decoded);
     }
   }
   EXPECT_TRUE(!KXString().EncodeURL());
@@ -636,7 +630,7 @@ TEST(KXStringConvertTest, UrlEscaping) {
   for (Decode const& d : decodes) {
     KXString out(u"keep");
     EXPECT_EQ(KXString(d.text).DecodeURL(out), 0);
-    EXPECT_TRUE(out == d.decoded) << Show(KXString(d.text)) << " -> " << Show(out);
+    EXPECT_TRUE(out == d.decoded) << testing::PrintToString(KXString(d.text)) << " -> " << testing::PrintToString(out);
   }
 
   std::mt19937 random(11);
@@ -649,7 +643,7 @@ TEST(KXStringConvertTest, UrlEscaping) {
     KXString s = FromUnits(units);
     KXString back;
     ASSERT_EQ(s.EncodeURL().DecodeURL(back), 0);
-    ASSERT_TRUE(back == s) << Show(s);
+    ASSERT_TRUE(back == s) << testing::PrintToString(s);
   }
 }
 
@@ -664,10 +658,10 @@ TEST(KXStringConvertTest, XmlEscaping) {
   };
   for (Case const& c : cases) {
     KXString encoded = KXString(c.text).EncodeXML();
-    EXPECT_TRUE(encoded == c.encoded) << Show(encoded);
+    EXPECT_TRUE(encoded == c.encoded) << testing::PrintToString(encoded);
     KXString decoded;
     EXPECT_EQ(encoded.DecodeXML(decoded), 0);
-    EXPECT_TRUE(decoded == c.text) << Show(decoded);
+    EXPECT_TRUE(decoded == c.text) << testing::PrintToString(decoded);
   }
   KXString out;
   EXPECT_EQ(KXString(u"&amp;lt; &#65; &nbsp;").DecodeXML(out), 0);

@@ -9,7 +9,6 @@
 
 namespace {
 
-std::string Show(KXString const& s) { return std::string(KXString::UTF8(s).Get()); }
 
 TEST(KXStringFormaterTest, FormatFillsPlaceholders) {
   KXStringFormater f;
@@ -32,7 +31,7 @@ TEST(KXStringFormaterTest, FormatFillsPlaceholders) {
   };
   for (Case const& c : cases) {
     KXString result = f.Format(KXString(c.pattern));
-    EXPECT_TRUE(result == c.result) << Show(KXString(c.pattern)) << " -> " << Show(result);
+    EXPECT_TRUE(result == c.result) << testing::PrintToString(KXString(c.pattern)) << " -> " << testing::PrintToString(result);
   }
   EXPECT_TRUE(KXStringFormater().Format(KXString(u"%1 and %2")) == u" and ");
 }
@@ -42,7 +41,7 @@ TEST(KXStringFormaterTest, ArgumentsBecomeTexts) {
   f << -5 << 4000000000u << 0.5f << 1e7f << KXString(u"s") << u"t" << KXString();
   char16_t const* const expected[] = {u"-5", u"4000000000", u"0.5", u"1e+07", u"s", u"t", u""};
   ASSERT_EQ(f.GetParams().GetCount(), 7);
-  for (int i = 0; i < 7; ++i) EXPECT_TRUE(f[i] == expected[i]) << i << ": " << Show(f[i]);
+  for (int i = 0; i < 7; ++i) EXPECT_TRUE(f[i] == expected[i]) << i << ": " << testing::PrintToString(f[i]);
   EXPECT_EQ(&f.GetParams(), &f);
 
   KXStringFormater copy(f);
@@ -74,7 +73,7 @@ TEST(KXStringFormaterTest, Format1024ScalesByPowersOf1024) {
   KXString const unit(u"B");
   for (Case const& c : cases) {
     KXString text = KXStringFormater::Format1024(c.value, unit);
-    EXPECT_TRUE(text == c.text) << c.value << ": " << Show(text);
+    EXPECT_TRUE(text == c.text) << c.value << ": " << testing::PrintToString(text);
   }
   EXPECT_TRUE(KXStringFormater::Format1024(4294967295u, unit) == u"4095 MB");
   EXPECT_TRUE(KXStringFormater::Format1024(0u, KXString(u"octets")) == u"0 octets");

@@ -14,7 +14,6 @@ KXTList<KXString> List(std::initializer_list<char16_t const*> texts) {
   return list;
 }
 
-std::string Show(KXString const& s) { return !s ? std::string("(null)") : std::string(KXString::UTF8(s).Get()); }
 
 TEST(KXStringIndexTest, GetStartFindsTheIndexedPrefix) {
   KXStringIndex index;
@@ -28,7 +27,7 @@ TEST(KXStringIndexTest, GetStartFindsTheIndexedPrefix) {
   };
   for (Case const& c : cases) {
     KXString start = index.GetStart(KXString(c.text));
-    EXPECT_TRUE(start == c.start) << Show(KXString(c.text)) << " -> " << Show(start);
+    EXPECT_TRUE(start == c.start) << testing::PrintToString(KXString(c.text)) << " -> " << testing::PrintToString(start);
   }
 }
 

@@ -10,15 +10,14 @@
 
 #include "KXLocaleServices.h"
 #include "KXString.h"
+#include "KXTestText.h"
 
 namespace {
 
-// Prints a string in failure messages.
-std::string Show(KXString const& s) { return !s ? std::string("(null)") : std::string(KXString::UTF8(s).Get()); }
 
 std::vector<std::string> Pieces(KXTList<KXString> const& list) {
   std::vector<std::string> out;
-  for (KXString const& s : list) out.push_back(Show(s));
+  for (KXString const& s : list) out.push_back(!s ? "(null)" : KXTest::Utf8(s));
   return out;
 }
 
@@ -96,7 +95,7 @@ TEST(KXStringTest, HashIsCachedAndResetByWrites) {
     if (!expected) {
       for (char16_t const* p = c.text; *p; ++p) expected = expected * 31u + *p;
     }
-    EXPECT_EQ(KXString(c.text).GetHash(), expected) << Show(KXString(c.text));
+    EXPECT_EQ(KXString(c.text).GetHash(), expected) << testing::PrintToString(KXString(c.text));
   }
   KXString a(u"abc");
   KXString b(a);
@@ -146,7 +145,7 @@ TEST(KXStringTest, CompareIsByUnsignedUnitWithNullFirst) {
       {KXString(u"\xD800"), KXString(u"\x7FFF"), 1},
   };
   for (Case const& c : cases) {
-    EXPECT_EQ(c.a.Compare(c.b), c.result) << Show(c.a) << " vs " << Show(c.b);
+    EXPECT_EQ(c.a.Compare(c.b), c.result) << testing::PrintToString(c.a) << " vs " << testing::PrintToString(c.b);
     EXPECT_EQ(c.a < c.b, c.result < 0);
   }
 }
@@ -169,8 +168,8 @@ TEST(KXStringTest, BeginWithAndEndWith) {
       {abc, KXString(u"xabc"), false, false},
   };
   for (Case const& c : cases) {
-    EXPECT_EQ(c.s.BeginWith(c.affix), c.begins) << Show(c.s) << " begins with " << Show(c.affix);
-    EXPECT_EQ(c.s.EndWith(c.affix), c.ends) << Show(c.s) << " ends with " << Show(c.affix);
+    EXPECT_EQ(c.s.BeginWith(c.affix), c.begins) << testing::PrintToString(c.s) << " begins with " << testing::PrintToString(c.affix);
+    EXPECT_EQ(c.s.EndWith(c.affix), c.ends) << testing::PrintToString(c.s) << " ends with " << testing::PrintToString(c.affix);
   }
 }
 
@@ -184,7 +183,7 @@ TEST(KXStringTest, FindAndReverseFind) {
       {KXString(u"abcabc"), 0, 0}, {KXString(u"abcabcx"), 0, -1}, {KXString(u"x"), 0, -1},
       {KXString(u"c"), 100, -1}, {KXString(), 3, 0},
   };
-  for (Case const& c : cases) EXPECT_EQ(s.Find(c.what, c.start), c.at) << Show(c.what) << " from " << c.start;
+  for (Case const& c : cases) EXPECT_EQ(s.Find(c.what, c.start), c.at) << testing::PrintToString(c.what) << " from " << c.start;
   EXPECT_EQ(KXString().Find(KXString(u"a")), -1);
 
   EXPECT_EQ(s.Find(u'c'), 2);
@@ -208,7 +207,7 @@ TEST(KXStringTest, SubKXString) {
   };
   for (Case const& c : cases) {
     KXString sub = s.SubKXString(c.start, c.count);
-    EXPECT_TRUE(sub == c.result) << c.start << "," << c.count << ": " << Show(sub);
+    EXPECT_TRUE(sub == c.result) << c.start << "," << c.count << ": " << testing::PrintToString(sub);
     if (!*c.result) {
       EXPECT_EQ(sub._buffer, nullptr);
     }
@@ -234,13 +233,13 @@ TEST(KXStringTest, ReplaceResumesAfterTheInsertedText) {
   for (Case const& c : cases) {
     KXString s(c.text);
     s.Replace(KXString(c.from), KXString(c.to));
-    EXPECT_TRUE(s == c.result) << Show(KXString(c.text)) << ": " << Show(s);
+    EXPECT_TRUE(s == c.result) << testing::PrintToString(KXString(c.text)) << ": " << testing::PrintToString(s);
   }
 
   KXString shared(u"a-b");
   KXString other(shared);
   shared.Replace(KXString(u"-"), shared);
-  EXPECT_TRUE(shared == u"aa-bb") << Show(shared);
+  EXPECT_TRUE(shared == u"aa-bb") << testing::PrintToString(shared);
   EXPECT_TRUE(other == u"a-b");
   KXString whole(u"xy");
   whole.Replace(whole, KXString(u"z"));
@@ -267,7 +266,7 @@ TEST(KXStringTest, TrimAndToUpper) {
   for (Case const& c : cases) {
     KXString s(c.text);
     s.Trim();
-    EXPECT_TRUE(s == c.trimmed) << Show(s);
+    EXPECT_TRUE(s == c.trimmed) << testing::PrintToString(s);
   }
   KXString clean(u"abc");
   KXString::Buffer* buffer = clean._buffer;
@@ -299,7 +298,7 @@ TEST(KXStringTest, SplitAtAUnit) {
   for (Case const& c : cases) {
     KXTList<KXString> out;
     KXString(c.text).Split(out, u',');
-    EXPECT_EQ(Pieces(out), c.pieces) << Show(KXString(c.text));
+    EXPECT_EQ(Pieces(out), c.pieces) << testing::PrintToString(KXString(c.text));
   }
   KXTList<KXString> kept;
   kept.Add(KXString(u"old"));
@@ -323,7 +322,7 @@ TEST(KXStringTest, SplitAtAString) {
   for (Case const& c : cases) {
     KXTList<KXString> out;
     KXString(c.text).Split(out, KXString(c.separator));
-    EXPECT_EQ(Pieces(out), c.pieces) << Show(KXString(c.text)) << " at " << Show(KXString(c.separator));
+    EXPECT_EQ(Pieces(out), c.pieces) << testing::PrintToString(KXString(c.text)) << " at " << testing::PrintToString(KXString(c.separator));
   }
 }
 
@@ -378,7 +377,7 @@ TEST(KXStringTest, RandomEditsAgreeWithStdU16String) {
       expected += model.substr(pos, at - pos) + to;
       pos = at + from.size();
     }
-    ASSERT_TRUE(s == expected.c_str()) << Show(KXString(model.c_str()));
+    ASSERT_TRUE(s == expected.c_str()) << testing::PrintToString(KXString(model.c_str()));
     ASSERT_TRUE(copy == model.c_str());
     ASSERT_EQ(s.Length(), static_cast<KXInteger>(expected.size()));
   }

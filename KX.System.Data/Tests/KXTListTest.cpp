@@ -250,3 +250,32 @@ TEST(KXTListTest, QuickSortStaysNearNLogNOnOrderedAndEqualInput) {
 }
 
 }  // namespace
+
+namespace {
+
+#ifndef NDEBUG
+// A failed check names the expression and both operands' values.
+TEST(KXCheckTest, FailuresPrintBothOperandsAndListIndexesAreChecked) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  int small = 3, large = 7;
+  EXPECT_DEATH(KX_CHECK(large, <, small), "check failed: large < small \\(7 vs 3\\)");
+  double half = 0.5;
+  EXPECT_DEATH(KX_CHECK(half, >, 1.0), "half > 1.0 \\(0.5 vs 1\\)");
+  KXTList<int> list;
+  list.Add(1);
+  EXPECT_DEATH((void)list[1], "i < count \\(1 vs 1\\)");
+  EXPECT_DEATH((void)list[-1], "i >= 0 \\(-1 vs 0\\)");
+  KXTList<int> const& constant = list;
+  EXPECT_DEATH((void)constant[5], "i < count \\(5 vs 1\\)");
+  EXPECT_EQ(list[0], 1);
+}
+#else
+// Release builds compile the checks out: their operands are not even evaluated.
+TEST(KXCheckTest, ReleaseBuildsDoNotEvaluateChecks) {
+  int evaluated = 0;
+  KX_CHECK(++evaluated, ==, 5);
+  EXPECT_EQ(evaluated, 0);
+}
+#endif
+
+}  // namespace

@@ -76,7 +76,7 @@ class KXHttpInput {
 
  private:
   /// Refills the empty buffer: 0, or 1 with the reason.
-  int _Fill();
+  [[nodiscard]] int _Fill();
 
   KXStream& _source;
   size_t _position = 0;

@@ -238,12 +238,14 @@ class KXHttpServer : public KXEventSource {
   /// Today's file of the log "HTTP".
   static KXFilePath GetLogFile();
   /// Appends an error line (the first message, then every entry of the
-  /// list): 0, or 1 when the log cannot be opened.
-  int LogError(KXError const& error, Request const& request);
+  /// list): 0, or 1 when the log cannot be opened. The request handlers show
+  /// such a failure (KXError::Display) and go on: a log line that cannot be
+  /// written does not stop the answer.
+  [[nodiscard]] int LogError(KXError const& error, Request const& request);
   /// As LogError with the calling thread's error list.
-  int LogLastError(Request const& request);
+  [[nodiscard]] int LogLastError(Request const& request);
   /// Appends an event line: 0, or 1 when the log cannot be opened.
-  int LogEvent(KXString const& text, Request const& request);
+  [[nodiscard]] int LogEvent(KXString const& text, Request const& request);
   /// URL-decoding (KXString::DecodeURL); the text as it is when it does not decode.
   static KXString Decode(KXString const& text);
 

@@ -61,7 +61,7 @@ class KXMessageClient : public KXEventSource {
   int ConnectStream(KXKey const& key, int listen);
   /// Empties the queue, forgets both streams and tells the service the
   /// stream left: 0, or 1 with the HTTP stream's error.
-  int DisconnectStream();
+  [[nodiscard]] int DisconnectStream();
   /// Sends the rest of content (from its position) under a message key: 0,
   /// or 1 with "SendMessage.NotConnected", "SendMessage.TooLarge" or the HTTP
   /// stream's error.
@@ -86,7 +86,7 @@ class KXMessageClient : public KXEventSource {
  private:
   /// Posts a request of code with the body's bytes after it; the answer is
   /// opened in answer. 0 or 1.
-  int _Request(int code, KXStreamBufferMemory& body, class KXStreamHttp& answer);
+  [[nodiscard]] int _Request(int code, KXStreamBufferMemory& body, class KXStreamHttp& answer);
   void _EmptyQueue();
 
   KXString _serverURL;

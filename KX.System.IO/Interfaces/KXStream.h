@@ -98,7 +98,7 @@ class KXStream : public KXObject {
   /// Tells the callback, when there is one, the progress of a transfer (values
   /// above 32 bits are reported as 0xFFFFFFFF). 1 when it asks to cancel: the
   /// caller's read then fails without an error of its own.
-  int _ReportProgress(uint64_t position, uint64_t size);
+  [[nodiscard]] int _ReportProgress(uint64_t position, uint64_t size);
 
   R<KXStreamCallback> _callback;
 };

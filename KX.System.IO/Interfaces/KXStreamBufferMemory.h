@@ -45,7 +45,7 @@ class KXStreamBufferMemory : public KXStreamBuffer {
 
  private:
   /// Makes the capacity at least n: 0, or 1 with "Resize.MemoryAllocation".
-  int _Reserve(KXUInteger n);
+  [[nodiscard]] int _Reserve(KXUInteger n);
 
   unsigned char* _data;
   KXUInteger _capacity;

@@ -46,7 +46,7 @@ class KXStreamCompressor : public KXStream {
   void _Release();
   /// Writes the bytes held in the buffer and the produced ones after them
   /// to the target; on failure they stay held for the next attempt.
-  int _Deliver(KXStream& target, unsigned produced);
+  [[nodiscard]] int _Deliver(KXStream& target, unsigned produced);
 
   Mode _mode;
   R<KXStream> _other;

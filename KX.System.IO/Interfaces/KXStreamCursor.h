@@ -38,5 +38,5 @@ class KXStreamCursor : public KXStream {
 
  private:
   /// Inflates the rest of the compressor's stream at the end of a memory buffer.
-  int _InflateInto(KXStreamCompressor& compressor, KXStreamBufferMemory& memory, uint32_t announced);
+  [[nodiscard]] int _InflateInto(KXStreamCompressor& compressor, KXStreamBufferMemory& memory, uint32_t announced);
 };

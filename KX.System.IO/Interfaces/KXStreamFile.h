@@ -46,7 +46,7 @@ class KXStreamFile : public KXStreamCursor {
   /// ("Close.WriteFailed"), or "Close.link" or "Close.rename" when the new
   /// file cannot be named or cannot replace the target: the temporary file
   /// is then removed and the target keeps its old content.
-  int Close();
+  [[nodiscard]] int Close();
   /// Closes without committing: an atomic write's temporary file is removed
   /// and the target keeps its old content. For writers whose source failed
   /// part-way; the caller's error list is left as it is.
@@ -73,15 +73,15 @@ class KXStreamFile : public KXStreamCursor {
   static void SetUnnamedTemporaries(bool use);
 
  private:
-  int _Open(KXFilePath const& path, int flags, int mode, char const* key);
+  [[nodiscard]] int _Open(KXFilePath const& path, int flags, int mode, char const* key);
   void _Notify(bool read);
   /// Creates the named temporary of _target: 0, or 1 with the reason.
-  int _OpenNamed();
+  [[nodiscard]] int _OpenNamed();
   /// Gives the unnamed temporary a fresh recognisable name: 0, or 1 with "Close.link".
-  int _Link();
+  [[nodiscard]] int _Link();
   /// Renames the named temporary over the target and syncs the folder: 0, or
   /// 1 with "Close.rename".
-  int _Commit();
+  [[nodiscard]] int _Commit();
 
   unsigned char _buffer[4096];
   unsigned _pending = 0;

@@ -69,7 +69,7 @@ class KXStreamHttp : public KXStreamCursor {
   [[nodiscard]] int SetPos64(uint64_t position) override;
   [[nodiscard]] int GetPos64(uint64_t& position) override;
   /// Closes the answer: 0, or 1 when the driver could not (the handle is kept).
-  int Close();
+  [[nodiscard]] int Close();
 
   /// The answer's "Last-Modified" text (kept from an earlier answer when the
   /// last one had none).
@@ -108,7 +108,7 @@ class KXStreamHttp : public KXStreamCursor {
   static int _firstByteTimeoutMs;
 
  private:
-  int _Request(KXString const& method, KXString const& url, void const* data, unsigned dataSize,
+  [[nodiscard]] int _Request(KXString const& method, KXString const& url, void const* data, unsigned dataSize,
                KXTList<KXString> const& headers, int& failed);
   static void _LoadConfiguredAuthentications();
 

@@ -44,7 +44,7 @@ class KXStreamSocket : public KXStream {
   [[nodiscard]] int WaitForData(int milliseconds, int& ready);
   /// Sends what is pending, then shuts the connection down and closes it;
   /// unsent bytes are dropped. The result is the flush's.
-  int Close();
+  [[nodiscard]] int Close();
 
   /// Makes every send give up after milliseconds without progress (then
   /// "Write.send"), so that a peer that takes nothing cannot block a writer
@@ -55,6 +55,9 @@ class KXStreamSocket : public KXStream {
   bool IsConnected() const { return _descriptor >= 0; }
   /// Bytes written but not sent yet.
   int GetPending() const { return _pending; }
+  /// The connection's own port and the peer's port; -1 when not connected.
+  int GetLocalPort() const;
+  int GetPeerPort() const;
 
   /// Closes the descriptors of every socket stream without changing the
   /// objects, before the process runs another program in its place.

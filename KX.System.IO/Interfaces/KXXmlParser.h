@@ -9,10 +9,13 @@
 // Names reach the callbacks without their namespace prefix. Text is handed
 // over one run at a time (all the character data between two tags), after
 // the compatibility pass that turns "&#NN;" written with an escaped
-// ampersand back into its character. Malformed XML fails with the position
-// of the fault; whatever was reported before it stands. Nothing is ever
-// fetched from outside the document: external entities and DTDs are not
-// loaded, and entities that the document declares are not expanded.
+// ampersand back into its character. Entities that the document declares in
+// its internal subset (parameter entities there, general entities in text
+// and attribute values) are expanded, within libxml2's limits. Nothing is
+// ever fetched from outside the document: external DTDs are not loaded, and
+// a reference to an external entity ends the reading. Malformed XML fails
+// with the position of the fault, and libxml2 stops there; whatever was
+// reported before it stands.
 
 #include "KXObject.h"
 #include "KXTList.h"
@@ -50,8 +53,14 @@ class KXXmlParser : public KXObject {
   /// message; dom holds what was read before the fault).
   [[nodiscard]] static int Parse(KXStream& stream, KXXmlDom& dom);
   /// Reads the whole document through libxml2, reporting to the receiver's
-  /// callbacks: 0, or 1 when the stream cannot be read or the XML is
-  /// malformed ("ParseSAX.Malformed", "ParseSAX.TooLarge" past 2 GB).
+  /// callbacks: 0, or 1 when the stream cannot be read (its error stands),
+  /// "ParseSAX.TooLarge" past 2 GB, or the document's fault:
+  /// "ParseSAX.Malformed" (line, column, libxml2's message),
+  /// "ParseSAX.TooManyAttributes" (line, column and the limit, 4,096: an
+  /// element with more is refused before it is read),
+  /// "ParseSAX.EntityExpansion" (line, column, message: entities that refer
+  /// to themselves or expand past ten times the document), or
+  /// "ParseSAX.ExternalEntity" (the entity's name and the line).
   [[nodiscard]] static int ParseSAX(KXStream& stream, R<KXObject> const& receiver, KXXmlOnStart onStart,
                                     KXXmlOnAttribute onAttribute, KXXmlOnText onText, KXXmlOnEnd onEnd,
                                     KXXmlOnContinue onContinue, KXXmlOnSetLine onSetLine);

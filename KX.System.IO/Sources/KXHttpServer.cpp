@@ -244,7 +244,7 @@ bool KXHttpServer::_Serve(KXHttpConnection& connection) {
     HTTPRequest request;
     request.client = connection.peer;
     if (connection.failed) {
-      LogError(connection.failure, request);
+      if (LogError(connection.failure, request)) KXError::Display();
       connection.failure.Clear();
       connection.request = KXHttpRequestHead();
       return false;
@@ -261,7 +261,7 @@ bool KXHttpServer::_Serve(KXHttpConnection& connection) {
       request.input = R<KXStreamBufferMemory>(&connection.body);
       request.contentLength = static_cast<KXInteger>(connection.body.GetSize64());
       request.output = R<KXStream>(&output);
-      if (ProcessRequest(request, head.authorization, head.cookie)) LogLastError(request);
+      if (ProcessRequest(request, head.authorization, head.cookie) && LogLastError(request)) KXError::Display();
     }
     head = KXHttpRequestHead();
     client = request.client;
@@ -274,7 +274,7 @@ bool KXHttpServer::_Serve(KXHttpConnection& connection) {
     request.client = client;
     request.url = url;
     request.user = user;
-    LogLastError(request);
+    if (LogLastError(request)) KXError::Display();
   }
   return output.SteppedAside();
 }
@@ -497,7 +497,7 @@ int KXHttpServer::_RefusePath(Request& request, int& result) {
   // A control character (a zero byte above all) would cut a file name short
   // or change what a handler makes of the path.
   KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.BadPath") << request.url.EncodeURL();
-  LogLastError(request);
+  if (LogLastError(request)) KXError::Display();
   result = request.Response(400, u"Bad Request", u"text/plain", 0) ? 1 : 0;
   return 1;
 }
@@ -536,7 +536,7 @@ int KXHttpServer::_Login(Request& request, KXString const& authorization, KXStri
       result = _Unauthorized(request) ? 1 : 0;
       if (!result) {
         KXEventLog{KXError::GetLastError()};
-        LogEvent(u"Authentication failure", request);
+        if (LogEvent(u"Authentication failure", request)) KXError::Display();
       }
       return 1;
     }
@@ -575,7 +575,7 @@ int KXHttpServer::_Dispatch(Request& request, KXString const& authorization) {
     }
     if (!handler.target) continue;
     if (principals && _AccessRefused(handler.prefix, request.user)) {
-      LogEvent(u"Access Denied", request);
+      if (LogEvent(u"Access Denied", request)) KXError::Display();
       KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.AccessDenied") << handler.prefix;
       HandleError(request, KXError::GetLastError());
       return 0;
@@ -586,7 +586,7 @@ int KXHttpServer::_Dispatch(Request& request, KXString const& authorization) {
 }
 
 int KXHttpServer::_CallHandler(Handler const& handler, Request& request) {
-  LogEvent(handler.prefix, request);
+  if (LogEvent(handler.prefix, request)) KXError::Display();
   int result;
   if (handler.method) {
     result = (handler.target.Get()->*handler.method)(request);
@@ -601,14 +601,14 @@ int KXHttpServer::_CallHandler(Handler const& handler, Request& request) {
   if (!result) return 0;
   KXError error = KXError::GetLastError();
   KXError::Display();
-  LogError(error, request);
+  if (LogError(error, request)) KXError::Display();
   HandleError(request, error);
   return 0;
 }
 
 int KXHttpServer::_NotFound(Request& request) {
   KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.NoHandler") << request.url;
-  LogLastError(request);
+  if (LogLastError(request)) KXError::Display();
   return request.Response(404, u"URL Not Found", u"text/plain", 0) ? 1 : 0;
 }
 
@@ -740,7 +740,7 @@ int KXHttpServer::FormHandler(Request& request) {
   KXString redirect = Utf8Text(output.redirect);
   redirect.Trim();
   if (!KXHttpIsLocalRedirect(redirect)) {
-    if (!redirect.IsEmpty()) LogEvent(KXString(u"Redirect refused: ") + redirect, request);
+    if (!redirect.IsEmpty() && LogEvent(KXString(u"Redirect refused: ") + redirect, request)) KXError::Display();
     redirect = u"/";
   }
   if (WriteUtf8(page.Get(u"redirect"), KXHttpEscapeHTML(redirect))) return 1;

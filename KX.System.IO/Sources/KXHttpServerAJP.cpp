@@ -208,7 +208,7 @@ void KXHttpServer::AjpConnection(R<KXObject> const& argument) {
     request.client = connection->GetTarget();
     int ended = 0;
     int failed = ProcessRequestAJP(request, *connection, body, output, ended);
-    if (failed) LogLastError(request);
+    if (failed && LogLastError(request)) KXError::Display();
     slot->busy = 0;
     slot->idleSince = KXHttpNow();
     if (failed || ended) break;
@@ -293,7 +293,7 @@ int KXHttpServer::_ForwardRequestAJP(AJPRequest& request, KXStreamSocket& connec
 
   if (ProcessRequest(request, forward.authorization, forward.cookie)) {
     KXError error = KXError::GetLastError();
-    LogError(error, request);
+    if (LogError(error, request)) KXError::Display();
     // The front server waits for a whole answer.
     HandleError(request, error);
   }

@@ -41,7 +41,9 @@ int KXMessageClient::Disconnect() {
   _serverURL = KXString();
   _connected.Clear();
   if (_thread) {
-    _thread->Wait();
+    // Called on the receiving thread itself, the thread cannot
+    // be waited for nor deleted.
+    if (_thread->Wait()) return 1;
     delete _thread.Get();
     _thread = R<KXThread>();
   }
@@ -87,7 +89,9 @@ int KXMessageClient::DeleteStream(KXKey const& key) {
 }
 
 int KXMessageClient::ConnectStream(KXKey const& key, int listen) {
-  DisconnectStream();
+  // The service forgets a stream that nobody polls any more: a farewell that
+  // does not arrive must not keep the client from its new stream.
+  (void)DisconnectStream();
   _connected = key;
   if (listen) _listened = key;
   return 0;

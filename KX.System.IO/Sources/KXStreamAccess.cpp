@@ -325,6 +325,10 @@ int KXStreamAccessBuildIndex() {
                    KXString(u"kxcm://doc/name/Resources/2 Furnitures201105/"));
   }
 
+  // The standard PDF fonts' metrics and the glyph list are built in until
+  // the content repository serves them.
+  AddRedirection(KXString(u"kxcm://doc/name/Resources/Fonts/"), KXString(u"#Fonts/"));
+
   KXStreamAccessFiltersIndex.Create(Keys(KXStreamAccessFilters));
   KXStreamAccessUnfiltersIndex.Create(Keys(KXStreamAccessUnfilters));
   return 0;

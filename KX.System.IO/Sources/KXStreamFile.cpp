@@ -109,14 +109,16 @@ void KXStreamFile::SetSyncAtomicWrites(bool sync) { gSyncAtomic = sync; }
 
 void KXStreamFile::SetUnnamedTemporaries(bool use) { gUnnamed = use; }
 
-KXStreamFile::~KXStreamFile() { Close(); }
+// A destructor has no one to report to; writers that must know whether the
+// file was written call Close first.
+KXStreamFile::~KXStreamFile() { (void)Close(); }
 
 void KXStreamFile::_Notify(bool read) {
   if (KXStreamFileOpenHook) KXStreamFileOpenHook(_path, _path.GetFileSize(), read);
 }
 
 int KXStreamFile::_Open(KXFilePath const& path, int flags, int mode, char const* key) {
-  Close();
+  if (Close()) return 1;
   _path = path;
   KXString::UTF8 native(path);
   int fd = Blocking([&] { return open(native, flags | O_CLOEXEC, mode); });
@@ -155,7 +157,7 @@ int KXStreamFile::OpenReadWrite(KXFilePath const& path) {
 }
 
 int KXStreamFile::OpenWriteAtomic(KXFilePath const& path, int mode) {
-  Close();
+  if (Close()) return 1;
   KXString::UTF8 target(path);
   if (mode < 0) {
     struct stat st;

@@ -51,7 +51,9 @@ KXStreamHttp::KXStreamHttp() {
   if (!_driver.Get()) _driver = new KXStreamHttpDriverCFNetwork();
 }
 
-KXStreamHttp::~KXStreamHttp() { Close(); }
+// A destructor has no one to report to; a driver that cannot close keeps
+// its handle until the process ends.
+KXStreamHttp::~KXStreamHttp() { (void)Close(); }
 
 int KXStreamHttp::OpenURL(KXString const& url) { return Request(KXString(u"GET"), url, nullptr, 0, {}); }
 
@@ -88,7 +90,7 @@ int KXStreamHttp::_Request(KXString const& method, KXString const& url, void con
     return 1;
   }
   if (_LimitWaitPerRequest > 0) KXThread::Sleep(static_cast<unsigned>(_LimitWaitPerRequest));
-  Close();
+  if (Close()) return 1;
 
   KXString scheme, host, path;
   unsigned port = 0;

@@ -34,7 +34,7 @@ KXStreamSocket::~KXStreamSocket() {
   // is unwinding past this stream.
   {
     KXErrorQuietScope quiet;
-    Close();
+    (void)Close();
   }
   if (_previous) _previous->_next = _next;
   else if (_first == this) _first = _next;
@@ -42,7 +42,7 @@ KXStreamSocket::~KXStreamSocket() {
 }
 
 int KXStreamSocket::Open(KXString const& host, int port) {
-  Close();
+  if (Close()) return 1;
   _pending = 0;
   if (port < 0 || port > 65535) {
     errno = EINVAL;
@@ -203,6 +203,20 @@ int KXStreamSocket::Close() {
     close(fd);
   }
   return result;
+}
+
+int KXStreamSocket::GetLocalPort() const {
+  sockaddr_in where{};
+  socklen_t length = sizeof where;
+  if (_descriptor < 0 || getsockname(_descriptor, reinterpret_cast<sockaddr*>(&where), &length) != 0) return -1;
+  return ntohs(where.sin_port);
+}
+
+int KXStreamSocket::GetPeerPort() const {
+  sockaddr_in where{};
+  socklen_t length = sizeof where;
+  if (_descriptor < 0 || getpeername(_descriptor, reinterpret_cast<sockaddr*>(&where), &length) != 0) return -1;
+  return ntohs(where.sin_port);
 }
 
 void KXStreamSocket::BeforeExec() {

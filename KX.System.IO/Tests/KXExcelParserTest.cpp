@@ -10,6 +10,7 @@
 #include "KXError.h"
 #include "KXExcelParser.h"
 #include "KXStreamBufferConst.h"
+#include "KXTestErrors.h"
 #include "KXTestKit.h"
 #include "KXTestText.h"
 
@@ -125,8 +126,7 @@ TEST(KXExcelParser, StrayElementsAreIgnored) {
 
 TEST(KXExcelParser, MalformedInputFailsAndKeepsWhatWasRead) {
   KXTList<KXExcelParser::Worksheet> sheets;
-  EXPECT_EQ(Read(Sheet("<Row><Cell><Data>A</Data></Cell></Row><Row><Cell><Data>B</Da"), sheets), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "ParseSAX.Malformed");
+  EXPECT_FAILS_WITH(Read(Sheet("<Row><Cell><Data>A</Data></Cell></Row><Row><Cell><Data>B</Da"), sheets), "ParseSAX.Malformed");
   ASSERT_EQ(sheets.count, 1);
   ASSERT_GE(sheets[0].rows.count, 1);
   EXPECT_EQ(Utf8(sheets[0].rows[0][0]), "A");

@@ -14,6 +14,7 @@
 #include "KXStreamBufferMemory.h"
 #include "KXStreamHttp.h"
 #include "KXTestCase.h"
+#include "KXTestErrors.h"
 #include "KXTestText.h"
 #include "KXXmlDom.h"
 
@@ -110,8 +111,7 @@ TEST_F(KXHttpClientServerTest, CompressedXmlExchange) {
   EXPECT_TRUE(answer.text == u"2");
 
   // A server error document becomes the caller's error.
-  EXPECT_EQ(KXHttpClient::XMLRequest(FromUtf8(python.Url("/error/xml")), request, answer), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Remote.Failure");
+  EXPECT_FAILS_WITH(KXHttpClient::XMLRequest(FromUtf8(python.Url("/error/xml")), request, answer), "Remote.Failure");
 }
 
 }  // namespace

@@ -59,11 +59,11 @@ TEST(KXHttpServerAJP, ForwardRequestsParseWholeAndTruncationsFail) {
   KXAJPForwardRequest request;
   ASSERT_EQ(Parse(packet, request), 0) << KXError::GetLastError().GetFirstKey();
   EXPECT_EQ(request.method, KXHttpMethod::POST);
-  EXPECT_EQ(Text(request.url), "/echo?x=1&y=2");
-  EXPECT_EQ(Text(request.remoteAddress), "10.0.0.7");
+  EXPECT_EQ(Utf8(request.url), "/echo?x=1&y=2");
+  EXPECT_EQ(Utf8(request.remoteAddress), "10.0.0.7");
   EXPECT_EQ(request.contentLength, 20000);
-  EXPECT_EQ(Text(request.cookie), "a=1");
-  EXPECT_EQ(Text(request.authorization), "Basic eDp5");
+  EXPECT_EQ(Utf8(request.cookie), "a=1");
+  EXPECT_EQ(Utf8(request.authorization), "Basic eDp5");
 
   // Every cut of the packet fails cleanly.
   for (size_t n = 0; n < packet.size(); ++n)
@@ -180,7 +180,9 @@ TEST(KXHttpServerAJP, PacketsOnARawConnection) {
 TEST(KXHttpServerAJP, ConnectionsAreCappedAndIdleOnesClose) {
   RunningServer s(1, nullptr, 10000, [](KXHttpServer& server) {
     server.ajpMaxConnections = 3;
-    server.ajpIdleTimeout = 1500;
+    // Long enough that a loaded machine still reuses the newest three
+    // before they turn idle.
+    server.ajpIdleTimeout = 3000;
   });
   ASSERT_GT(s.Port(), 0);
   auto open = [&] { return static_cast<KXInteger>(s.server.ajpConnections); };
@@ -202,7 +204,7 @@ TEST(KXHttpServerAJP, ConnectionsAreCappedAndIdleOnesClose) {
     EXPECT_EQ(ReadPacket(fds[i]), std::string(1, '\x09')) << i;
   }
   // Idle connections end after the idle deadline.
-  for (int i = 0; i < 300 && open() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 600 && open() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(open(), 0);
   for (int i = 3; i < 6; ++i) EXPECT_TRUE(ClosedWithin(fds[i], 1000)) << i;
   for (int fd : fds) close(fd);

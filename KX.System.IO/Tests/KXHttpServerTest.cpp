@@ -15,6 +15,7 @@
 #include "KXHttpServerTestKit.h"
 #include "KXProcessConfig.h"
 #include "KXSecPOXML.h"
+#include "KXTestErrors.h"
 #include "KXThread.h"
 
 using namespace KXHttpServerTest;
@@ -43,7 +44,7 @@ struct MemoryRequest : KXHttpServer::HTTPRequest {
 TEST(KXHttpServer, CurlGetsPagesKeepsItsSessionAndPostsForms) {
   if (!KXTest::HasProgram("curl")) GTEST_SKIP() << "curl is missing";
   RunningServer s;
-  ASSERT_GT(s.Port(), 0) << Text(s.error);
+  ASSERT_GT(s.Port(), 0) << Utf8(s.error);
   KXTest::TempDir dir;
   std::string jar = dir.File("cookies");
 
@@ -243,7 +244,7 @@ TEST(KXHttpServer, SessionsExpireWhenIdleAreCappedAndGetANewKeyAtLogin) {
   EXPECT_NE(login.sessionKey, keys[5]);
   server.sessions.Get(keys[5], found);
   EXPECT_FALSE(found);
-  EXPECT_EQ(Text(server.sessions.Get(login.sessionKey, found)->user), "alice");
+  EXPECT_EQ(Utf8(server.sessions.Get(login.sessionKey, found)->user), "alice");
 }
 
 // Users in a store, lists in the security file of a private configuration folder.
@@ -328,15 +329,13 @@ TEST_F(KXHttpServerAccess, LoginsAndAccessListsDecideWithCurl) {
 TEST_F(KXHttpServerAccess, AWiderAddressNeedsAPrincipalStore) {
   KXMainThreadUnsafeScope section;
   KXHttpServer bare;
-  EXPECT_EQ(bare.Run(0, 1, 0, KXIPV4(0, 0, 0, 1)), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Run.NoPrincipals");
-  EXPECT_EQ(bare.Run(0, 1, 7, KXIPV4::localhost), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Run.UnknownProtocol");
+  EXPECT_FAILS_WITH(bare.Run(0, 1, 0, KXIPV4(0, 0, 0, 1)), "Run.NoPrincipals");
+  EXPECT_FAILS_WITH(bare.Run(0, 1, 7, KXIPV4::localhost), "Run.UnknownProtocol");
 }
 
 // The lines of the HTTP log that hold a text.
 std::vector<std::string> LogLinesWith(std::string const& text) {
-  std::string log = KXTest::ReadFile(Text(KXHttpServer::GetLogFile()));
+  std::string log = KXTest::ReadFile(Utf8(KXHttpServer::GetLogFile()));
   std::vector<std::string> lines;
   size_t start = 0;
   for (size_t end = log.find("\r\n"); end != std::string::npos; start = end + 2, end = log.find("\r\n", start)) {
@@ -353,7 +352,7 @@ TEST(KXHttpServer, ForwardedForIsHonouredOnlyFromTheTrustedProxy) {
   std::string path = "/fail/" + std::to_string(getpid()) + "-" + std::to_string(time(nullptr));
   std::string request = "GET " + path + " HTTP/1.1\r\nX-Forwarded-For: 10.1.2.3, " + address + "\r\n\r\n";
   (void)Exchange(s.Port(), request);
-  std::string encoded = Text(FromUtf8(path).EncodeURL());
+  std::string encoded = Utf8(FromUtf8(path).EncodeURL());
   auto lines = LogLinesWith(encoded);
   ASSERT_FALSE(lines.empty());
   for (std::string const& line : lines) EXPECT_NE(line.find("|127.0.0.1|"), std::string::npos) << line;
@@ -396,17 +395,17 @@ TEST(KXHttpServerForms, DecodingEscapingAndRedirections) {
   KXTDictionary<KXString, KXString> params;
   KXHttpDecodeForm(u"a=1&b=%41+c&d&e=%4&f=%zz&g=caf%C3%A9&a=2", params);
   int found;
-  EXPECT_EQ(Text(params.Get(u"a")), "2");
-  EXPECT_EQ(Text(params.Get(u"b")), "A c");
+  EXPECT_EQ(Utf8(params.Get(u"a")), "2");
+  EXPECT_EQ(Utf8(params.Get(u"b")), "A c");
   params.Get(u"d", found);
   EXPECT_TRUE(found);
   params.Get(u"e", found);
   EXPECT_FALSE(found);
   EXPECT_EQ(params.Get(u"f").Get()[0], 0);
-  EXPECT_EQ(Text(params.Get(u"g")), "caf\xC3\xA9");
+  EXPECT_EQ(Utf8(params.Get(u"g")), "caf\xC3\xA9");
 
-  EXPECT_EQ(Text(KXHttpEscapeHTML(u"<a href=\"x\">'&'</a>")), "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");
-  EXPECT_EQ(Text(KXHttpEscapeHTML(u"plain")), "plain");
+  EXPECT_EQ(Utf8(KXHttpEscapeHTML(u"<a href=\"x\">'&'</a>")), "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");
+  EXPECT_EQ(Utf8(KXHttpEscapeHTML(u"plain")), "plain");
 
   struct Case {
     char16_t const* target;
@@ -416,10 +415,10 @@ TEST(KXHttpServerForms, DecodingEscapingAndRedirections) {
                         Case{u"//evil.example/", false}, Case{u"https://evil.example/", false},
                         Case{u"javascript:alert(1)", false}, Case{u"/\\evil", false}, Case{u"/a\r\nb", false},
                         Case{u"", false}})
-    EXPECT_EQ(KXHttpIsLocalRedirect(c.target), c.local) << Text(c.target);
+    EXPECT_EQ(KXHttpIsLocalRedirect(c.target), c.local) << Utf8(c.target);
 
-  EXPECT_EQ(Text(KXHttpDate(KXTime::FromUTC(1994, 11, 6, 8, 49, 37))), "Sun, 06 Nov 1994 08:49:37 GMT");
-  EXPECT_EQ(Text(KXHttpUrlForLog(u"/a?pwd=1&passWord=2&name=3&secret")), "/a?name=3");
+  EXPECT_EQ(Utf8(KXHttpDate(KXTime::FromUTC(1994, 11, 6, 8, 49, 37))), "Sun, 06 Nov 1994 08:49:37 GMT");
+  EXPECT_EQ(Utf8(KXHttpUrlForLog(u"/a?pwd=1&passWord=2&name=3&secret")), "/a?name=3");
 }
 
 // The status line of an answer, as "400 Bad Request".

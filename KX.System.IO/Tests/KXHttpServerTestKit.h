@@ -27,7 +27,7 @@
 
 namespace KXHttpServerTest {
 
-inline std::string Text(KXString const& s) { return KXString::UTF8(s).Get(); }
+using KXTest::Utf8;
 using KXTest::FromUtf8;
 
 /// Handlers and a form of a small site.
@@ -46,7 +46,7 @@ class Site : public KXObject {
   }
   /// "/echo": the user, then the body as it came.
   int Echo(KXHttpServer::Request& request) {
-    std::string body = "user=" + Text(request.user) + "\n";
+    std::string body = "user=" + Utf8(request.user) + "\n";
     body.append(reinterpret_cast<char const*>(request.input->GetBuffer()),
                 static_cast<size_t>(request.input->GetSize64()));
     if (request.Response(200, u"OK", u"application/octet-stream", static_cast<KXInteger>(body.size()))) return 1;
@@ -87,7 +87,7 @@ class Site : public KXObject {
   }
   /// Form "greet": echoes "name" in the message and "to" as the redirection.
   int Greet(KXHttpServer::Request const& request, KXHttpServer::FormOutput& output) {
-    std::string title = "Hi <b>" + Text(request.user) + "</b>";
+    std::string title = "Hi <b>" + Utf8(request.user) + "</b>";
     (void)output.title.Write(title.data(), static_cast<unsigned>(title.size()));
     KXString::UTF8 message(output.params.Get(u"name"));
     (void)output.message.Write(message.Get(), static_cast<unsigned>(message.Length()));

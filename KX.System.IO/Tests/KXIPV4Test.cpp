@@ -5,6 +5,7 @@
 
 #include "KXError.h"
 #include "KXIPV4.h"
+#include "KXTestErrors.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ TEST(KXIPV4Test, FromStringTakesFourPartsEachModulo256) {
     EXPECT_EQ(ip.FromString(KXString(c.text)), c.ok ? 0 : 1);
     EXPECT_EQ(ip, KXIPV4(c.a, c.b, c.c, c.d));
     if (!c.ok) {
-      EXPECT_TRUE(KXError::GetLastError().HasKey("FromString.BadFormat"));
+      EXPECT_TRUE(KXTest::HasErrorKey("FromString.BadFormat"));
       EXPECT_EQ(KXError::GetLastError()[0].arguments[0], KXString(c.text));
     }
   }

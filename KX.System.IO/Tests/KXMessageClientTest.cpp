@@ -11,6 +11,7 @@
 #include "KXMessageClient.h"
 #include "KXProcessConfig.h"
 #include "KXStreamBufferConst.h"
+#include "KXTestErrors.h"
 #include "KXThread.h"
 
 using namespace KXHttpServerTest;
@@ -34,7 +35,7 @@ class Service : public KXObject {
     ++requests[code];
     if (code == KXMessageClient::CreateStreamCode) {
       KXKey key = KXKey::Create();
-      streams[Text(key.ToString())];
+      streams[Utf8(key.ToString())];
       order.push_back(key);
       if (key.Write(out)) return 1;
     } else if (code == KXMessageClient::ListStreamsCode) {
@@ -47,12 +48,12 @@ class Service : public KXObject {
       if (client.Read(in) || stream.Read(in) || key.Read(in) || in.ReadInt(size)) return 1;
       std::string content(static_cast<size_t>(size), '\0');
       if (size && in.Read(content.data(), static_cast<unsigned>(size))) return 1;
-      streams[Text(stream.ToString())].push_back({key, content});
+      streams[Utf8(stream.ToString())].push_back({key, content});
     } else if (code == KXMessageClient::ReceiveMessagesCode) {
       KXKey client, stream;
       if (client.Read(in) || stream.Read(in)) return 1;
-      std::string id = Text(client.ToString()) + Text(stream.ToString());
-      auto& list = streams[Text(stream.ToString())];
+      std::string id = Utf8(client.ToString()) + Utf8(stream.ToString());
+      auto& list = streams[Utf8(stream.ToString())];
       if (badSize) {
         if (out.WriteInt(-5)) return 1;
       } else {
@@ -117,8 +118,7 @@ TEST_F(KXMessageClientTest, StreamsAreMadeListedAndMessagesArriveInOrder) {
 
   KXStreamBufferConst text("view", 4);
   leader.Connect();
-  EXPECT_EQ(leader.SendMessage(KXKey::Create(), text), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "SendMessage.NotConnected");
+  EXPECT_FAILS_WITH(leader.SendMessage(KXKey::Create(), text), "SendMessage.NotConnected");
 
   KXKey stream;
   ASSERT_EQ(leader.CreateStream(stream), 0);
@@ -130,13 +130,12 @@ TEST_F(KXMessageClientTest, StreamsAreMadeListedAndMessagesArriveInOrder) {
   EXPECT_EQ(keys[0], stream);
   KXString creator;
   ASSERT_EQ(leader.GetStreamCreator(stream, creator), 0);
-  EXPECT_EQ(Text(creator), "tester");
+  EXPECT_EQ(Utf8(creator), "tester");
   KXTime created;
   leader.GetStreamCreation(stream, created);
   EXPECT_EQ(created.low, 1234u);
   EXPECT_EQ(created.high, 5678u);
-  EXPECT_EQ(leader.GetStreamCreator(KXKey::Create(), creator), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "GetStreamCreator.Unknown");
+  EXPECT_FAILS_WITH(leader.GetStreamCreator(KXKey::Create(), creator), "GetStreamCreator.Unknown");
 
   follower.Connect();
   follower.ConnectStream(stream, 1);
@@ -157,14 +156,12 @@ TEST_F(KXMessageClientTest, StreamsAreMadeListedAndMessagesArriveInOrder) {
   }
   KXKey key;
   KXStreamBufferMemory got;
-  EXPECT_EQ(follower.GetMessage(key, got), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "GetStream.NoMessage");
+  EXPECT_FAILS_WITH(follower.GetMessage(key, got), "GetStream.NoMessage");
   // The sender does not listen: nothing queued for it.
   EXPECT_EQ(leader.GetQueuedCount(), 0);
 
   EXPECT_EQ(follower.DisconnectStream(), 0);
-  EXPECT_EQ(follower.GetMessage(key, got), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "SendMessage.NotConnected");
+  EXPECT_FAILS_WITH(follower.GetMessage(key, got), "SendMessage.NotConnected");
   EXPECT_EQ(leader.DeleteStream(stream), 0);
   EXPECT_EQ(service.requests[KXMessageClient::LeaveStreamCode], 3);
   EXPECT_EQ(service.requests[KXMessageClient::DeleteStreamCode], 1);

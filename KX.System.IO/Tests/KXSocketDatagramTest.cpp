@@ -14,6 +14,7 @@
 #include "KXSocketDatagram.h"
 #include "KXSocketTestKit.h"
 #include "KXStreamBufferMemory.h"
+#include "KXTestErrors.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST(KXSocketDatagramTest, ContentOf1500BytesOrMoreIsRefused) {
   Receiver to;
   for (size_t size : {size_t(1500), size_t(5000)}) {
     EXPECT_EQ(Send(to, std::string(size, 'x')), 1);
-    EXPECT_TRUE(KXError::GetLastError().HasKey("SendMessage.BufferOverflow"));
+    EXPECT_TRUE(KXTest::HasErrorKey("SendMessage.BufferOverflow"));
   }
   EXPECT_EQ(to.Next(), "<none>");
   EXPECT_TRUE(KXSocketTestKit::InheritableSockets().empty());
@@ -94,11 +95,11 @@ TEST(KXSocketDatagramTest, FailuresAreReported) {
   Receiver to;
   BrokenStream broken;
   EXPECT_EQ(KXSocketDatagram::SendMessage(to.port, broken, false), 1);
-  EXPECT_TRUE(KXError::GetLastError().HasKey("Read.Broken"));
+  EXPECT_TRUE(KXTest::HasErrorKey("Read.Broken"));
 
   KXStreamBufferMemory empty;
   EXPECT_EQ(KXSocketDatagram::SendMessage(65536 + to.port, empty, false), 1);
-  EXPECT_TRUE(KXError::GetLastError().HasKey("SendMessage.BadPort"));
+  EXPECT_TRUE(KXTest::HasErrorKey("SendMessage.BadPort"));
   EXPECT_EQ(to.Next(), "<none>");
 }
 

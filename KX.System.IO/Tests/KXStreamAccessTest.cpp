@@ -24,10 +24,7 @@ namespace {
 
 using KXTest::FromUtf8;
 
-std::string U(KXString const& s) {
-  KXString::UTF8 bytes(s);
-  return bytes.Get();
-}
+using KXTest::Utf8;
 
 std::string FirstKey() {
   char const* key = KXError::GetLastError().GetFirstKey();
@@ -53,7 +50,7 @@ int WriteName(KXString const& name, std::string const& data) {
 
 std::vector<std::string> Names(KXTList<KXString> const& list) {
   std::vector<std::string> out;
-  for (KXString const& s : list) out.push_back(U(s));
+  for (KXString const& s : list) out.push_back(Utf8(s));
   return out;
 }
 
@@ -76,14 +73,14 @@ TEST(KXStreamAccessTest, EveryPrefixReachesItsFactory) {
       {u"kxcm://iter/x", u"kxcm://iter/", u"x", "KXStreamFactoryCM"},
   };
   for (Case const& c : cases) {
-    SCOPED_TRACE(U(c.name));
+    SCOPED_TRACE(Utf8(c.name));
     KXString protocol, rest;
     R<KXStreamFactory> factory;
     ASSERT_EQ(KXStreamAccess::Parse(c.name, protocol, rest, factory), 0);
-    EXPECT_EQ(U(protocol), U(c.protocol));
-    EXPECT_EQ(U(rest), U(c.rest));
+    EXPECT_EQ(Utf8(protocol), Utf8(c.protocol));
+    EXPECT_EQ(Utf8(rest), Utf8(c.rest));
     ASSERT_NE(factory.Get(), nullptr);
-    EXPECT_EQ(U(factory->GetType().GetName()), c.factory);
+    EXPECT_EQ(Utf8(factory->GetType().GetName()), c.factory);
   }
 }
 
@@ -171,7 +168,7 @@ TEST(KXStreamAccessTest, CanonicalNames) {
   KXString name = FromUtf8(dir.File("a/./b.txt/"));
   name.Replace(u'/', u'\\');
   ASSERT_EQ(KXStreamAccess::GetCanonicalName(name), 0);
-  EXPECT_EQ(U(name), "file://" + dir.File("a/B.TXT"));
+  EXPECT_EQ(Utf8(name), "file://" + dir.File("a/B.TXT"));
 
   KXString missing = FromUtf8(dir.File("a/none.txt"));
   EXPECT_EQ(KXStreamAccess::GetCanonicalName(missing), 1);
@@ -199,7 +196,7 @@ TEST(KXStreamAccessTest, SearchIgnoresLetterCaseAndGoesDepthFirst) {
 TEST(KXStreamAccessTest, ListenersAreToldOfOpensAndFailures) {
   struct Listener : KXStreamAccessListener {
     int OnGetStream(KXString const& name, R<KXStream> const& stream) override {
-      opened.push_back(U(name));
+      opened.push_back(Utf8(name));
       EXPECT_NE(stream.Get(), nullptr);
       return 0;
     }
@@ -236,8 +233,8 @@ TEST(KXStreamAccessTest, ConnexionFoldersRedirectRepositoryNames) {
   KXStreamAccessCleanIndex();
 
   EXPECT_EQ(ReadName(KXString(u"kxcm://doc/name/Resources/Foo/a.xml")), "<local/>");
-  EXPECT_EQ(U(KXStreamAccess::Filter(KXString(u"kxcm://doc/name/Resources/Foo"))), local);
-  EXPECT_EQ(U(KXStreamAccess::Unfilter(FromUtf8("file://" + local + "/a.xml"))), "kxcm://doc/name/Resources/Foo/a.xml");
+  EXPECT_EQ(Utf8(KXStreamAccess::Filter(KXString(u"kxcm://doc/name/Resources/Foo"))), local);
+  EXPECT_EQ(Utf8(KXStreamAccess::Unfilter(FromUtf8("file://" + local + "/a.xml"))), "kxcm://doc/name/Resources/Foo/a.xml");
   KXTList<KXString> names;
   ASSERT_EQ(KXStreamAccess::GetStreams(KXString(u"kxcm://doc/name/Resources/Foo"), names), 0);
   EXPECT_EQ(Names(names), std::vector<std::string>{"kxcm://doc/name/Resources/Foo/a.xml"});
@@ -266,7 +263,7 @@ TEST(KXStreamAccessTest, ConfinedNamesStayBelowTheirPrefix) {
       {u"kxcm://doc/name/Scripts/a..b.js", u"kxcm://doc/name/Scripts/", nullptr},
   };
   for (Case const& c : cases) {
-    SCOPED_TRACE(U(c.name));
+    SCOPED_TRACE(Utf8(c.name));
     KXError::GetLastError().Clear();
     EXPECT_EQ(KXStreamAccess::CheckConfined(c.name, c.prefix), c.key ? 1 : 0);
     EXPECT_EQ(FirstKey(), c.key ? c.key : "");

@@ -24,20 +24,23 @@ std::string Content(KXStreamBufferRsc& r) {
 
 TEST(KXStreamBufferRsc, EveryFileOfTheResourceFolderIsBuiltIn) {
   namespace fs = std::filesystem;
-  fs::path const root = fs::path(KX_SOURCE_DIR) / "Resources";
+  // The resource folder, and what the build makes into resources.
+  fs::path const roots[] = {fs::path(KX_SOURCE_DIR) / "Resources", fs::path(KX_BINARY_DIR) / "Generated"};
   int count = 0;
-  for (auto const& entry : fs::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file() || entry.path().filename().string()[0] == '.') continue;
-    std::string const name = fs::relative(entry.path(), root).generic_string();
-    SCOPED_TRACE(name);
-    KXStreamBufferRsc r;
-    ASSERT_EQ(r.Open(FromUtf8(name)), 0) << FirstKey();
-    EXPECT_EQ(Content(r), KXTest::ReadFile(entry.path().string()));
-    // Read as a stream, too.
-    KXStreamBufferMemory copy;
-    ASSERT_EQ(r.CopyTo(copy), 0);
-    EXPECT_EQ(Bytes(copy), Content(r));
-    ++count;
+  for (fs::path const& root : roots) {
+    for (auto const& entry : fs::recursive_directory_iterator(root)) {
+      if (!entry.is_regular_file() || entry.path().filename().string()[0] == '.') continue;
+      std::string const name = fs::relative(entry.path(), root).generic_string();
+      SCOPED_TRACE(name);
+      KXStreamBufferRsc r;
+      ASSERT_EQ(r.Open(FromUtf8(name)), 0) << FirstKey();
+      EXPECT_EQ(Content(r), KXTest::ReadFile(entry.path().string()));
+      // Read as a stream, too.
+      KXStreamBufferMemory copy;
+      ASSERT_EQ(r.CopyTo(copy), 0);
+      EXPECT_EQ(Bytes(copy), Content(r));
+      ++count;
+    }
   }
   EXPECT_GT(count, 0);
   EXPECT_EQ(KXStreamBufferRsc::_positions.GetCount(), count);

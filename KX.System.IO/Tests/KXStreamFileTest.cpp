@@ -18,6 +18,7 @@
 #include "KXStreamBufferMemory.h"
 #include "KXStreamCallback.h"
 #include "KXStreamFile.h"
+#include "KXTestErrors.h"
 #include "KXTestKit.h"
 
 namespace {
@@ -58,8 +59,7 @@ TEST(KXStreamFile, WritesReadsAndReportsPositions) {
   EXPECT_EQ(std::string(buffer, done), data.substr(19995));
   ASSERT_EQ(f.Read(buffer, 10, done), 0);
   EXPECT_EQ(done, 0u);
-  EXPECT_EQ(f.Read(buffer, 1), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Read.OutOfBound");
+  EXPECT_FAILS_WITH(f.Read(buffer, 1), "Read.OutOfBound");
 }
 
 TEST(KXStreamFile, ReadWriteRewindsToWhatWasWritten) {
@@ -233,8 +233,7 @@ TEST(KXStreamFile, AtomicWriteThatCannotReplaceKeepsTheOldFile) {
   KXStreamFile f;
   ASSERT_EQ(f.OpenWriteAtomic(P(target)), 0);
   ASSERT_EQ(f.Write("data", 4), 0);
-  EXPECT_EQ(f.Close(), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Close.rename");
+  EXPECT_FAILS_WITH(f.Close(), "Close.rename");
   EXPECT_EQ(KXTest::ReadFile(dir.File("target/keep")), "x");
   KXTList<KXFilePath> left;
   ASSERT_EQ(P(dir.Path()).GetFiles(left, KXFilePath::Star), 0);
@@ -295,8 +294,7 @@ TEST(KXStreamFile, AFileWrittenFromASourceThatFailsKeepsItsOldContent) {
   KXTest::WriteFile(path, "old");
   CutOff source;
   KXError::GetLastError().Clear();
-  EXPECT_EQ(KXStreamAccess::Write(KXString(u"file://") + P(path), source), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Test.CutOff");
+  EXPECT_FAILS_WITH(KXStreamAccess::Write(KXString(u"file://") + P(path), source), "Test.CutOff");
   EXPECT_EQ(KXTest::ReadFile(path), "old");
   KXTList<KXFilePath> left;
   ASSERT_EQ(P(dir.Path()).GetFiles(left, KXFilePath::Star), 0);

@@ -51,10 +51,7 @@ Fetched Fetch(std::string const& url) {
 // The requests a Python server received, as its JSON lines.
 std::string Log(PythonServer const& server) { return Fetch(server.Url("/log")).body; }
 
-std::string Utf8(KXString const& s) {
-  KXString::UTF8 bytes(s);
-  return bytes.Get();
-}
+using KXTest::Utf8;
 
 int Count(std::string const& text, std::string const& piece) {
   int n = 0;

@@ -15,6 +15,7 @@
 #include "KXServerSocket.h"
 #include "KXSocketTestKit.h"
 #include "KXStreamSocket.h"
+#include "KXTestErrors.h"
 
 using namespace KXSocketTestKit;
 
@@ -148,7 +149,7 @@ TEST_F(KXStreamSocketTest, APeerThatClosesGivesAnErrorNotAHang) {
   for (int i = 0; i < 1000 && !failed; ++i) failed = client.Write(block.data(), static_cast<unsigned>(block.size()));
   if (!failed) failed = client.FlushWrite();
   EXPECT_EQ(failed, 1);
-  EXPECT_TRUE(KXError::GetLastError().HasKey("Write.send"));
+  EXPECT_TRUE(KXTest::HasErrorKey("Write.send"));
 }
 
 TEST_F(KXStreamSocketTest, APeerThatVanishesMidTransferFailsTheReader) {
@@ -166,7 +167,7 @@ TEST_F(KXStreamSocketTest, APeerThatVanishesMidTransferFailsTheReader) {
   std::vector<unsigned char> got = ReadExactly(client, 10000);
   Join(peerThread);
   EXPECT_EQ(got.size(), 5000u);
-  EXPECT_TRUE(KXError::GetLastError().HasKey("Read.recv"));
+  EXPECT_TRUE(KXTest::HasErrorKey("Read.recv"));
 }
 
 TEST_F(KXStreamSocketTest, AStreamThatIsNotConnectedFails) {
@@ -174,17 +175,17 @@ TEST_F(KXStreamSocketTest, AStreamThatIsNotConnectedFails) {
   unsigned char byte;
   unsigned done = 7;
   EXPECT_EQ(s.Read(&byte, 1, done), 1);
-  EXPECT_TRUE(KXError::GetLastError().HasKey("Read.NoSocket"));
+  EXPECT_TRUE(KXTest::HasErrorKey("Read.NoSocket"));
   int ready = 7;
   EXPECT_EQ(s.WaitForData(0, ready), 1);
   EXPECT_EQ(ready, 0);
-  EXPECT_TRUE(KXError::GetLastError().HasKey("WaitForData.NotConnected"));
+  EXPECT_TRUE(KXTest::HasErrorKey("WaitForData.NotConnected"));
 
   // Bytes are taken until the buffer is full; the next one needs a socket.
   std::vector<unsigned char> block(KXStreamSocket::kBufferSize, 'a');
   EXPECT_EQ(s.Write(block.data(), static_cast<unsigned>(block.size())), 0);
   EXPECT_EQ(s.Write("b", 1), 1);
-  EXPECT_TRUE(KXError::GetLastError().HasKey("Write.NoSocket"));
+  EXPECT_TRUE(KXTest::HasErrorKey("Write.NoSocket"));
   EXPECT_EQ(s.Close(), 1);
   EXPECT_EQ(s.GetPending(), 0);
 }
@@ -192,14 +193,25 @@ TEST_F(KXStreamSocketTest, AStreamThatIsNotConnectedFails) {
 TEST_F(KXStreamSocketTest, OpenFailuresLeaveTheStreamNotConnected) {
   KXStreamSocket s;
   EXPECT_EQ(s.Open(u"no-such-host.invalid", 80), 1);
-  EXPECT_TRUE(KXError::GetLastError().HasKey("Open.gethostbyname"));
+  EXPECT_TRUE(KXTest::HasErrorKey("Open.gethostbyname"));
   EXPECT_FALSE(s.IsConnected());
 
   int port = server.GetPort();
   ASSERT_EQ(server.Close(), 0);
   EXPECT_EQ(s.Open(u"127.0.0.1", port), 1);
-  EXPECT_TRUE(KXError::GetLastError().HasKey("Open.connect"));
+  EXPECT_TRUE(KXTest::HasErrorKey("Open.connect"));
   EXPECT_FALSE(s.IsConnected());
+}
+
+TEST_F(KXStreamSocketTest, BothEndsKnowTheirOwnAndTheirPeersPort) {
+  KXStreamSocket client, peer;
+  EXPECT_EQ(client.GetLocalPort(), -1);
+  EXPECT_EQ(client.GetPeerPort(), -1);
+  Connect(client, peer);
+  EXPECT_EQ(client.GetPeerPort(), server.GetPort());
+  EXPECT_EQ(peer.GetLocalPort(), server.GetPort());
+  EXPECT_EQ(peer.GetPeerPort(), client.GetLocalPort());
+  EXPECT_NE(client.GetLocalPort(), server.GetPort());
 }
 
 TEST_F(KXStreamSocketTest, EveryDescriptorIsCloseOnExec) {
@@ -218,7 +230,7 @@ TEST_F(KXStreamSocketTest, ABusyPortFailsBindAndTheObjectStaysUsable) {
   EXPECT_EQ(other.Open(0, KXIPV4::localhost), 0);
   EXPECT_TRUE(other.IsOpen());
   EXPECT_EQ(other.Open(70000, KXIPV4::localhost), 1);
-  EXPECT_TRUE(KXError::GetLastError().HasKey("Open.BadPort"));
+  EXPECT_TRUE(KXTest::HasErrorKey("Open.BadPort"));
 }
 
 TEST_F(KXStreamSocketTest, AcceptWithATimeOutAndNoClientAcceptsNothing) {
@@ -238,10 +250,10 @@ TEST_F(KXStreamSocketTest, AcceptRefusesAConnectedStreamAndAClosedSocket) {
   int accepted = 1;
   EXPECT_EQ(server.Accept(R<KXStreamSocket>(&peer), 10, accepted), 1);
   EXPECT_EQ(accepted, 0);
-  EXPECT_TRUE(KXError::GetLastError().HasKey("Accept.ClientAlreadyConnected"));
+  EXPECT_TRUE(KXTest::HasErrorKey("Accept.ClientAlreadyConnected"));
   EXPECT_TRUE(server.IsOpen());
   EXPECT_EQ(server.Accept(R<KXStreamSocket>(), 10, accepted), 1);
-  EXPECT_TRUE(KXError::GetLastError().HasKey("Accept.NoClient"));
+  EXPECT_TRUE(KXTest::HasErrorKey("Accept.NoClient"));
 
   // The listener still works.
   KXStreamSocket client2, peer2;
@@ -250,7 +262,7 @@ TEST_F(KXStreamSocketTest, AcceptRefusesAConnectedStreamAndAClosedSocket) {
   ASSERT_EQ(server.Close(), 0);
   KXStreamSocket other;
   EXPECT_EQ(server.Accept(R<KXStreamSocket>(&other), 10, accepted), 1);
-  EXPECT_TRUE(KXError::GetLastError().HasKey("Accept.NoSocket"));
+  EXPECT_TRUE(KXTest::HasErrorKey("Accept.NoSocket"));
 }
 
 TEST_F(KXStreamSocketTest, ClosingFromAnotherThreadEndsAWaitingAccept) {

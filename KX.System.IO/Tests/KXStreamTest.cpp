@@ -13,6 +13,7 @@
 #include "KXStreamCallback.h"
 #include "KXTestKit.h"
 #include "KXTestStreams.h"
+#include "KXTestText.h"
 
 using namespace KXTestStreams;
 
@@ -29,7 +30,7 @@ std::string Hex(std::string const& bytes) {
   return out;
 }
 
-std::string Show(KXString const& s) { return std::string(KXString::UTF8(s).Get()); }
+using KXTest::Utf8;
 
 // A string of n units that cycles through letters, an accented letter and a
 // surrogate pair.
@@ -148,7 +149,7 @@ TEST(KXStream, ReadStringStopsAtTheZeroUnitOrKeepsWhatCameBeforeTheEnd) {
     KXString s(u"old");
     KXError::GetLastError().Clear();
     EXPECT_EQ(source.ReadString(s), c.rc);
-    EXPECT_EQ(Show(s), c.text);
+    EXPECT_EQ(Utf8(s), c.text);
     EXPECT_STREQ(FirstKey(), c.rc ? "Read.OutOfBound" : "");
   }
 }

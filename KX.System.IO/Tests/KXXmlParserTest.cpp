@@ -12,6 +12,7 @@
 #include "KXError.h"
 #include "KXStreamBufferConst.h"
 #include "KXStreamBufferMemory.h"
+#include "KXTestErrors.h"
 #include "KXTestKit.h"
 #include "KXTestStreams.h"
 #include "KXTestText.h"
@@ -160,7 +161,7 @@ TEST(KXXmlParser, ElementsFromLibxml2CarryPositionOne) {
 // Malformed documents fail at the line that xmllint names, and what came
 // before the fault stays in the tree.
 TEST(KXXmlParser, MalformedDocumentsFailAtTheirFault) {
-  ASSERT_TRUE(KXTest::HasProgram("xmllint"));
+  KX_REQUIRE_PROGRAM("xmllint", "libxml2-utils");
   struct Case {
     char const* xml;
     char const* firstChild;  // the child read before the fault, or null
@@ -198,31 +199,207 @@ TEST(KXXmlParser, MalformedDocumentsFailAtTheirFault) {
   }
 }
 
-// Nothing outside the document is read: neither an external entity nor an
-// external DTD; declared entities are not expanded.
+// The tree of a document as the writer writes it, or the first error key.
+std::string TreeOrKey(std::string const& xml) {
+  KXError::GetLastError().Clear();
+  KXXmlDom dom;
+  if (ParseWith(false, xml, dom)) return std::string("error ") + KXError::GetLastError().GetFirstKey();
+  return Written(dom, 1, 0);
+}
+
+// Entities declared in the internal subset read as libxml2 expands them: the
+// tree equals the one read from xmllint's expansion of the same document.
+TEST(KXXmlParser, InternalEntitiesReadAsLibxml2ExpandsThem) {
+  KX_REQUIRE_PROGRAM("xmllint", "libxml2-utils");
+  char const* const documents[] = {
+      // in text
+      "<!DOCTYPE doc [<!ENTITY e 'x'>]><doc>&e;</doc>",
+      // in attribute values, nested, beside references of other kinds
+      "<!DOCTYPE doc [<!ENTITY a 'A'><!ENTITY b '[&a;&#38;#38;&a;]'>]><doc t='&b;' u='&amp;b;&#x41;'>&b;&amp;a;</doc>",
+      // empty
+      "<!DOCTYPE doc [<!ENTITY e ''>]><doc v='a&e;b'>[&e;]<c>&e;</c></doc>",
+      // holding markup, written out and as character references
+      "<!DOCTYPE doc [<!ENTITY e 'x<b a=\"&amp;\">y<!--c--><![CDATA[<z>]]></b>z'><!ENTITY f '&#60;c n=\"1\"/&#62;'>]>"
+      "<doc>&e;&f;&e;</doc>",
+      // parameter entities used inside the subset
+      "<!DOCTYPE doc [<!ENTITY % decl '<!ENTITY e \"declared through a parameter entity\">'> %decl;"
+      "<!ENTITY % both '<!ENTITY f \"F\"><!ENTITY g \"&f;&f;\">'> %both;]><doc a='&g;'>&e;</doc>",
+      // the namespace and style entities of drawing tools' exports
+      "<!DOCTYPE svg PUBLIC '-//W3C//DTD SVG 1.1//EN' 'http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd' ["
+      "<!ENTITY ns_svg 'http://www.w3.org/2000/svg'><!ENTITY st0 'fill:#FF0000;stroke:none;'>]>"
+      "<svg xmlns='&ns_svg;'><g style='&st0;'><path d='M0 0'/></g></svg>",
+      // line breaks in entity text, the "&#NN;" compatibility pass after expansion
+      "<!DOCTYPE doc [<!ENTITY nl '&#38;#10;'><!ENTITY two 'one\ntwo'>]><doc v='a&nl;b'>&two;&nl;</doc>",
+  };
+  for (char const* xml : documents) {
+    SCOPED_TRACE(xml);
+    KXTest::RunResult lint = KXTest::Run({"xmllint", "--noent", "--nonet", "-"}, xml);
+    ASSERT_EQ(lint.status, 0) << lint.err;
+    std::string expected = TreeOrKey(lint.out);
+    ASSERT_EQ(expected.rfind("error", 0), std::string::npos) << expected;
+    EXPECT_EQ(TreeOrKey(xml), expected);
+  }
+}
+
+// Whether a document is well-formed is decided as xmllint decides it.
+TEST(KXXmlParser, WellFormednessAgreesWithXmllint) {
+  KX_REQUIRE_PROGRAM("xmllint", "libxml2-utils");
+  struct Case {
+    char const* xml;
+    bool wellFormed;
+  } const cases[] = {
+      {"<!DOCTYPE doc [<!ELEMENT doc ANY><!ATTLIST doc a CDATA #IMPLIED><!NOTATION n PUBLIC 'a b'>"
+       "<!ENTITY u SYSTEM 'u.bin' NDATA n><?pi x?><!-- c -->]><doc a='1'/>",
+       true},
+      {"<!DOCTYPE doc [<!ENTITY e 'x'>]><doc>&e;</doc>", true},
+      {"<!DOCTYPE doc [<!NOTATION n PUBLIC 'a{b'>]><doc/>", false},
+      {"<!DOCTYPE doc [<!NOTATION n SYSTEM>]><doc/>", false},
+      {"<!DOCTYPE doc [<!ENTITY e 'x'>]><doc>&f;</doc>", false},
+      {"<!DOCTYPE doc [<!ENTITY e 'x'>]><doc>&e</doc>", false},
+      {"<!DOCTYPE doc [<!ENTITY e '<c>'>]><doc>&e;</c></doc>", false},
+      {"<!DOCTYPE doc [<!ENTITY e '<a/>'>]><doc v='&e;'/>", false},
+      {"<!DOCTYPE doc [<!ENTITY % v 'x'><!ENTITY f '%v;'>]><doc/>", false},
+      {"<!DOCTYPE doc [<!ENTITY % p '<!ELEMENT'> %p; doc ANY>]><doc/>", false},
+      {"<!DOCTYPE doc [<!NOTATION n SYSTEM 'n'><!ENTITY u SYSTEM 'u' NDATA n>]><doc>&u;</doc>", false},
+      {"<!DOCTYPE doc [<!ENTITY e 'x'>]]><doc/>", false},
+      {"<!DOCTYPE doc [<!ENTITY e 'x'> junk]><doc/>", false},
+      {"<!DOCTYPE doc [<!ENTITY e \"x'>]><doc/>", false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.xml);
+    KXTest::RunResult lint = KXTest::Run({"xmllint", "--noout", "--nonet", "-"}, c.xml);
+    ASSERT_EQ(lint.status == 0, c.wellFormed) << lint.err;
+    KXXmlDom dom;
+    KXError::GetLastError().Clear();
+    EXPECT_EQ(ParseWith(false, c.xml, dom), c.wellFormed ? 0 : 1);
+    if (!c.wellFormed) {
+      EXPECT_TRUE(KXTest::HasErrorKey("ParseSAX.Malformed"));
+    }
+  }
+}
+
+std::string Repeated(std::string const& piece, int count) {
+  std::string all;
+  for (int i = 0; i < count; ++i) all += piece;
+  return all;
+}
+
+// Entities that expand without bound, or past ten times the document, are
+// refused quickly, in text and in attribute values; a modest expansion reads.
+TEST(KXXmlParser, EntityBombsAreRefused) {
+  std::string laughs = "<!DOCTYPE d [<!ENTITY l0 'lol'>";
+  for (int i = 1; i <= 9; ++i)
+    laughs += "<!ENTITY l" + std::to_string(i) + " '" + Repeated("&l" + std::to_string(i - 1) + ";", 10) + "'>";
+  laughs += "]><d>&l9;</d>";
+  std::string const big = "<!DOCTYPE d [<!ENTITY e '" + std::string(100000, 'a') + "'>]>";
+  std::string const bombs[] = {
+      laughs,
+      "<!DOCTYPE d [<!ENTITY a '&b;'><!ENTITY b '&a;'>]><d>&a;</d>",
+      big + "<d>" + Repeated("&e;", 10000) + "</d>",
+      big + "<d>" + Repeated("<x a='&e;'/>", 10000) + "</d>",
+  };
+  for (std::string const& xml : bombs) {
+    SCOPED_TRACE(xml.substr(0, 80));
+    KXXmlDom dom;
+    EXPECT_FAILS_WITH(ParseWith(false, xml, dom), "ParseSAX.EntityExpansion");
+  }
+  // 292 references and 512 bytes from a document of 130 (libxml2 refuses
+  // this one when it builds a tree: its density estimate misjudges nesting).
+  KXXmlDom dom;
+  ASSERT_EQ(ParseWith(false,
+                      "<!DOCTYPE a [<!ENTITY x 'xx'><!ENTITY y '&x;&x;&x;&x;&x;&x;&x;&x;'>"
+                      "<!ENTITY z '&y;&y;&y;&y;&y;&y;&y;&y;'>]><a>&z;&z;&z;&z;</a>",
+                      dom),
+            0)
+      << KXTest::ErrorKeys();
+  EXPECT_EQ(dom.text, FromUtf8(std::string(512, 'x')));
+}
+
+// Nothing outside the document is read: an external entity's reference ends
+// the reading, an external DTD is not loaded.
 TEST(KXXmlParser, DocumentsCannotReachOutside) {
   KXTest::TempDir dir;
   KXTest::WriteFile(dir.File("secret.txt"), "SECRET-CONTENT");
   KXTest::WriteFile(dir.File("outside.dtd"), "<!ENTITY leak 'SECRET-DTD'>");
   std::string const secret = "file://" + dir.File("secret.txt");
-  std::string const documents[] = {
-      "<!DOCTYPE a [<!ENTITY x SYSTEM '" + secret + "'>]><a>&x;</a>",
-      "<!DOCTYPE a [<!ENTITY x SYSTEM '" + secret + "'>]><a v='&x;'/>",
-      "<!DOCTYPE a SYSTEM 'file://" + dir.File("outside.dtd") + "'><a>&leak;</a>",
-      "<!DOCTYPE a [<!ENTITY % p SYSTEM '" + secret + "'> %p;]><a/>",
-      "<!DOCTYPE a [<!ENTITY x 'xx'><!ENTITY y '&x;&x;&x;&x;&x;&x;&x;&x;'>"
-      "<!ENTITY z '&y;&y;&y;&y;&y;&y;&y;&y;'>]><a>&z;&z;&z;&z;</a>",
-      "<!DOCTYPE a SYSTEM 'http://127.0.0.1:9/none.dtd'><a>t</a>",
+  struct Case {
+    std::string xml;
+    char const* key;     // null: read
+    char const* entity;  // the entity named by the error
+  } const cases[] = {
+      {"<!DOCTYPE a [<!ENTITY x SYSTEM '" + secret + "'>]><a>&x;</a>", "ParseSAX.ExternalEntity", "x"},
+      {"<!DOCTYPE a [<!ENTITY x SYSTEM '" + secret + "'>]><a v='&x;'/>", "ParseSAX.ExternalEntity", "x"},
+      {"<!DOCTYPE a [<!ENTITY % p SYSTEM '" + secret + "'> %p;]><a/>", "ParseSAX.ExternalEntity", "p"},
+      {"<!DOCTYPE a [<!ENTITY x SYSTEM '" + secret + "'>]><a>t</a>", nullptr, nullptr},
+      {"<!DOCTYPE a SYSTEM 'file://" + dir.File("outside.dtd") + "'><a>&leak;</a>", nullptr, nullptr},
+      {"<!DOCTYPE a SYSTEM 'http://127.0.0.1:9/none.dtd'><a>t</a>", nullptr, nullptr},
   };
-  for (std::string const& xml : documents) {
-    SCOPED_TRACE(xml);
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.xml);
     Recorder recorder;
-    (void)Record(false, xml, recorder);
+    KXError::GetLastError().Clear();
+    int result = Record(false, c.xml, recorder);
     std::string all;
     for (std::string const& e : recorder.events) all += e + "\n";
     EXPECT_EQ(all.find("SECRET"), std::string::npos);
-    EXPECT_EQ(all.find("xxxx"), std::string::npos);
+    if (!c.key) {
+      EXPECT_EQ(result, 0) << KXTest::ErrorKeys();
+      continue;
+    }
+    EXPECT_EQ(result, 1);
+    ASSERT_TRUE(KXTest::HasErrorKey(c.key));
+    EXPECT_EQ(KXError::GetLastError()[0].arguments[0], FromUtf8(c.entity));
   }
+}
+
+// An element with "a0='0' a1='1' ..." attributes.
+std::string Crowded(int attributes) {
+  std::string tag = "<e";
+  for (int i = 0; i < attributes; ++i) tag += " a" + std::to_string(i) + "='" + std::to_string(i) + "'";
+  return tag + "/>";
+}
+
+// Elements of more than 4,096 attributes are refused before libxml2 spends
+// its quadratic time on them, in the document or in an entity's text; an
+// "=" anywhere but between a start tag's attributes does not count.
+TEST(KXXmlParser, ElementsWithTooManyAttributesAreRefused) {
+  KXXmlDom dom;
+  ASSERT_EQ(ParseWith(false, "<r>" + Crowded(4096) + "</r>", dom), 0);
+  ASSERT_EQ(dom.children.count, 1);
+  EXPECT_EQ(dom.children[0].attributes.GetCount(), 4096);
+  EXPECT_EQ(dom.children[0].GetAttribute(u"a4095"), u"4095");
+
+  ASSERT_FAILS_WITH(ParseWith(false, "<r>\n\n  " + Crowded(4097) + "</r>", dom), "ParseSAX.TooManyAttributes");
+  KXStringFormater const& arguments = KXError::GetLastError()[0].arguments;
+  EXPECT_EQ(arguments[0], u"3");
+  EXPECT_EQ(arguments[1], u"3");
+  EXPECT_EQ(arguments[2], u"4096");
+  EXPECT_FAILS_WITH(ParseWith(false, Crowded(80000), dom), "ParseSAX.TooManyAttributes");
+  EXPECT_FAILS_WITH(ParseWith(false, "<!DOCTYPE r [<!ENTITY e \"" + Crowded(4097) + "\">]><r/>", dom),
+                    "ParseSAX.TooManyAttributes");
+  std::string crowdedByReferences = Crowded(4097);
+  crowdedByReferences.replace(0, 1, "&#60;");
+  EXPECT_FAILS_WITH(ParseWith(false, "<!DOCTYPE r [<!ENTITY e \"" + crowdedByReferences + "\">]><r>&e;</r>", dom),
+                    "ParseSAX.TooManyAttributes");
+
+  std::string const signs(5000, '=');
+  std::string const elsewhere = "<!DOCTYPE r [<!ENTITY e '" + signs + "'><!-- <x " + signs + "> -->]>" + "<r v='" +
+                                signs + "'><!-- <x " + signs + "> --><![CDATA[<x " + signs + ">]]><?pi " + signs +
+                                "?>" + signs + "&e;</r>";
+  ASSERT_EQ(ParseWith(false, elsewhere, dom), 0) << KXTest::ErrorKeys();
+  EXPECT_EQ(dom.text.Length(), 15004);  // the CDATA section is text
+}
+
+// kxprobe's xml-parse gives the reader's verdict on a file, for outside checks.
+TEST(KXXmlParser, ProbeGivesTheVerdictOnAFile) {
+  KXTest::TempDir dir;
+  KXTest::WriteFile(dir.File("good.xml"), "<!DOCTYPE r [<!ENTITY e 'x'>]><r>&e;</r>");
+  KXTest::WriteFile(dir.File("crowded.xml"), Crowded(5000));
+  KXTest::RunResult good = KXTest::Probe({"xml-parse", dir.File("good.xml")});
+  EXPECT_EQ(good.status, 0) << good.err;
+  KXTest::RunResult crowded = KXTest::Probe({"xml-parse", dir.File("crowded.xml")});
+  EXPECT_EQ(crowded.status, 1);
+  EXPECT_NE(crowded.err.find("ParseSAX.TooManyAttributes"), std::string::npos) << crowded.err;
 }
 
 TEST(KXXmlParser, ReceiverDeletedDuringTheReadHearsNothingMore) {
@@ -311,8 +488,7 @@ TEST(KXXmlParserSimpleSAX, TruncatedAndDeepDocumentsFail) {
 
   std::string deep;
   for (int i = 0; i < 300; ++i) deep += "<d>";
-  EXPECT_EQ(ParseWith(true, deep, dom), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "KXXmlParserSimpleSAX.TooDeep");
+  EXPECT_FAILS_WITH(ParseWith(true, deep, dom), "KXXmlParserSimpleSAX.TooDeep");
   std::string fine;
   for (int i = 0; i < 256; ++i) fine += "<d>";
   for (int i = 0; i < 256; ++i) fine += "</d>";
@@ -329,7 +505,7 @@ TEST(KXXmlParserSimpleSAX, ReferencesAreReplacedOnce) {
 // The error list travels as XML: written by the writer, accepted by
 // xmllint, read back into the same list.
 TEST(KXXmlParser, ErrorListRoundTripsThroughXml) {
-  ASSERT_TRUE(KXTest::HasProgram("xmllint"));
+  KX_REQUIRE_PROGRAM("xmllint", "libxml2-utils");
   KXError::SetNonSystemError("KX.System.IO/Sources/KXStreamFile", 42, "OpenRead.open") << KXString(u"/tmp/a<b>&'\"");
   KXError::SetApplicativeError("KX.System.Data/Sources/KXSettings", 7, "Load.Failed")
       << KXString(u"line\nbreak\ttab") << KXString(u"\U0001F600");

@@ -11,6 +11,7 @@
 #include "KXError.h"
 #include "KXStreamBufferConst.h"
 #include "KXStreamBufferMemory.h"
+#include "KXTestErrors.h"
 #include "KXTestKit.h"
 #include "KXTestStreams.h"
 #include "KXXmlParser.h"
@@ -123,8 +124,7 @@ TEST(KXXmlStreamWriter, FailedWriteFailsTheStream) {
   KXXmlDom dom = Element(u"big");
   for (int i = 0; i < 2000; ++i) dom.children.Add(Element(u"child", u"some text"));
   FullStream full;
-  EXPECT_EQ(KXXmlParser::Stream(dom, full, 1, 1), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Write.Full");
+  EXPECT_FAILS_WITH(KXXmlParser::Stream(dom, full, 1, 1), "Write.Full");
   FullStream roomy;
   roomy.room = 1u << 30;
   EXPECT_EQ(KXXmlParser::Stream(dom, roomy, 1, 1), 0);

@@ -73,5 +73,5 @@ class KXErrorReporting : public KXObject {
   KXTList<Provider> providers;
 
  private:
-  int _WriteReport(KXXmlDom const& root, KXFilePath const& file);
+  [[nodiscard]] int _WriteReport(KXXmlDom const& root, KXFilePath const& file);
 };

@@ -48,7 +48,7 @@ void KXMainReportErrors(KXError const& errors);
 /// starts later) and starts the thread that waits for them. Call first.
 /// Returns 0, or 1 when the thread cannot start (the signals then keep their
 /// default action).
-int KXMainInstallTerminateHandler();
+[[nodiscard]] int KXMainInstallTerminateHandler();
 /// What the waiting thread does with a termination signal: sends the
 /// process's Terminate event under the main-thread section.
 void HandlerTerminate(int signal);
@@ -56,7 +56,7 @@ void HandlerTerminate(int signal);
 /// Completes the pending reports of earlier crashes, then installs
 /// ExceptionFilter for SIGILL, SIGBUS and SIGSEGV on an alternate stack.
 /// Returns 0, or 1 when the handler cannot be installed.
-int KXMainInstallCrashHandler();
+[[nodiscard]] int KXMainInstallCrashHandler();
 /// The crash handler: async-signal-safe calls only; ends the process with
 /// kKXMainCrashStatus.
 [[noreturn]] void ExceptionFilter(int signal);

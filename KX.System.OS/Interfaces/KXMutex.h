@@ -21,7 +21,7 @@ class KXMutex {
   /// As Get, giving up after ms milliseconds. Returns 0 when the lock was
   /// taken or handed over, 1 after a time-out (the caller then holds nothing
   /// and is no longer counted as a waiter).
-  int Get(int ms);
+  [[nodiscard]] int Get(int ms);
   /// Hands the lock to one waiter, or frees it (at most one free turn).
   void Release();
 
@@ -34,7 +34,7 @@ class KXMutex {
     Waiter* next;
     bool granted;
   };
-  int _Wait(bool timed, int ms);
+  [[nodiscard]] int _Wait(bool timed, int ms);
   void _Unqueue(Waiter* w);
 
   pthread_mutex_t _mutex;

@@ -166,7 +166,7 @@ class KXProcess : public KXObject {
 
  private:
   /// Finishes a wait once the child has ended: reaps it, reads its error file.
-  int _Reap(int& exitCode, KXObjectRefBase const& waiter);
+  [[nodiscard]] int _Reap(int& exitCode, KXObjectRefBase const& waiter);
   void _StopWatchdog(KXObjectRefBase const& waiter);
 
   KXKey _id;

@@ -142,8 +142,8 @@ class KXScript : public KXObject {
   }
 
   static KXObject* _CheckTarget(R<KXObject> const& target, KXString const& method, KXType const& wanted);
-  static int _CheckInputCount(KXTList<R<KXObject>> const& inputs, KXInteger index);
-  static int _BadArgument(KXInteger index, char16_t const* typeName);
+  [[nodiscard]] static int _CheckInputCount(KXTList<R<KXObject>> const& inputs, KXInteger index);
+  [[nodiscard]] static int _BadArgument(KXInteger index, char16_t const* typeName);
 };
 
 /// The method table of one class. Tables are made with new and never freed;

@@ -43,9 +43,9 @@ class KXThread : public KXEventSource {
   /// Starts the thread: 0, or 1 with "Start.AlreadStarted" or "Start.pthread_create".
   [[nodiscard]] int Start(Priority priority = Normal);
   /// Waits for the body to end: 0, or 1 with "Wait.Self".
-  int Wait();
+  [[nodiscard]] int Wait();
   /// Asks the body to stop (IsStopping), then waits.
-  int Stop();
+  [[nodiscard]] int Stop();
   int IsStopping() const { return _stop; }
   KXString const& GetName() const { return _name; }
   Priority GetPriority() const { return _priority; }

@@ -43,7 +43,7 @@ class KXThreadQueue : public KXObject {
   /// later call adds workers, numbered on).
   /// Returns 0, or 1 with "Start.AlreadStarted" or "Start.pthread_create"
   /// when a worker could not start (the others run).
-  int Start(int count, KXThread::Priority priority = KXThread::Normal);
+  [[nodiscard]] int Start(int count, KXThread::Priority priority = KXThread::Normal);
   /// Queues a call and wakes one worker. Returns 0.
   int AddTask(R<KXObject> const& target, Body body, R<KXObject> const& argument);
   /// Returns 0 once no task is pending and none runs.

@@ -199,7 +199,7 @@ int KXErrorReporting::_WriteReport(KXXmlDom const& root, KXFilePath const& file)
   KXStreamFile out;
   if (out.OpenWriteAtomic(file, 0600)) return 1;
   if (KXXmlParser::Stream(root, out, 0, 1)) {
-    out.Close();
+    out.Abandon();
     return 1;
   }
   return out.Close();

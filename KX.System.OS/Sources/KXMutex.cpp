@@ -113,7 +113,8 @@ int KXMutex::_Wait(bool timed, int ms) {
   return result;
 }
 
-void KXMutex::Get() { _Wait(false, 0); }
+// A wait without a time limit ends only when the mutex is granted.
+void KXMutex::Get() { (void)_Wait(false, 0); }
 
 int KXMutex::Get(int ms) { return _Wait(true, ms < 0 ? 0 : ms); }
 

@@ -560,7 +560,7 @@ int KXProcess::_Reap(int& exitCode, KXObjectRefBase const& waiter) {
       KXXmlDom dom;
       KXError list;
       if (KXXmlParser::Parse(in, dom) == 0 && dom.name == u"KXError" && list.Unstream(dom) == 0) {
-        in.Close();
+        (void)in.Close();  // read only: closing it loses nothing
         (void)file.Delete();
         if (list.GetCount() == 0) {
           // An empty list would report the failure without a reason.

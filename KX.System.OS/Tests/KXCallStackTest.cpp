@@ -13,6 +13,7 @@
 #include "KXChrono.h"
 #include "KXError.h"
 #include "KXTDictionary.h"
+#include "KXTestErrors.h"
 
 // Outside any namespace and not static, so their names are exported.
 __attribute__((noinline)) KXCallStack KXCallStackTestDeep(int depth) {
@@ -98,7 +99,7 @@ TEST(KXCallStackTest, AnUnknownAddressFailsAndTheInstrumentedModeResolvesNothing
   KXCallStack::Call call;
   void* nowhere = reinterpret_cast<void*>(uintptr_t(16));
   EXPECT_EQ(KXCallStack::Format(nowhere, call), 1);
-  EXPECT_TRUE(KXError::GetLastError().HasKey("Format.dladdr"));
+  EXPECT_TRUE(KXTest::HasErrorKey("Format.dladdr"));
   EXPECT_TRUE(call.symbol.IsEmpty());
 
   KXCallStack s = KXCallStackTestDeep(1);

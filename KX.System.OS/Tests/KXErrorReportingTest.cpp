@@ -25,6 +25,7 @@
 #include "KXStreamBufferMemory.h"
 #include "KXStreamFile.h"
 #include "KXStreamHttp.h"
+#include "KXTestErrors.h"
 #include "KXTestKit.h"
 #include "KXTestText.h"
 #include "KXXmlDom.h"
@@ -34,7 +35,7 @@ namespace {
 
 using KXTest::FromUtf8;
 
-std::string Utf8(KXString const& s) { return std::string(static_cast<char const*>(KXString::UTF8(s))); }
+using KXTest::Utf8;
 
 void AddLeakyElement(KXXmlDom& root) {
   KXXmlDom* child = root.children.Add();
@@ -214,8 +215,7 @@ TEST_F(KXErrorReportingTest, TheLogAnalysisWritesTheTreeBackOnOneLine) {
   EXPECT_EQ(KXTest::ReadFile(dir.File("out.xml")),
             "<?xml version='1.0' encoding='UTF-8'?>\n<Events><event level='error'>e</event><CallStack><Call>"
             "<Module>lib</Module><Address>1f</Address><Symbol>[Unknown]</Symbol></Call></CallStack></Events>");
-  EXPECT_EQ(KXErrorReporting::AnalyzeLog(FromUtf8(dir.File("absent.xml")), FromUtf8(dir.File("out2.xml"))), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "OpenRead.open");
+  EXPECT_FAILS_WITH(KXErrorReporting::AnalyzeLog(FromUtf8(dir.File("absent.xml")), FromUtf8(dir.File("out2.xml"))), "OpenRead.open");
   KXTest::WriteFile(dir.File("broken.xml"), "<Events>");
   EXPECT_EQ(KXErrorReporting::AnalyzeLog(FromUtf8(dir.File("broken.xml")), FromUtf8(dir.File("out3.xml"))), 1);
 }

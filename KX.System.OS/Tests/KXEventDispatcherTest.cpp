@@ -10,6 +10,7 @@
 #include "KXBoxing.h"
 #include "KXEventDispatcher.h"
 #include "KXMainThreadSection.h"
+#include "KXTestErrors.h"
 #include "KXTestText.h"
 
 namespace {
@@ -135,8 +136,7 @@ TEST_F(EventDispatcherTest, SetTargetKeepsALiveTarget) {
   KXEventDispatcher d;
   EXPECT_EQ(d.SetTarget(R<KXObject>(&a)), 0);
   EXPECT_EQ(d.SetTarget(R<KXObject>(&a)), 0);
-  EXPECT_EQ(d.SetTarget(R<KXObject>(&b)), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "SetTarget.TargetChanged");
+  EXPECT_FAILS_WITH(d.SetTarget(R<KXObject>(&b)), "SetTarget.TargetChanged");
   EXPECT_EQ(d.GetTarget().GetObject(), &a);
   {
     auto* gone = new Controller;

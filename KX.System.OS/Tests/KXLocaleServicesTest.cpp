@@ -15,6 +15,7 @@
 #include "KXLocaleServices.h"
 #include "KXSettings.h"
 #include "KXStreamBufferConst.h"
+#include "KXTestErrors.h"
 #include "KXTestKit.h"
 #include "KXTestText.h"
 
@@ -97,8 +98,7 @@ TEST_F(KXLocaleServicesTest, SetLanguageTakesOnlyKnownLanguages) {
   ASSERT_EQ(KXLocaleServices::SetLanguage(u"French"), 0);
   EXPECT_EQ(Language(), "French");
   EXPECT_EQ(KXSettings::GetSettings(u"Locale", KXString::Null)->strings.Get(u"Lang"), u"French");
-  EXPECT_EQ(KXLocaleServices::SetLanguage(u"../English"), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "SetLanguage.UnknownLanguage");
+  EXPECT_FAILS_WITH(KXLocaleServices::SetLanguage(u"../English"), "SetLanguage.UnknownLanguage");
   EXPECT_EQ(Language(), "French");
 
   KXTList<KXString> languages;

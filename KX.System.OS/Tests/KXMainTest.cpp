@@ -46,7 +46,7 @@ namespace {
 
 using KXTest::FromUtf8;
 
-std::string Utf8(KXString const& s) { return std::string(static_cast<char const*>(KXString::UTF8(s))); }
+using KXTest::Utf8;
 // ---------------------------------------------------------------------------
 // The runtime options, in-process.
 

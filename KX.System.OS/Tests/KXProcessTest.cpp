@@ -23,6 +23,7 @@
 #include "KXMainThreadSection.h"
 #include "KXProcess.h"
 #include "KXStreamBufferMemory.h"
+#include "KXTestErrors.h"
 #include "KXTestKit.h"
 #include "KXTestText.h"
 
@@ -158,7 +159,7 @@ TEST_F(KXProcessTest, AnErrorFileThatIsNotXmlIsKeptAndReported) {
   Outcome o = Run({"/bin/sh", "-c", "echo 'not xml' > \"$KX_TEST_ERROR_DIR/$KXProcessID\"; exit 1"}, 0, &p);
   unsetenv("KX_TEST_ERROR_DIR");
   EXPECT_EQ(o.result, 1);
-  EXPECT_TRUE(KXError::GetLastError().HasKey("Wait.ProcessException"));
+  EXPECT_TRUE(KXTest::HasErrorKey("Wait.ProcessException"));
   EXPECT_EQ(KXError::GetLastError()[0].arguments[0], u"1");
   KXFilePath file;
   ASSERT_EQ(KXProcess::GetErrorFile(p.GetID().ToString(), file), 0);
@@ -241,7 +242,7 @@ TEST_F(KXProcessTest, StartIsRefusedWhileAChildIsAttachedAndWaitWithoutOneSuccee
   ASSERT_EQ(p.Start(KXFilePath(u"/bin/sleep"), arguments, environment, KXFilePath()), 0);
   int first = p.GetPID();
   EXPECT_EQ(p.Start(KXFilePath(u"/bin/sleep"), arguments, environment, KXFilePath()), 1);
-  EXPECT_TRUE(KXError::GetLastError().HasKey("Start.Running"));
+  EXPECT_TRUE(KXTest::HasErrorKey("Start.Running"));
   EXPECT_EQ(p.GetPID(), first);
   EXPECT_EQ(p.Wait(code, 0, R<KXStream>()), 0);
   EXPECT_EQ(p.GetPID(), -1);
@@ -255,7 +256,7 @@ TEST_F(KXProcessTest, TextsAreNeverCut) {
   std::string longText(KXProcess::kMaxText + 1, 'a');
   arguments.Add(FromUtf8(longText));
   EXPECT_EQ(p.Start(KXFilePath(u"/bin/echo"), arguments, environment, KXFilePath()), 1);
-  EXPECT_TRUE(KXError::GetLastError().HasKey("Start.TooLong"));
+  EXPECT_TRUE(KXTest::HasErrorKey("Start.TooLong"));
   EXPECT_EQ(p.GetPID(), -1);
 
   Outcome o = Run({"/bin/echo", std::string(KXProcess::kMaxText, 'b')});
@@ -309,7 +310,7 @@ TEST_F(KXProcessTest, AFailingOutputStreamStillReapsTheChild) {
   Refusing refusing;
   int code;
   EXPECT_EQ(p.Wait(code, 0, R<KXStream>(&refusing)), 1);
-  EXPECT_TRUE(KXError::GetLastError().HasKey("Write.Full"));
+  EXPECT_TRUE(KXTest::HasErrorKey("Write.Full"));
   EXPECT_EQ(p.GetPID(), -1);
   EXPECT_FALSE(Exists(pid)) << "reaped, not a zombie";
 }
@@ -433,7 +434,7 @@ TEST(KXProcessServicesTest, TheManifestSearchFindsEveryOccurrence) {
       EXPECT_EQ(module, FromUtf8(c.module));
     } else {
       EXPECT_EQ(r, 1);
-      EXPECT_TRUE(KXError::GetLastError().HasKey("GetVersion.Unknown"));
+      EXPECT_TRUE(KXTest::HasErrorKey("GetVersion.Unknown"));
     }
   }
 }
@@ -449,7 +450,7 @@ TEST(KXProcessServicesTest, SearchInFileLimitsAndEmptyPatterns) {
   EXPECT_EQ(KXProcess::SearchInFile(s, "abc", 3, 4, position), 1);
   std::string huge(1025, 'a');
   EXPECT_EQ(KXProcess::SearchInFile(s, huge.data(), 1025, 0, position), 1);
-  EXPECT_TRUE(KXError::GetLastError().HasKey("SearchInFile.PatternTooLong"));
+  EXPECT_TRUE(KXTest::HasErrorKey("SearchInFile.PatternTooLong"));
 }
 
 TEST(KXProcessServicesTest, StatisticsComeFromProc) {
@@ -503,19 +504,19 @@ TEST(KXProcessServicesTest, TheErrorFileLivesInAPrivateFolderAndTakesOnlyKeys) {
                               KXString(u"zzzzzzzz-zzzz-zzzz-zzzz-zzzzzzzzzzzz"), upper, KXString()}) {
     SCOPED_TRACE(Utf8(bad));
     EXPECT_EQ(KXProcess::GetErrorFile(bad, file), 1);
-    EXPECT_TRUE(KXError::GetLastError().HasKey("GetErrorFile.BadID"));
+    EXPECT_TRUE(KXTest::HasErrorKey("GetErrorFile.BadID"));
   }
 
   // A folder of that name that is not private, or not a folder, is refused.
   chmod(folder.c_str(), 0755);
   EXPECT_EQ(KXProcess::GetErrorFile(key, file), 1);
-  EXPECT_TRUE(KXError::GetLastError().HasKey("GetErrorFile.UnsafeFolder"));
+  EXPECT_TRUE(KXTest::HasErrorKey("GetErrorFile.UnsafeFolder"));
   rmdir(folder.c_str());
   std::string elsewhere = tmp.File("elsewhere");
   mkdir(elsewhere.c_str(), 0700);
   ASSERT_EQ(symlink(elsewhere.c_str(), folder.c_str()), 0);
   EXPECT_EQ(KXProcess::GetErrorFile(key, file), 1);
-  EXPECT_TRUE(KXError::GetLastError().HasKey("GetErrorFile.UnsafeFolder"));
+  EXPECT_TRUE(KXTest::HasErrorKey("GetErrorFile.UnsafeFolder"));
 }
 
 class Listener : public KXObject {

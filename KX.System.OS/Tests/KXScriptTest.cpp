@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "KXError.h"
+#include "KXTestErrors.h"
 
 // A three-level chain with bound methods at the first two levels, and
 // branches of it that the tests change at run time.
@@ -155,8 +156,7 @@ TEST(KXScriptTest, DynamicMethodsComeAndGoWithoutMovingRecords) {
   }
   EXPECT_EQ(table->methods.GetCount(), 2 + 99);
 
-  EXPECT_EQ(KXScript::UnregisterMethod(type, KXString(u"OnClick50")), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "UnregisterMethod.UnknownMethod");
+  EXPECT_FAILS_WITH(KXScript::UnregisterMethod(type, KXString(u"OnClick50")), "UnregisterMethod.UnknownMethod");
   // Removing an inherited entry hides it from this type only.
   ASSERT_EQ(KXScript::UnregisterMethod(type, KXString(u"GetName")), 0);
   EXPECT_EQ(KXScript::GetMethod(type, KXString(u"GetName")), nullptr);

@@ -13,10 +13,11 @@
 #include "KXStreamHttp.h"
 #include "KXSystemReport.h"
 #include "KXTestKit.h"
+#include "KXTestText.h"
 
 namespace {
 
-std::string Utf8(KXString const& s) { return KXString::UTF8(s).Get(); }
+using KXTest::Utf8;
 
 std::string Trim(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();

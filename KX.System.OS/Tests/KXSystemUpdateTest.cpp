@@ -24,7 +24,7 @@ namespace {
 
 using KXTest::FromUtf8;
 
-std::string Utf8(KXString const& s) { return KXString::UTF8(s).Get(); }
+using KXTest::Utf8;
 
 std::string Base64(std::string const& bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');

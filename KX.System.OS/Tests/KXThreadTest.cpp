@@ -9,6 +9,7 @@
 
 #include "KXBoxing.h"
 #include "KXMainThreadSection.h"
+#include "KXTestErrors.h"
 #include "KXTestKit.h"
 #include "KXTestText.h"
 #include "KXThread.h"
@@ -58,8 +59,7 @@ TEST_F(ThreadTest, CurrentAndMainThread) {
   ASSERT_TRUE(main);
   EXPECT_EQ(main->GetName(), u"Main");
   EXPECT_EQ(KXThread::GetCurrentThread(), main);
-  EXPECT_EQ(main->Wait(), 1);
-  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Wait.Self");
+  EXPECT_FAILS_WITH(main->Wait(), "Wait.Self");
 
   Body body;
   R<KXThread> t = KXThread::Start(u"Identify", R<KXObject>(&body), KXThread::BodyFn(&Body::Identify), R<KXObject>(),

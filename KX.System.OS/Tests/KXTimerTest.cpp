@@ -10,6 +10,7 @@
 
 #include "KXMainThreadSection.h"
 #include "KXPlatLoop.h"
+#include "KXTestErrors.h"
 #include "KXTimer.h"
 #include "KXTimerEvent.h"
 
@@ -133,8 +134,7 @@ TEST_F(TimerEventTest, APeriodThatIsNotPositiveIsRefused) {
   KXTimerEvent timer;
   ASSERT_EQ(timer.Start(0.05f), 0);
   for (float period : {0.0f, -1.0f, std::nanf("")}) {
-    EXPECT_EQ(timer.Start(period), 1);
-    EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Start.InvalidPeriod");
+    EXPECT_FAILS_WITH(timer.Start(period), "Start.InvalidPeriod");
     EXPECT_FALSE(timer.IsRunning());
   }
 }

@@ -5,10 +5,10 @@
 
 #include "KXError.h"
 #include "KXPlatBitmap.h"
-#include "KXPlatCanvas.h"
 #include "KXStream.h"
 #include "KXStreamCursor.h"
 #include "KXUIImageCache.h"
+#include "KXUIPainterGDI_Quartz.h"
 
 KX_DEFINE_TYPE(KXUIImage, KXObject)
 
@@ -151,25 +151,20 @@ R<KXUIImage> KXUIImage::Scale(KXVector2 const& size) const {
 
 int KXUIImage::BitBlt(KXUIImage const& source, KXRect const& dest) {
   ++_contentID;
-  KXPlatBitmap* target = GetQuartz();
-  KXPlatBitmap* from = source.GetQuartz();
-  if (!target || !from) return 0;
-  KXPlatCanvas canvas(*target);
-  KXPlatRect whole{0, 0, static_cast<double>(from->Width()), static_cast<double>(from->Height())};
-  KXPlatRect to{dest.left, dest.top, dest.right, dest.bottom};
-  (void)canvas.DrawBitmap(*from, whole, to, KXPlatCanvas::Filter::None);
+  KXVector2 size = source.GetSize();
+  KXUIPainterGDI_Quartz painter{R<KXUIImage>(this)};
+  painter.DrawImage(R<KXUIImage>(&source), KXRect(0, 0, size.x, size.y), dest, KXUIPainter::ScalePlain);
   return 0;
 }
 
 int KXUIImage::Fill(KXUIColor color) {
-  KXPlatBitmap* target = GetQuartz();
-  if (!target) {
+  if (!GetQuartz()) {
     KXError::SetNonSystemError(kSource, __LINE__, "Fill.NoImage");
     return 1;
   }
   ++_contentID;
-  KXPlatCanvas canvas(*target);
-  (void)canvas.Clear(color.value);
+  KXUIPainterGDI_Quartz painter{R<KXUIImage>(this)};
+  painter.Clear(color);
   return 0;
 }
 

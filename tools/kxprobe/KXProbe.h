@@ -5,12 +5,15 @@
 
 #include <locale.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "KXString.h"
 
+class KXStream;
 class KXStreamBufferMemory;
+class KXStreamFile;
 
 struct KXProbeVerb {
   typedef int (*Run)(std::vector<std::string> const& args);
@@ -24,6 +27,12 @@ struct KXProbeVerb {
 namespace KXProbe {
 /// Everything on standard input.
 std::string ReadStdin();
+/// Standard input as a stream, read as it comes (a failed read records the
+/// system error "Read").
+KXStream& StdinStream();
+/// Standard output as a stream, written as it comes (a failed write records
+/// the system error "Write").
+KXStream& StdoutStream();
 /// Writes bytes to standard output.
 void WriteStdout(std::string const& bytes);
 void WriteStdout(char const* bytes, size_t size);
@@ -34,6 +43,9 @@ locale_t CLocale();
 KXString Arg(std::string const& utf8);
 /// A string as UTF-8.
 std::string Utf8(KXString const& s);
+/// Writes the file at path atomically through save: 0, or 1 with the file
+/// left as it was.
+int WriteFile(std::string const& path, std::function<int(KXStreamFile&)> const& save);
 /// Records a usage error and returns 1.
 int Fail(char const* key, std::string const& argument = "");
 }  // namespace KXProbe

@@ -5,8 +5,6 @@
 #include "KXCryptoSHA256.h"
 #include "KXPassword.h"
 #include "KXProbe.h"
-#include "KXStreamBufferConst.h"
-#include "KXStreamBufferMemory.h"
 #include "KXSecACL.h"
 #include "KXSecPOXML.h"
 #include "KXStreamFile.h"
@@ -35,23 +33,29 @@ bool ParseKey(std::string const& hex, KXCryptoAES::Key& key) {
   return true;
 }
 
-// Encrypts or decrypts standard input block by block. Error keys must be
+// Encrypts or decrypts standard input block by block as it comes, writing
+// each piece before reading the next. Input that ends inside a block fails
+// with "aes.BadLength" after the whole blocks before it. Error keys must be
 // literals: the error list keeps the pointer.
 int RunBlocks(std::string const& keyHex, bool decrypt) {
   KXCryptoAES::Key key;
   if (!ParseKey(keyHex, key)) return Fail("aes.BadKey", keyHex);
-  std::string data = ReadStdin();
-  if (data.size() % 16) return Fail("aes.BadLength", std::to_string(data.size()));
-  KXUInteger schedule[64];
+  KXCryptoAESSchedule schedule;
   if (decrypt) KXCryptoAES_ExpandKeyDecrypt(key, schedule);
   else KXCryptoAES_ExpandKey(key, schedule);
-  for (size_t i = 0; i < data.size(); i += 16) {
-    unsigned char* block = reinterpret_cast<unsigned char*>(&data[i]);
-    if (decrypt) KXCryptoAES_BlockDecrypt(schedule, block);
-    else KXCryptoAES_BlockEncrypt(schedule, block);
+  unsigned char piece[65536];
+  uint64_t total = 0;
+  for (;;) {
+    unsigned done;
+    if (StdinStream().Read(piece, sizeof piece, done)) return 1;
+    total += done;
+    unsigned whole = done - done % 16;
+    if (decrypt) KXCryptoAES_BlockDecrypt(schedule, piece, whole / 16);
+    else KXCryptoAES_BlockEncrypt(schedule, piece, whole / 16);
+    if (StdoutStream().Write(piece, whole)) return 1;
+    if (whole < done) return Fail("aes.BadLength", std::to_string(total));
+    if (done < sizeof piece) return 0;
   }
-  WriteStdout(data);
-  return 0;
 }
 
 // The standard SHA-256 of a file, as 64 lower-case hexadecimal digits.
@@ -78,27 +82,26 @@ KXProbeVerb aesDecrypt("aes-decrypt", "KEYHEX < BLOCKS", 1, [](std::vector<std::
   return RunBlocks(a[0], true);
 });
 
-// Standard input as an encrypted stream under the key derived from PASSWORD.
+// Standard input as an encrypted stream under the key derived from PASSWORD,
+// written as it comes.
 KXProbeVerb encryptStream("encrypt-stream", "PASSWORD < PLAIN", 1, [](std::vector<std::string> const& a) {
-  std::string plain = ReadStdin();
-  KXStreamBufferMemory out;
   KXCryptoAES aes;
-  if (aes.OpenEncrypt(KXCryptoAES::CreateKey(Arg(a[0])), &out)) return 1;
-  if (aes.Write(plain.data(), static_cast<unsigned>(plain.size())) || aes.Close()) return 1;
-  WriteStdout(out);
-  return 0;
+  if (aes.OpenEncrypt(KXCryptoAES::CreateKey(Arg(a[0])), &StdoutStream())) return 1;
+  if (StdinStream().CopyTo(aes)) {
+    // The copy's error is the one to report; the stream is incomplete anyway.
+    (void)aes.Close();
+    return 1;
+  }
+  return aes.Close();
 });
 
-// The plain bytes of an encrypted stream on standard input.
+// The plain bytes of an encrypted stream on standard input, written as they
+// are decrypted.
 KXProbeVerb decryptStream("decrypt-stream", "PASSWORD < ENCRYPTED", 1, [](std::vector<std::string> const& a) {
-  std::string stored = ReadStdin();
-  KXStreamBufferConst in(stored.data(), static_cast<unsigned>(stored.size()));
   KXCryptoAES aes;
-  if (aes.OpenDecrypt(KXCryptoAES::CreateKey(Arg(a[0])), &in)) return 1;
-  KXStreamBufferMemory plain;
-  if (aes.CopyTo(plain)) return 1;
-  WriteStdout(plain);
-  return 0;
+  if (aes.OpenDecrypt(KXCryptoAES::CreateKey(Arg(a[0])), &StdinStream())) return 1;
+  if (aes.CopyTo(StdoutStream())) return 1;
+  return aes.Close();
 });
 
 // Whether USER holds PRIVILEGE by the "ACL" element of ACLFILE and the

@@ -44,15 +44,6 @@ std::string Number(float value) {
   return std::string(text, r.ptr);
 }
 
-int WriteFile(std::string const& path, auto&& save) {
-  KXStreamFile out;
-  if (out.OpenWriteAtomic(KXFilePath(Arg(path)))) return 1;
-  if (save(out)) {
-    out.Abandon();
-    return 1;
-  }
-  return out.Close();
-}
 
 // A thumbnail access of the probe's own: "kxprobe://PATH" makes the
 // thumbnail of the file at PATH through the thumbnail factories, at once.

@@ -3,14 +3,18 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <iterator>
 
 #include "KXError.h"
+#include "KXPlatSys.h"
 #include "KXProbe.h"
+#include "KXStream.h"
 #include "KXStreamBufferMemory.h"
+#include "KXStreamFile.h"
 
 namespace {
 
@@ -20,6 +24,35 @@ std::vector<KXProbeVerb const*>& Verbs() {
 }
 
 char const kSource[] = "tools/kxprobe/KXProbeMain";
+
+// One of the process's standard descriptors as a stream, in one direction.
+class DescriptorStream : public KXStream {
+ public:
+  using KXStream::Read;
+  explicit DescriptorStream(int fd) : _fd(fd) {}
+  int Write(void const* data, unsigned size) override {
+    if (KXPlatSys::WriteAll(_fd, data, size)) return 0;
+    KXError::SetSystemError(kSource, __LINE__, "Write");
+    return 1;
+  }
+  int Read(void* data, unsigned size, unsigned& done) override {
+    done = 0;
+    while (done < size) {
+      ssize_t n = read(_fd, static_cast<char*>(data) + done, size - done);
+      if (n == 0) break;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        KXError::SetSystemError(kSource, __LINE__, "Read");
+        return 1;
+      }
+      done += static_cast<unsigned>(n);
+    }
+    return 0;
+  }
+
+ private:
+  int _fd;
+};
 
 }  // namespace
 
@@ -37,6 +70,16 @@ std::string ReadStdin() {
   return data;
 }
 
+KXStream& StdinStream() {
+  static DescriptorStream in(0);
+  return in;
+}
+
+KXStream& StdoutStream() {
+  static DescriptorStream out(1);
+  return out;
+}
+
 void WriteStdout(char const* bytes, size_t size) {
   while (size) {
     ssize_t n = write(1, bytes, size);
@@ -50,6 +93,16 @@ void WriteStdout(std::string const& bytes) { WriteStdout(bytes.data(), bytes.siz
 
 void WriteStdout(KXStreamBufferMemory& bytes) {
   WriteStdout(reinterpret_cast<char const*>(bytes.GetBuffer()), static_cast<size_t>(bytes.GetSize64()));
+}
+
+int WriteFile(std::string const& path, std::function<int(KXStreamFile&)> const& save) {
+  KXStreamFile out;
+  if (out.OpenWriteAtomic(KXFilePath(Arg(path)))) return 1;
+  if (save(out)) {
+    out.Abandon();
+    return 1;
+  }
+  return out.Close();
 }
 
 locale_t CLocale() {

@@ -28,6 +28,15 @@ KXProbeVerb xmlRoundtrip("xml-roundtrip", "[indent] < XML", -1, [](std::vector<s
   return 0;
 });
 
+// Reads FILE into a tree and frees it: exit status 0, or 1 with the
+// reader's error key, for outside checks of the reader's verdicts.
+KXProbeVerb xmlParse("xml-parse", "FILE", 1, [](std::vector<std::string> const& a) {
+  KXStreamFile file;
+  if (file.OpenRead(KXFilePath(Arg(a[0])))) return 1;
+  KXXmlDom dom;
+  return KXXmlParser::Parse(file, dom);
+});
+
 // The text as the writer escapes element text.
 KXProbeVerb xmlEscape("xml-escape", "TEXT", 1, [](std::vector<std::string> const& a) {
   KXStreamBufferMemory out;

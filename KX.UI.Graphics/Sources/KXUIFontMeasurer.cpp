@@ -1,0 +1,5 @@
+#include "KXUIFontMeasurer.h"
+
+KX_DEFINE_TYPE(KXUIFontMeasurer, KXObject)
+
+KXUIFontMeasurer::~KXUIFontMeasurer() = default;
