@@ -1,6 +1,10 @@
-// The UTF-8 reader on any bytes: it never reads or writes out of bounds, and
-// whatever it reads is written back and read again unchanged.
+// The UTF-8 reader on any bytes: it never reads or writes out of bounds,
+// whatever it reads is written back and read again unchanged, a text the
+// strict reader takes is exactly the UTF-8 of what it read (so no overlong
+// form or surrogate gets through), and the lenient reader agrees with it on
+// such texts and gives well-formed UTF-16 on any other.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +36,31 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   (void)KXStringUTF8_UTF16(zero.data(), -1, all.data(), n + 1, count);
   KXString s = KXString::FromBytes(text, n, KXCP_UTF8);
   KXError::GetLastError().Clear();
+
+  // Strict and lenient readings of a text without zero bytes.
+  if (!std::memchr(text, 0, size)) {
+    std::vector<char16_t> strict(size + 1), lenient(size + 1);
+    KXInteger strictCount = 0, lenientCount = 0;
+    bool wellFormed = KXStringUTF8_UTF16(text, n, strict.data(), n, strictCount, KXUTF8Strict) == 0;
+    KXError::GetLastError().Clear();
+    if (KXStringUTF8_UTF16(text, n, lenient.data(), n, lenientCount, KXUTF8Lenient)) std::abort();
+    for (KXInteger i = 0; i < lenientCount; ++i) {
+      char16_t u = lenient[static_cast<size_t>(i)];
+      bool high = u >= 0xD800 && u <= 0xDBFF, low = u >= 0xDC00 && u <= 0xDFFF;
+      if (low) std::abort();
+      if (high && (i + 1 >= lenientCount || lenient[static_cast<size_t>(i) + 1] < 0xDC00 ||
+                   lenient[static_cast<size_t>(i) + 1] > 0xDFFF))
+        std::abort();
+      if (high) ++i;
+    }
+    if (wellFormed) {
+      if (lenientCount != strictCount || !std::equal(strict.begin(), strict.begin() + strictCount, lenient.begin()))
+        std::abort();
+      KXTList<char> again;
+      KXString(strict.data(), strictCount).ToUTF8(again);
+      if (again.count != n || (n && std::memcmp(again.items, text, size) != 0)) std::abort();
+    }
+  }
 
   // Round trip of what was read.
   KXTList<char> bytes;

@@ -161,14 +161,8 @@ template <class Mesh>
 KXSphere BoxSphere(Mesh const& mesh) {
   KXBox box;
   for (auto const& v : mesh.vertices) {
-    KXPoint3 const p(static_cast<KXFloat>(v.position.x), static_cast<KXFloat>(v.position.y),
-                     static_cast<KXFloat>(v.position.z));
-    if (box.IsEmpty()) {
-      box.min = box.max = p;
-      continue;
-    }
-    box.min = KXPoint3(std::fmin(box.min.x, p.x), std::fmin(box.min.y, p.y), std::fmin(box.min.z, p.z));
-    box.max = KXPoint3(std::fmax(box.max.x, p.x), std::fmax(box.max.y, p.y), std::fmax(box.max.z, p.z));
+    box.Extend(KXPoint3(static_cast<KXFloat>(v.position.x), static_cast<KXFloat>(v.position.y),
+                        static_cast<KXFloat>(v.position.z)));
   }
   return box.GetBS();
 }

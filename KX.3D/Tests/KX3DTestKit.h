@@ -1,12 +1,14 @@
 #pragma once
 // Helpers of the tests of the scene graph: transforms, a listener that
-// records the events it receives, and (with KX3D_TEST_LOADER defined) a kind
-// of group named as the group loader, which the graph operations know by its
-// class name.
+// records the events it receives, a painter that records what is drawn
+// through it, and (with KX3D_TEST_LOADER defined) a kind of group named as
+// the group loader, which the graph operations know by its class name.
 
+#include <string>
 #include <vector>
 
 #include "KX3DGroup.h"
+#include "KX3DPainter.h"
 #include "KXEventSource.h"
 #include "KXTransform3.h"
 
@@ -41,6 +43,45 @@ class KXTestListener : public KXObject {
   std::vector<KXObject*> senders;
   std::vector<KXEvent> events;
   std::vector<KXObject*> seen;
+};
+
+/// Records what is drawn through it.
+class KXTestRecordingPainter : public KX3DPainter {
+ public:
+  int SetMaterial(R<KX3DMaterial> const& m) override {
+    material = m;
+    return 0;
+  }
+  R<KX3DMaterial> GetMaterial() override { return material; }
+  ZMode SetZMode(ZMode mode) override {
+    ZMode const before = zMode;
+    zMode = mode;
+    return before;
+  }
+  int Draw3DPolyline(KXPoint3 const* points, int count, KXTransform3 const* transform) override {
+    std::string line = "polyline";
+    for (int i = 0; i < count; ++i) {
+      KXPoint3 const p = transform ? *transform * points[i] : points[i];
+      line += " " + std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y));
+    }
+    calls.push_back(line + Modes());
+    return 0;
+  }
+  int Draw3DFan(TexturedVertex const* vertices, int triangles, KXTransform3 const*) override {
+    std::string fan = "fan " + std::to_string(triangles);
+    for (int i = 0; i < triangles + 2; ++i) fan += " " + std::to_string(static_cast<int>(vertices[i].u));
+    calls.push_back(fan + Modes());
+    return 0;
+  }
+  int Draw3DGeometry(R<KX3DGeometry> const&, KXTransform3 const*) override {
+    calls.push_back("geometry");
+    return 0;
+  }
+  std::string Modes() { return " z" + std::to_string(zMode) + " light" + std::to_string(GetLightningMode()); }
+
+  R<KX3DMaterial> material;
+  ZMode zMode = ZTestWrite;
+  std::vector<std::string> calls;
 };
 
 }  // namespace

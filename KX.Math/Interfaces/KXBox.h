@@ -3,6 +3,8 @@
 // picking tests against rays and triangles. Empty when min.x > max.x; a new
 // box is empty, (1, 1, 1) to (−1, −1, −1).
 
+#include <cmath>
+
 #include "KXPoint3.h"
 #include "KXSphere.h"
 
@@ -15,6 +17,15 @@ class KXBox {
   constexpr KXBox(KXPoint3 const& lo, KXPoint3 const& hi) : min(lo), max(hi) {}
 
   bool IsEmpty() const { return min.x > max.x; }
+  /// Grows the box to hold the point: an empty box becomes the point itself.
+  void Extend(KXPoint3 const& p) {
+    if (IsEmpty()) {
+      min = max = p;
+      return;
+    }
+    min = KXPoint3(std::fmin(min.x, p.x), std::fmin(min.y, p.y), std::fmin(min.z, p.z));
+    max = KXPoint3(std::fmax(max.x, p.x), std::fmax(max.y, p.y), std::fmax(max.z, p.z));
+  }
 
   /// 1 when the boxes overlap on all three axes, closed intervals (touching
   /// counts), no tolerance; 0 otherwise.

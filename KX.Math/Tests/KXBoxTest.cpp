@@ -29,6 +29,17 @@ TEST(KXBoxTest, OverlapAndBoundingSphere) {
   EXPECT_TRUE(KXBox().IsEmpty());
 }
 
+TEST(KXBoxTest, ExtendStartsAtTheFirstPointAndGrows) {
+  KXBox box;
+  box.Extend(KXPoint3(1, 2, 3));
+  EXPECT_EQ(box.min, KXPoint3(1, 2, 3));
+  EXPECT_EQ(box.max, KXPoint3(1, 2, 3));
+  box.Extend(KXPoint3(-1, 5, 3));
+  box.Extend(KXPoint3(0, 0, NAN));  // a coordinate that is not a number is passed over
+  EXPECT_EQ(box.min, KXPoint3(-1, 0, 3));
+  EXPECT_EQ(box.max, KXPoint3(1, 5, 3));
+}
+
 TEST(KXBoxTest, RayCasesOfTheSlabMethod) {
   struct Case {
     char const* what;

@@ -39,6 +39,7 @@ struct KXPlatHttpRequest {
   unsigned authSchemes = 0;                // credentials are sent only when not 0
   int firstByteTimeoutMs = 30000;          // also the longest pause within the body
   std::string extraCaFile;                 // PEM certificates trusted besides the system's
+  std::vector<std::string> resolve;        // "host:port:address" answered without the resolver
 };
 
 struct KXPlatHttpResponse {

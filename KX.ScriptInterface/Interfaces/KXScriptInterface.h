@@ -28,3 +28,4 @@ KXTDictionary<KXString, KXInteger>& KXScriptInvokerGetEnums();
 int KXScriptFillTable_KXXmlDomScript(KXTDictionary<KXString, KXPointer>& table);
 int KXScriptFillTable_KXPoint3Script(KXTDictionary<KXString, KXPointer>& table);
 int KXScriptFillTable_KXTransform3Script(KXTDictionary<KXString, KXPointer>& table);
+int KXScriptFillTable_KX3DCamera(KXTDictionary<KXString, KXPointer>& table);

@@ -5,6 +5,7 @@ int KXScriptFillTable() {
   if (KXScriptFillTable_KXXmlDomScript(table)) return 1;
   if (KXScriptFillTable_KXPoint3Script(table)) return 1;
   if (KXScriptFillTable_KXTransform3Script(table)) return 1;
+  if (KXScriptFillTable_KX3DCamera(table)) return 1;
   return 0;
 }
 

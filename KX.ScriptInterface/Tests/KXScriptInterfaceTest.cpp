@@ -9,6 +9,7 @@
 
 #include <initializer_list>
 
+#include "KX3DCamera.h"
 #include "KXError.h"
 #include "KXPoint3Script.h"
 #include "KXTestErrors.h"
@@ -64,6 +65,7 @@ TEST(KXScriptInterfaceTest, TheBoundClassesAreFoundWithTheirMethodsInOrder) {
       {KXXmlDomScript::GetClassType(),
        {u"GetTag", u"SetTag", u"GetText", u"SetText", u"GetAttribute", u"SetAttribute", u"GetChildren",
         u"GetChildAttr", u"SetChildAttr", u"AddXmlDom", u"Finalize"}},
+      {KX3DCamera::GetClassType(), {u"GetEye"}},
   };
   for (Case const& c : cases) {
     KXScriptClass* table = KXScript::GetClass(c.type);
@@ -83,6 +85,25 @@ TEST(KXScriptInterfaceTest, TheBoundClassesAreFoundWithTheirMethodsInOrder) {
   KXScript::Method* children = KXScript::GetMethod(KXXmlDomScript::GetClassType(), KXString(u"GetChildren"));
   ASSERT_NE(children, nullptr);
   EXPECT_TRUE(children->arguments[0].type == u"KXTList<KXObjectRef>");
+  KXScript::Method* eye = KXScript::GetMethod(KX3DCamera::GetClassType(), KXString(u"GetEye"));
+  ASSERT_NE(eye, nullptr);
+  ASSERT_EQ(eye->arguments.GetCount(), 1);
+  EXPECT_TRUE(eye->arguments[0].name == u"oEye");
+  EXPECT_TRUE(eye->arguments[0].type == u"KXPoint3ScriptRef");
+  EXPECT_EQ(eye->arguments[0].output, 1);
+}
+
+TEST(KXScriptInterfaceTest, CameraGivesANewPointOfItsEye) {
+  KX3DCamera camera;
+  camera.viewpoint.eye = KXPoint3(1, 2, 3);
+  Values out;
+  ASSERT_EQ(Call(&camera, u"GetEye", {}, out), 0);
+  ASSERT_EQ(out.GetCount(), 1);
+  R<KXPoint3Script> eye;
+  eye.SafeSet(out[0]);
+  ASSERT_NE(eye.Get(), nullptr);
+  EXPECT_EQ(eye->y, 2);
+  delete eye.Get();
 }
 
 TEST(KXScriptInterfaceTest, PointsAndTransformsWorkThroughTheInvokers) {
@@ -180,7 +201,8 @@ TEST(KXScriptInterfaceTest, EveryInvokerRefusesWrongTargetsAndInputs) {
   KXPoint3Script point;
   KXTransform3Script transform;
   KXXmlDomScript dom;
-  KXObject* const targets[] = {&point, &transform, &dom};
+  KX3DCamera camera;
+  KXObject* const targets[] = {&point, &transform, &dom, &camera};
   KXObject plain;
 
   for (KXObject* target : targets) {

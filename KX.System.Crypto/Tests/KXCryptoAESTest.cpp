@@ -248,6 +248,7 @@ TEST(KXCryptoAESTest, HeaderChecks) {
     KXCryptoAES aes;
     EXPECT_EQ(aes.OpenDecrypt(kKey, &in), 1);
     KXError const& e = KXError::GetLastError();
+    ASSERT_GE(e.GetCount(), 1);
     EXPECT_STREQ(e.GetFirstKey(), c.key);
     if (c.versionArguments) {
       ASSERT_EQ(e[0].arguments.GetCount(), 2);

@@ -6,7 +6,6 @@
 #include <set>
 #include <string>
 
-#include "KXCryptoSHA256.h"
 #include "KXCryptoSalts.h"
 #include "KXPassword.h"
 #include "KXTestKit.h"
@@ -54,11 +53,19 @@ TEST(KXPasswordTest, SaltsAreNinetyPrintableCharacters) {
 
 TEST(KXPasswordTest, SaltsComeFromTheInstallationSettings) {
   // A program whose settings set "Security_Salts" gives a valid first
-  // password salt hashes with it; an invalid one leaves the default.
+  // password salt hashes "secret" with it; an invalid one leaves the
+  // built-in salt. The hashes were computed apart, with Python's hashlib,
+  // over the salt of the setting, the built-in salts 2 to 4, the password and
+  // the built-in salts 5 to 8.
+  char const* const builtIn = "b18e3d74cf2d27afd74a19f4c9f441c150e94d38f1d844663e538c734e6738f5";
   struct Case {
     std::string salt;
-    bool used;
-  } const cases[] = {{std::string(90, 'a'), true}, {std::string(89, 'a'), false}, {std::string(90, '\x7f'), false}};
+    char const* hash;
+  } const cases[] = {
+      {std::string(90, 'a'), "35de1fc0c53c7d3352ed5c2e0098cb411bf88d513b2f2ef704fef4edef9a4330"},
+      {std::string(89, 'a'), builtIn},
+      {std::string(90, '\x7f'), builtIn},
+  };
   for (Case const& c : cases) {
     KXTest::TempDir home;
     ASSERT_EQ(KXTest::Run({"mkdir", "-p", home.File("Kexvaldrion/Settings")}).status, 0);
@@ -68,12 +75,7 @@ TEST(KXPasswordTest, SaltsComeFromTheInstallationSettings) {
     KXTest::RunResult r =
         KXTest::Run({"env", "XDG_CONFIG_HOME=" + home.Path(), KXTest::ProbePath(), "password-hash", "secret"});
     ASSERT_EQ(r.status, 0) << r.err;
-    std::string bytes = c.salt;
-    for (KXInteger i = 1; i < 4; ++i) bytes.append(KXCryptoSalts::GetPasswordSalt(i), KXCryptoSalts::kLength);
-    bytes += "secret";
-    for (KXInteger i = 4; i < 8; ++i) bytes.append(KXCryptoSalts::GetPasswordSalt(i), KXCryptoSalts::kLength);
-    std::string withSetting = Utf8(KXCryptoSHA256::HashStd(bytes.data(), bytes.size()).ToString());
-    EXPECT_EQ(r.out, (c.used ? withSetting : Utf8(KXPassword::GetPasswordHash(u"secret"))) + "\n");
+    EXPECT_EQ(r.out, std::string(c.hash) + "\n") << c.salt.size();
   }
 }
 

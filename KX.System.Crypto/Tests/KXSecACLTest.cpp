@@ -91,6 +91,7 @@ TEST_F(KXSecACLTest, AccessChecks) {
     EXPECT_EQ(acl.CheckAccess(c.privilege, c.user, store), c.expected);
     if (c.expected) {
       KXError const& e = KXError::GetLastError();
+      ASSERT_EQ(e.GetCount(), 1);
       EXPECT_STREQ(e.GetFirstKey(), "CheckAccess");
       ASSERT_EQ(e[0].arguments.GetCount(), 2);
       EXPECT_TRUE(e[0].arguments[0] == c.privilege);
@@ -109,7 +110,9 @@ TEST_F(KXSecACLTest, WrongElementLeavesAnEmptyList) {
   ASSERT_EQ(acl.Unstream(Parse("<ACL><Pair A='read' I='bob'/></ACL>")), 0);
   EXPECT_EQ(acl.Unstream(Parse("<Acl><Pair A='read' I='bob'/></Acl>")), 1);
   KXError const& e = KXError::GetLastError();
+  ASSERT_EQ(e.GetCount(), 1);
   EXPECT_STREQ(e.GetFirstKey(), "Unstream.UnknownTag");
+  ASSERT_EQ(e[0].arguments.GetCount(), 1);
   EXPECT_EQ(Utf8(e[0].arguments[0]), "Acl");
   EXPECT_EQ(acl.pairs.count, 0);
   // Missing attributes read as empty strings.

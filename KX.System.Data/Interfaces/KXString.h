@@ -11,6 +11,7 @@
 #include "KXTDictionary.h"
 #include "KXTList.h"
 #include "KXTypes.h"
+#include "KXUTF8.h"
 
 class KXStringFormater;
 
@@ -91,14 +92,19 @@ class KXString {
 
   /// Writes a zero-terminated byte text of at most size bytes in code page cp.
   void ConvertCP(char* buffer, KXInteger size, KXCP cp) const;
-  /// Reads a zero-terminated byte text in code page cp.
+  /// Reads a zero-terminated byte text in code page cp (UTF-8 as FromBytes).
   static KXString ConvertCP(char const* text, KXCP cp);
-  /// Reads n bytes in code page cp; a zero byte ends the text.
+  /// Reads n bytes in code page cp; a zero byte ends the text. UTF-8 is read
+  /// strictly: an ill-formed text gives the null string, its error left in
+  /// the thread's list.
   static KXString FromBytes(char const* text, KXInteger n, KXCP cp);
-  /// n UTF-8 bytes as a string (null when n <= 0): 0, or 1 with the decoder's
-  /// error ("KXStringUTF8_UTF16.BadEncoding") and out unchanged.
-  [[nodiscard]] static int FromUTF8(char const* text, KXInteger n, KXString& out);
-  /// The whole string as UTF-8 bytes (no terminator counted).
+  /// n UTF-8 bytes as a string (null when n <= 0), decoded strictly or
+  /// leniently (KXUTF8.h): 0, or 1 with the decoder's error
+  /// ("KXStringUTF8_UTF16.BadEncoding", strict only) and out unchanged.
+  [[nodiscard]] static int FromUTF8(char const* text, KXInteger n, KXString& out,
+                                    KXUTF8Mode mode = KXUTF8Strict);
+  /// The whole string as UTF-8 bytes (no terminator counted); a lone
+  /// surrogate unit is written as U+FFFD.
   void ToUTF8(KXTList<char>& out) const;
   /// Convenience: the UTF-8 form as a zero-terminated malloc'ed text kept by the
   /// returned object.
@@ -131,6 +137,10 @@ class KXString {
   /// The exact decimal form of the value narrowed to single precision, as
   /// written to the system's files. The integer argument is not used.
   static KXString FormatExact(double value, int unused = 0);
+  /// The shortest decimal text that reads back as exactly the same float
+  /// (ToFloat), in the "C" locale: "0.7853982", "2000", "1e+20", "-0". Stored
+  /// XML writes its floats this way so that a save loses no precision.
+  static KXString FormatShortest(float value);
 
   KXString EncodeURL() const;
   int DecodeURL(KXString& out) const;
@@ -139,9 +149,10 @@ class KXString {
   /// The Base64 text (no line breaks) of the string's UTF-8 form.
   KXString EncodeBase64() const;
   /// Decodes Base64 text (blanks and line breaks skipped) and reads the bytes
-  /// as UTF-8 into out: 0, or 1 with out unchanged ("DecodeBase64.EOF",
-  /// "DecodeBase64.BadCharacter", "KXStringUTF8_UTF16.BadEncoding").
-  [[nodiscard]] int DecodeBase64(KXString& out) const;
+  /// as UTF-8, strictly or leniently (KXUTF8.h), into out: 0, or 1 with out
+  /// unchanged ("DecodeBase64.EOF", "DecodeBase64.BadCharacter",
+  /// "KXStringUTF8_UTF16.BadEncoding").
+  [[nodiscard]] int DecodeBase64(KXString& out, KXUTF8Mode mode = KXUTF8Strict) const;
 
   static KXString const Null;
 
@@ -167,10 +178,12 @@ int KXwcsncmp(char16_t const* a, char16_t const* b, KXInteger n);
 /// A malloc'ed copy including the terminator; null for null or on failure.
 char16_t* KXwcsdup(char16_t const* text);
 
-/// Decodes n UTF-8 bytes (n < 0: up to the zero byte) into at most max units.
-/// Fails with "KXStringUTF8_UTF16.BadEncoding" (a sequence cut off by the end)
-/// or "KXStringUTF8_UTF16.Toolong".
-[[nodiscard]] int KXStringUTF8_UTF16(char const* text, KXInteger n, char16_t* out, KXInteger max, KXInteger& count);
+/// Decodes n UTF-8 bytes (n < 0: up to the zero byte) into at most max units,
+/// strictly or leniently (KXUTF8.h). Fails with
+/// "KXStringUTF8_UTF16.BadEncoding" (strict: an ill-formed or cut-off
+/// sequence) or "KXStringUTF8_UTF16.Toolong" (nothing is written past max).
+[[nodiscard]] int KXStringUTF8_UTF16(char const* text, KXInteger n, char16_t* out, KXInteger max, KXInteger& count,
+                                     KXUTF8Mode mode = KXUTF8Strict);
 
 /// Writes the exact-decimal text of a float into buffer (at least 128 bytes).
 void ftoa(float value, char* buffer, int unused);

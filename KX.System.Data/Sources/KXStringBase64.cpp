@@ -13,11 +13,11 @@ KXString KXString::EncodeBase64() const {
   return FromBytes(reinterpret_cast<char const*>(out.GetBuffer()), static_cast<KXInteger>(out.GetSize64()), KXCP_UTF8);
 }
 
-int KXString::DecodeBase64(KXString& out) const {
+int KXString::DecodeBase64(KXString& out, KXUTF8Mode mode) const {
   KXTList<char> text;
   ToUTF8(text);
   KXStreamBufferConst in(text.items, static_cast<unsigned>(text.count));
   KXStreamBufferMemory bytes;
   if (in.DecodeBase64(bytes)) return 1;
-  return FromUTF8(reinterpret_cast<char const*>(bytes.GetBuffer()), static_cast<KXInteger>(bytes.GetSize64()), out);
+  return FromUTF8(reinterpret_cast<char const*>(bytes.GetBuffer()), static_cast<KXInteger>(bytes.GetSize64()), out, mode);
 }

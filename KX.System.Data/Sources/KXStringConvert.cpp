@@ -14,6 +14,7 @@
 #include "KXError.h"
 #include "KXExp2Tables.h"
 #include "KXString.h"
+#include "KXUTF8.h"
 
 namespace {
 
@@ -62,38 +63,13 @@ char ToByte(char16_t unit, KXCP cp) {
   }
 }
 
-bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-
 // Bytes of one character starting at units[i]; a surrogate pair is one
-// character of four bytes. Returns the number of units used.
-int EncodeUTF8(char16_t const* units, KXInteger i, KXInteger n, unsigned char out[4], int& bytes) {
-  char16_t u = units[i];
-  if (u < 0x80) {
-    out[0] = static_cast<unsigned char>(u);
-    bytes = 1;
-    return 1;
-  }
-  if (u < 0x800) {
-    out[0] = static_cast<unsigned char>(0xC0 | (u >> 6));
-    out[1] = static_cast<unsigned char>(0x80 | (u & 0x3F));
-    bytes = 2;
-    return 1;
-  }
-  if (IsHigh(u) && i + 1 < n && IsLow(units[i + 1])) {
-    uint32_t cp = 0x10000 + ((static_cast<uint32_t>(u) - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
-    out[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
-    out[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
-    out[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-    out[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-    bytes = 4;
-    return 2;
-  }
-  out[0] = static_cast<unsigned char>(0xE0 | (u >> 12));
-  out[1] = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
-  out[2] = static_cast<unsigned char>(0x80 | (u & 0x3F));
-  bytes = 3;
-  return 1;
+// character of four bytes, a lone surrogate is written as U+FFFD. Returns the
+// number of units used.
+int EncodeUTF8(char16_t const* units, KXInteger i, KXInteger n, char out[4], int& bytes) {
+  KXInteger next = i;
+  bytes = KXUTF8::Encode(KXUTF8::NextCodePoint(units, next, n), out);
+  return static_cast<int>(next - i);
 }
 
 locale_t CLocale() {
@@ -146,52 +122,39 @@ KXString FromAscii(char const* text, KXInteger n) {
 
 // UTF-8 and code pages.
 
-int KXStringUTF8_UTF16(char const* text, KXInteger n, char16_t* out, KXInteger max, KXInteger& count) {
+int KXStringUTF8_UTF16(char const* text, KXInteger n, char16_t* out, KXInteger max, KXInteger& count,
+                       KXUTF8Mode mode) {
   count = 0;
   if (n < 0) n = text ? static_cast<KXInteger>(std::strlen(text)) : 0;
-  auto const* b = reinterpret_cast<unsigned char const*>(text);
-  auto put = [&](char16_t u) -> bool {
-    if (count >= max) {
-      KXError::SetNonSystemError(kSource, __LINE__, "KXStringUTF8_UTF16.Toolong");
-      return false;
+  auto const* p = reinterpret_cast<unsigned char const*>(text);
+  auto const* end = p + n;
+  // Never more units than bytes: room for n units needs no check a unit.
+  bool const mayOverflow = max < n;
+  char16_t* o = out;
+  while (p < end) {
+    KXUInteger cp;
+    int length = KXUTF8::Scan(p, end, cp);
+    if (length < 0) {
+      if (mode == KXUTF8Strict) {
+        KXError::SetNonSystemError(kSource, __LINE__, "KXStringUTF8_UTF16.BadEncoding");
+        count = static_cast<KXInteger>(o - out);
+        return 1;
+      }
+      cp = KXUTF8::kReplacement;
+      length = -length;
     }
-    out[count++] = u;
-    return true;
-  };
-  for (KXInteger i = 0; i < n;) {
-    unsigned char c = b[i];
-    int need = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c >= 0xF0 && c <= 0xF4) ? 3 : 0;
-    if (need && i + need >= n) {
-      KXError::SetNonSystemError(kSource, __LINE__, "KXStringUTF8_UTF16.BadEncoding");
+    if (mayOverflow && (o - out) + (cp >= 0x10000 ? 2 : 1) > max) {
+      KXError::SetNonSystemError(kSource, __LINE__, "KXStringUTF8_UTF16.Toolong");
+      count = static_cast<KXInteger>(o - out);
       return 1;
     }
-    if (need == 1) {
-      if (!put(static_cast<char16_t>(((c & 0x1F) << 6) | (b[i + 1] & 0x3F)))) return 1;
-      i += 2;
-    } else if (need == 2) {
-      if (!put(static_cast<char16_t>(((c & 0x0F) << 12) | ((b[i + 1] & 0x3F) << 6) | (b[i + 2] & 0x3F)))) return 1;
-      i += 3;
-    } else if (need == 3) {
-      uint32_t cp = (static_cast<uint32_t>(c & 0x07) << 18) | (static_cast<uint32_t>(b[i + 1] & 0x3F) << 12) |
-                    (static_cast<uint32_t>(b[i + 2] & 0x3F) << 6) | (b[i + 3] & 0x3F);
-      if (cp >= 0x10000 && cp <= 0x10FFFF) {
-        if (count + 2 > max) {
-          KXError::SetNonSystemError(kSource, __LINE__, "KXStringUTF8_UTF16.Toolong");
-          return 1;
-        }
-        cp -= 0x10000;
-        out[count++] = static_cast<char16_t>(0xD800 + (cp >> 10));
-        out[count++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        i += 4;
-      } else {
-        if (!put(c)) return 1;  // not a supplementary character: the byte as it is
-        ++i;
-      }
-    } else {
-      if (!put(c)) return 1;
-      ++i;
-    }
+    if (cp < 0x10000)
+      *o++ = static_cast<char16_t>(cp);
+    else
+      o += KXUTF8::PutUTF16(cp, o);
+    p += length;
   }
+  count = static_cast<KXInteger>(o - out);
   return 0;
 }
 
@@ -201,8 +164,9 @@ void KXString::ToUTF8(KXTList<char>& out) const {
   if (n == 0) return;
   out._Resize(out.count + 3 * n);  // at most three bytes a unit (four a pair)
   char* w = out.items + out.count;
-  // The one- to three-byte forms are written in place; only a surrogate
-  // pair (four bytes for two units) goes through EncodeUTF8.
+  // The one- to three-byte forms are written in place; only surrogates (a
+  // pair of four bytes, or a lone one written as U+FFFD) go through
+  // EncodeUTF8.
   for (KXInteger i = 0; i < n;) {
     char16_t c = u[i];
     if (c < 0x80) {
@@ -213,17 +177,15 @@ void KXString::ToUTF8(KXTList<char>& out) const {
       w[1] = static_cast<char>(0x80 | (c & 0x3F));
       w += 2;
       ++i;
-    } else if (!IsHigh(c) || i + 1 >= n || !IsLow(u[i + 1])) {
+    } else if (c < 0xD800 || c > 0xDFFF) {
       w[0] = static_cast<char>(0xE0 | (c >> 12));
       w[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
       w[2] = static_cast<char>(0x80 | (c & 0x3F));
       w += 3;
       ++i;
     } else {
-      unsigned char bytes[4];
       int len;
-      i += EncodeUTF8(u, i, n, bytes, len);
-      std::memcpy(w, bytes, static_cast<size_t>(len));
+      i += EncodeUTF8(u, i, n, w, len);
       w += len;
     }
   }
@@ -242,7 +204,7 @@ void KXString::ConvertCP(char* buffer, KXInteger size, KXCP cp) const {
   KXInteger w = 0;
   if (cp == KXCP_UTF8) {
     for (KXInteger i = 0; i < n;) {
-      unsigned char bytes[4];
+      char bytes[4];
       int len;
       int used = EncodeUTF8(u, i, n, bytes, len);
       if (w + len + 1 > size) break;
@@ -260,7 +222,7 @@ KXString KXString::ConvertCP(char const* text, KXCP cp) {
   return FromBytes(text, text ? static_cast<KXInteger>(std::strlen(text)) : 0, cp);
 }
 
-int KXString::FromUTF8(char const* text, KXInteger n, KXString& out) {
+int KXString::FromUTF8(char const* text, KXInteger n, KXString& out, KXUTF8Mode mode) {
   if (!text || n <= 0) {
     out = Null;
     return 0;
@@ -270,7 +232,7 @@ int KXString::FromUTF8(char const* text, KXInteger n, KXString& out) {
   KXTList<char16_t> heap;
   char16_t* units = n <= 1024 ? stack : heap.AddSet(n);
   KXInteger count;
-  if (KXStringUTF8_UTF16(text, n, units, n, count)) return 1;
+  if (KXStringUTF8_UTF16(text, n, units, n, count, mode)) return 1;
   out = KXString(units, count);
   return 0;
 }
@@ -362,6 +324,12 @@ KXString KXString::Format(double value) {
 }
 
 KXString KXString::Format(float value) { return Format(static_cast<double>(value)); }
+
+KXString KXString::FormatShortest(float value) {
+  char text[32];
+  auto r = std::to_chars(text, text + sizeof text, value);
+  return FromAscii(text, static_cast<KXInteger>(r.ptr - text));
+}
 
 KXString KXString::FormatHex(KXUInteger value) {
   static char const digits[] = "0123456789abcdef";

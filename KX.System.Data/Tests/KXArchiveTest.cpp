@@ -283,7 +283,7 @@ for offset, name, body in sorted(entries):
 )PY";
 
 TEST_F(KXArchiveTest, AnIndependentReaderReadsWhatTheProbeWrote) {
-  if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "python3 is not installed";
+  KX_REQUIRE_PROGRAM("/usr/bin/python3", "python3");
   KXTest::TempDir dir;
   std::string archive = dir.File("a.kxa");
   KXTest::WriteFile(dir.File("one"), "first entry");

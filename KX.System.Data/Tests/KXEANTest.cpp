@@ -76,7 +76,7 @@ TEST(KXEANTest, CheckCodeErrors) {
 }
 
 TEST(KXEANTest, BarWidthsMatchZintForEveryFirstDigit) {
-  ASSERT_TRUE(KXTest::HasProgram("zint"));
+  KX_REQUIRE_PROGRAM("zint", "zint");
   std::mt19937 rng(12);
   for (int first = 0; first <= 9; ++first) {
     std::string code(1, static_cast<char>('0' + first));
@@ -88,13 +88,14 @@ TEST(KXEANTest, BarWidthsMatchZintForEveryFirstDigit) {
     KXInteger modules = 0;
     for (KXInteger w : widths) modules += w;
     EXPECT_EQ(modules, 95);
-    std::vector<KXInteger> ours(widths.begin(), widths.end());
-    EXPECT_EQ(ours, ZintWidths(code)) << code;
+    std::vector<KXInteger> ours(widths.begin(), widths.end()), zint = ZintWidths(code);
+    EXPECT_EQ(ours, zint) << code;
 
+    // The probe prints zint's widths too.
     KXTest::RunResult probe = KXTest::Probe({"ean-bars", code});
     ASSERT_EQ(probe.status, 0) << probe.err;
     std::string expected;
-    for (KXInteger w : ours) expected += (expected.empty() ? "" : " ") + std::to_string(w);
+    for (KXInteger w : zint) expected += (expected.empty() ? "" : " ") + std::to_string(w);
     EXPECT_EQ(probe.out, expected + "\n");
   }
 }

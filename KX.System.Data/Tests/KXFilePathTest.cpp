@@ -139,13 +139,14 @@ TEST_F(KXFilePathDisk, RenameKeepsDashNamesAsPaths) {
 
 TEST_F(KXFilePathDisk, RenameMovesAcrossFileSystems) {
   char shm[] = "/dev/shm/kxtest.XXXXXX";
-  if (!mkdtemp(shm)) GTEST_SKIP() << "no /dev/shm";
+  // Needs a second file system, which a machine may not have: then skipped.
+  if (!mkdtemp(shm)) GTEST_SKIP() << "this machine has no /dev/shm, so no second file system to move from";
   struct stat a, b;
   ASSERT_EQ(stat(shm, &a), 0);
   ASSERT_EQ(stat(dir.Path().c_str(), &b), 0);
   if (a.st_dev == b.st_dev) {
     rmdir(shm);
-    GTEST_SKIP() << "one file system only";
+    GTEST_SKIP() << "this machine has one file system only: /dev/shm and the temporary folder share it";
   }
   KXFilePath from = P(std::string(shm) + "/f");
   KXTest::WriteFile(Utf8(from), "across");

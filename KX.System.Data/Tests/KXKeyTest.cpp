@@ -33,7 +33,7 @@ TEST(KXKey, TextFormSwapsTheFirstThreeFields) {
 }
 
 TEST(KXKey, TextFormAgreesWithPythonUuidBytesLe) {
-  if (!KXTest::HasProgram("python3")) GTEST_SKIP() << "python3 missing";
+  KX_REQUIRE_PROGRAM("/usr/bin/python3", "python3");
   std::mt19937 random(7);
   std::string script = "import sys,uuid\nfor line in sys.stdin:\n    print(uuid.UUID(bytes_le=bytes.fromhex(line.strip())))\n";
   std::string input, expected;

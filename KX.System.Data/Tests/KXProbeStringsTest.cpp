@@ -42,20 +42,25 @@ TEST(KXProbeStringsTest, Utf8EncodeAndDecodeAgreeWithPython) {
     utf16 += static_cast<char>(u & 0xFF);
     utf16 += static_cast<char>(u >> 8);
   }
+  // A lone surrogate is written as U+FFFD, and read back as such.
   std::string expected = Python(
-      "import sys; sys.stdout.buffer.write(sys.stdin.buffer.read().decode('utf-16-le', 'surrogatepass')"
-      ".encode('utf-8', 'surrogatepass'))",
+      "import re, sys; d = sys.stdin.buffer.read().decode('utf-16-le', 'surrogatepass'); "
+      "sys.stdout.buffer.write(re.sub('[\\ud800-\\udfff]', '\\ufffd', d).encode('utf-8'))",
       {}, utf16);
   KXTest::RunResult encoded = KXTest::Probe({"utf8-encode"}, utf16);
   ASSERT_EQ(encoded.status, 0) << encoded.err;
   EXPECT_TRUE(encoded.out == expected);
   KXTest::RunResult decoded = KXTest::Probe({"utf8-decode"}, expected);
   ASSERT_EQ(decoded.status, 0) << decoded.err;
-  EXPECT_TRUE(decoded.out == utf16);
+  EXPECT_TRUE(decoded.out == Python("import sys; sys.stdout.buffer.write(sys.stdin.buffer.read().decode('utf-8')"
+                                    ".encode('utf-16-le'))",
+                                    {}, expected));
 
-  KXTest::RunResult bad = KXTest::Probe({"utf8-decode"}, "abc\xC3");
-  EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.err, "KXStringUTF8_UTF16.BadEncoding\n");
+  for (std::string const bytes : {"abc\xC3", "/\xC0\xAF", "\xED\xA0\x80"}) {
+    KXTest::RunResult bad = KXTest::Probe({"utf8-decode"}, bytes);
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "KXStringUTF8_UTF16.BadEncoding\n");
+  }
 }
 
 TEST(KXProbeStringsTest, CodePagesAgreeWithIconvAndPython) {

@@ -43,6 +43,9 @@ TEST(KXStringBase64, FailuresLeaveTheOutputUnchanged) {
       {"Zm9v*", "DecodeBase64.BadCharacter"},
       {"w6k=", ""},      // a whole character
       {"ww==", "KXStringUTF8_UTF16.BadEncoding"},  // 0xC3 alone: a cut sequence
+      {"w0E=", "KXStringUTF8_UTF16.BadEncoding"},  // C3 41: cut short, not U+00C1
+      {"wK8=", "KXStringUTF8_UTF16.BadEncoding"},  // C0 AF: an overlong "/"
+      {"7aCA", "KXStringUTF8_UTF16.BadEncoding"},  // ED A0 80: a surrogate
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.base64);
@@ -56,6 +59,10 @@ TEST(KXStringBase64, FailuresLeaveTheOutputUnchanged) {
       EXPECT_TRUE(out == u"unchanged");
     }
   }
+  // Read leniently, ill-formed bytes become U+FFFD: "C3 41" keeps its "A".
+  KXString lenient;
+  ASSERT_EQ(FromUtf8("w0E=").DecodeBase64(lenient, KXUTF8Lenient), 0);
+  EXPECT_TRUE(lenient == u"\xFFFD" u"A");
 }
 
 }  // namespace

@@ -4,11 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <random>
 #include <string>
@@ -97,51 +98,138 @@ std::u16string RandomUnits(std::mt19937& random, int n, bool loneSurrogates) {
 // ---------------------------------------------------------------- UTF-8
 
 TEST(KXStringConvertTest, Utf8WritesStandardFormsAndReadsThemBack) {
+  // A lone surrogate is not a character: it is written as U+FFFD, so that
+  // whatever the writer gives a strict reader takes back.
+  char16_t const lone[] = u"\uFFFD";
   struct Case {
     std::u16string units;
     std::string bytes;
+    std::u16string readBack;
   } const cases[] = {
-      {u"A", "A"},
-      {u"\u00e9", "\xC3\xA9"},
-      {u"\u0100", "\xC4\x80"},
-      {u"\u07FF", "\xDF\xBF"},
-      {u"\u0800", "\xE0\xA0\x80"},
-      {u"\u20AC", "\xE2\x82\xAC"},
-      {u"\uFFFF", "\xEF\xBF\xBF"},
-      {u"\U0001F600", "\xF0\x9F\x98\x80"},
-      {u"\U00010000", "\xF0\x90\x80\x80"},
-      {u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
-      {std::u16string(1, u'\xD800'), "\xED\xA0\x80"},
-      {std::u16string(1, u'\xDFFF'), "\xED\xBF\xBF"},
-      {std::u16string{u'\xDC00', u'\xD800'}, "\xED\xB0\x80\xED\xA0\x80"},
-      {std::u16string{u'\xD83D', u'x'}, "\xED\xA0\xBDx"},
+      {u"A", "A", u"A"},
+      {u"\u00e9", "\xC3\xA9", u"\u00e9"},
+      {u"\u0100", "\xC4\x80", u"\u0100"},
+      {u"\u07FF", "\xDF\xBF", u"\u07FF"},
+      {u"\u0800", "\xE0\xA0\x80", u"\u0800"},
+      {u"\u20AC", "\xE2\x82\xAC", u"\u20AC"},
+      {u"\uD7FF\uE000", "\xED\x9F\xBF\xEE\x80\x80", u"\uD7FF\uE000"},
+      {u"\uFFFF", "\xEF\xBF\xBF", u"\uFFFF"},
+      {u"\U0001F600", "\xF0\x9F\x98\x80", u"\U0001F600"},
+      {u"\U00010000", "\xF0\x90\x80\x80", u"\U00010000"},
+      {u"\U0010FFFF", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+      {std::u16string(1, u'\xD800'), "\xEF\xBF\xBD", lone},
+      {std::u16string(1, u'\xDFFF'), "\xEF\xBF\xBD", lone},
+      {std::u16string{u'\xDC00', u'\xD800'}, "\xEF\xBF\xBD\xEF\xBF\xBD", std::u16string(lone) + lone},
+      {std::u16string{u'\xD83D', u'x'}, "\xEF\xBF\xBDx", std::u16string(lone) + u"x"},
   };
   for (Case const& c : cases) {
     KXString s = FromUnits(c.units);
     EXPECT_EQ(Hex(Utf8(s)), Hex(c.bytes));
-    EXPECT_EQ(Units(FromUtf8(c.bytes)), c.units) << Hex(c.bytes);
+    char buffer[16];
+    s.ConvertCP(buffer, sizeof buffer, KXCP_UTF8);
+    EXPECT_EQ(Hex(buffer), Hex(c.bytes)) << "the buffer conversion writes the same bytes";
+    EXPECT_EQ(Units(FromUtf8(c.bytes)), c.readBack) << Hex(c.bytes);
   }
 }
 
-TEST(KXStringConvertTest, Utf8ReaderAcceptsTheOldSixByteFormOfPairs) {
-  EXPECT_EQ(Units(FromUtf8("\xED\xA0\xBD\xED\xB8\x80")), u"\U0001F600");
-  EXPECT_EQ(Units(FromUtf8("a\xED\xA0\xBD\xED\xB8\x80z")), Units(FromUtf8("a\xF0\x9F\x98\x80z")));
+// The Python codec's verdict on each byte text: the UTF-16LE units of the
+// strict reading ("!" when it refuses the text) and of errors="replace",
+// one line "strict|replace" in hexadecimal per text.
+std::vector<std::string> PythonUtf8Verdicts(std::vector<std::string> const& texts) {
+  std::string input;
+  for (std::string const& text : texts) input += Hex(text) + "\n";
+  KXTest::RunResult r = KXTest::Run(
+      {kPython, "-c",
+       "import sys\n"
+       "for line in sys.stdin.read().split('\\n')[:-1]:\n"
+       "    b = bytes.fromhex(line)\n"
+       "    try: strict = b.decode('utf-8').encode('utf-16-le').hex()\n"
+       "    except UnicodeDecodeError: strict = '!'\n"
+       "    print(strict + '|' + b.decode('utf-8', 'replace').encode('utf-16-le').hex())\n"},
+      input);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> verdicts;
+  for (size_t start = 0, end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1)
+    verdicts.push_back(r.out.substr(start, end - start));
+  return verdicts;
 }
 
-TEST(KXStringConvertTest, Utf8ReaderTakesOtherBytesAsUnits) {
-  struct Case {
-    std::string bytes;
-    std::u16string units;
-  } const cases[] = {
-      {"\x80", u"\u0080"},                      // stray continuation byte
-      {"a\xBFz", u"a\u00BFz"},
-      {"\xF8\xFF", u"\u00F8\u00FF"},            // never a lead byte
-      {"\xF5\x80\x80\x80", u"\u00F5\u0080\u0080\u0080"},
-      {"\xF4\x90\x80\x80", u"\u00F4\u0090\u0080\u0080"},  // beyond U+10FFFF
-      {"\xF0\x80\x80\x80", u"\u00F0\u0080\u0080\u0080"},  // overlong four-byte form
-      {"\xC3\x41", u"\u00C1"},                  // continuation bytes are not checked
+// Our verdict in the same form, from the decoder and from the string reader.
+std::string OurUtf8Verdict(std::string const& text) {
+  auto hex = [](char16_t const* units, KXInteger n) {
+    std::string out;
+    char digits[8];
+    for (KXInteger i = 0; i < n; ++i) {
+      std::snprintf(digits, sizeof digits, "%02x%02x", units[i] & 0xFF, units[i] >> 8);
+      out += digits;
+    }
+    return out;
   };
-  for (Case const& c : cases) EXPECT_EQ(Units(FromUtf8(c.bytes)), c.units) << Hex(c.bytes);
+  KXInteger const n = static_cast<KXInteger>(text.size());
+  std::vector<char16_t> units(text.size() + 1);
+  KXInteger count = -1;
+  KXError::GetLastError().Clear();
+  std::string strict = KXStringUTF8_UTF16(text.data(), n, units.data(), n, count, KXUTF8Strict)
+                           ? (KXError::GetLastError().HasKey("KXStringUTF8_UTF16.BadEncoding") ? "!" : "?")
+                           : hex(units.data(), count);
+  EXPECT_EQ(KXStringUTF8_UTF16(text.data(), n, units.data(), n, count, KXUTF8Lenient), 0);
+  std::string lenient = hex(units.data(), count);
+
+  // The string reader says the same (these texts hold no zero byte).
+  KXString read(u"unchanged"), replaced;
+  bool refused = KXString::FromUTF8(text.data(), n, read) != 0;
+  EXPECT_EQ(refused, strict == "!") << Hex(text);
+  EXPECT_EQ(hex(read.Get(), read.Length()), refused ? hex(u"unchanged", 9) : strict) << Hex(text);
+  EXPECT_EQ(KXString::FromUTF8(text.data(), n, replaced, KXUTF8Lenient), 0);
+  EXPECT_EQ(hex(replaced.Get(), replaced.Length()), lenient) << Hex(text);
+  return strict + "|" + lenient;
+}
+
+TEST(KXStringConvertTest, Utf8ReadersAgreeWithPythonsCodecStrictAndReplacing) {
+  std::vector<std::string> const texts = {
+      // Well-formed: each length at the edges of its ranges.
+      "A~", "\xC2\x80\xDF\xBF", "\xE0\xA0\x80\xE0\xBF\xBF", "\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF",
+      "\xF0\x90\x80\x80", "\xF3\xBF\xBF\xBF\xF4\x8F\xBF\xBF", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+      // Overlong forms: never the shorter character ("C0 AF" is not "/").
+      "\xC0\xAF", "\xC1\xBF", "\xE0\x80\xAF", "\xE0\x9F\xBF", "\xF0\x80\x80\xAF", "\xF0\x8F\xBF\xBF",
+      "/..\xC0\xAF..\xE0\x80\xAF" "etc",
+      // Surrogates, alone and as the six-byte form of a pair.
+      "\xED\xA0\x80", "\xED\xBF\xBF", "\xED\xA0\xBD\xED\xB8\x80", "a\xED\xB0\x80z",
+      // Above U+10FFFF, and bytes that never start a sequence.
+      "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xF7\xBF\xBF\xBF", "\xF8\x88\x80\x80\x80", "\xFC\x84\x80\x80\x80\x80",
+      "\xFE\xFF",
+      // Stray continuation bytes.
+      "\x80", "a\xBFz", "\x80\x80\x80", "\xC3\xA9\xA9",
+      // Cut-short sequences: at the end, and before another character,
+      // which is kept ("C3 41" is not U+00C1).
+      "\xC3", "\xE2\x82", "\xF0\x9F\x98", "abc\xC3", "\xC3\x41", "\xE2\x82\x41", "\xF0\x9F\x98\x41",
+      "\xE2\xC3\xA9", "\xF0\x9F\xF0\x9F\x98\x80", "\xE1\x80\xE2\xF0\x91\x92\xF1\xBF\x41",
+  };
+  std::vector<std::string> python = PythonUtf8Verdicts(texts);
+  ASSERT_EQ(python.size(), texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(OurUtf8Verdict(texts[i]), python[i]) << Hex(texts[i]);
+}
+
+TEST(KXStringConvertTest, Utf8ReadersAgreeWithPythonOnTheFuzzCorpusAndRandomBytes) {
+  std::vector<std::string> texts;
+  for (std::filesystem::directory_entry const& file :
+       std::filesystem::directory_iterator(std::string(KX_SOURCE_DIR) + "/fuzz/corpus/fuzz_utf8"))
+    texts.push_back(KXTest::ReadFile(file.path().string()));
+  ASSERT_FALSE(texts.empty());
+  // Random texts made mostly of the bytes that matter: leads, continuations
+  // and the edges of the second byte's ranges.
+  unsigned char const pieces[] = {'a', 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
+                                  0xDF, 0xE0, 0xE1, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF4, 0xF5, 0xFF};
+  std::mt19937 random(20);
+  for (int i = 0; i < 2000; ++i) {
+    std::string text;
+    for (int k = 1 + static_cast<int>(random() % 12); k > 0; --k) text += static_cast<char>(pieces[random() % sizeof pieces]);
+    texts.push_back(text);
+  }
+  for (std::string& text : texts) text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+  std::vector<std::string> python = PythonUtf8Verdicts(texts);
+  ASSERT_EQ(python.size(), texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(OurUtf8Verdict(texts[i]), python[i]) << Hex(texts[i]);
 }
 
 TEST(KXStringConvertTest, Utf8ReaderFailures) {
@@ -149,6 +237,7 @@ TEST(KXStringConvertTest, Utf8ReaderFailures) {
     std::string bytes;
     KXInteger max;
     char const* key;
+    KXUTF8Mode mode = KXUTF8Strict;
   } const cases[] = {
       {"abc\xC3", 10, "KXStringUTF8_UTF16.BadEncoding"},
       {"\xE2\x82", 10, "KXStringUTF8_UTF16.BadEncoding"},
@@ -156,13 +245,15 @@ TEST(KXStringConvertTest, Utf8ReaderFailures) {
       {"abc", 2, "KXStringUTF8_UTF16.Toolong"},
       {"a\xF0\x9F\x98\x80", 2, "KXStringUTF8_UTF16.Toolong"},
       {"\xC3\xA9\xC3\xA9", 1, "KXStringUTF8_UTF16.Toolong"},
+      {"\x80\x80\x80", 2, "KXStringUTF8_UTF16.Toolong", KXUTF8Lenient},  // one U+FFFD a byte
   };
   for (Case const& c : cases) {
     char16_t out[16];
     for (char16_t& u : out) u = u'#';
     KXInteger count = -1;
     KXError::GetLastError().Clear();
-    EXPECT_EQ(KXStringUTF8_UTF16(c.bytes.data(), static_cast<KXInteger>(c.bytes.size()), out, c.max, count), 1)
+    EXPECT_EQ(KXStringUTF8_UTF16(c.bytes.data(), static_cast<KXInteger>(c.bytes.size()), out, c.max, count, c.mode),
+              1)
         << Hex(c.bytes);
     KXError const& errors = KXError::GetLastError();
     ASSERT_EQ(errors.GetCount(), 1);
@@ -187,36 +278,48 @@ TEST(KXStringConvertTest, Utf8ReaderLengths) {
   EXPECT_TRUE(KXString::FromBytes("ab\0cd", 5, KXCP_UTF8) == u"ab") << "a zero byte ends the text";
 }
 
+// The units with every lone surrogate replaced by U+FFFD.
+std::u16string WithoutLoneSurrogates(std::u16string units) {
+  for (size_t i = 0; i < units.size(); ++i) {
+    bool high = units[i] >= 0xD800 && units[i] <= 0xDBFF, low = units[i] >= 0xDC00 && units[i] <= 0xDFFF;
+    if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
+      ++i;
+    else if (high || low)
+      units[i] = u'\uFFFD';
+  }
+  return units;
+}
+
 TEST(KXStringConvertTest, Utf8RoundTripsRandomUtf16WithLoneSurrogates) {
   std::mt19937 random(2024);
   for (int round = 0; round < 20000; ++round) {
     std::u16string units = RandomUnits(random, 1 + static_cast<int>(random() % 40), true);
     KXString s = FromUnits(units);
     std::string bytes = Utf8(s);
-    ASSERT_EQ(Units(FromUtf8(bytes)), units) << Hex(bytes);
+    ASSERT_EQ(Units(FromUtf8(bytes)), WithoutLoneSurrogates(units)) << Hex(bytes);
     KXString::UTF8 view(s);
     ASSERT_EQ(std::string(view.Get(), static_cast<size_t>(view.Length())), bytes);
   }
   // Longer than the decoder's stack buffer.
   std::u16string large = RandomUnits(random, 5000, true);
-  EXPECT_EQ(Units(FromUtf8(Utf8(FromUnits(large)))), large);
+  EXPECT_EQ(Units(FromUtf8(Utf8(FromUnits(large)))), WithoutLoneSurrogates(large));
 }
 
 TEST(KXStringConvertTest, Utf8AgreesWithPythonsCodec) {
-  // Python's codec, with surrogatepass, writes lone surrogates as the same
-  // three-byte forms and pairs as four-byte forms.
+  // Python's codec writes pairs as four-byte forms; its lone surrogates are
+  // made U+FFFD first, as the writer does.
   std::mt19937 random(7);
   std::u16string units = RandomUnits(random, 200000, true);
   KXTest::RunResult r =
       KXTest::Run({kPython, "-c",
-                   "import sys; d = sys.stdin.buffer.read(); "
-                   "sys.stdout.buffer.write(d.decode('utf-16-le', 'surrogatepass').encode('utf-8', 'surrogatepass'))"},
+                   "import re, sys; d = sys.stdin.buffer.read().decode('utf-16-le', 'surrogatepass'); "
+                   "sys.stdout.buffer.write(re.sub('[\\ud800-\\udfff]', '\\ufffd', d).encode('utf-8'))"},
                   ToUtf16le(units));
   ASSERT_EQ(r.status, 0) << r.err;
   std::string ours = Utf8(FromUnits(units));
   ASSERT_EQ(ours.size(), r.out.size());
   EXPECT_TRUE(ours == r.out);
-  EXPECT_EQ(Units(FromUtf8(r.out)), units);
+  EXPECT_EQ(Units(FromUtf8(r.out)), WithoutLoneSurrogates(units));
 }
 
 TEST(KXStringConvertTest, ConvertIntoABufferWritesWholeCharactersOnly) {
@@ -417,6 +520,31 @@ TEST(KXStringConvertTest, FormatExactRoundTripsRandomFloats) {
   EXPECT_GT(checked, 290000);
 }
 
+TEST(KXStringConvertTest, FormatShortestIsTheShortestTextThatReadsBackExactly) {
+  struct Case {
+    float value;
+    char const* text;
+  } const cases[] = {
+      {0.7853982f, "0.7853982"}, {2000.0f, "2000"}, {0.1f, "0.1"},   {-0.70710677f, "-0.70710677"},
+      {1e20f, "1e+20"},          {0.0f, "0"},       {-0.0f, "-0"},   {16777216.0f, "16777216"},
+      {3.4028235e38f, "3.4028235e+38"},            {1e-45f, "1e-45"},
+  };
+  for (Case const& c : cases) EXPECT_EQ(Utf8(KXString::FormatShortest(c.value)), c.text);
+  // Every finite float reads back as itself, in at most 15 characters
+  // ("-1.32813175e-05"); six significant digits, as "%g" writes, would lose
+  // most of them.
+  std::mt19937 random(7);
+  for (int i = 0; i < 200000; ++i) {
+    float f = FloatFromBits(static_cast<uint32_t>(random()));
+    if (!std::isfinite(f)) continue;
+    KXString text = KXString::FormatShortest(f);
+    std::string bytes = Utf8(text);
+    float back = text.ToFloat();
+    ASSERT_EQ(std::memcmp(&f, &back, 4), 0) << bytes;
+    ASSERT_LE(bytes.size(), 15u) << bytes;
+  }
+}
+
 TEST(KXStringConvertTest, FormatExactSumsSeventeenDigitPowersOfTwo) {
   // Python computes the same texts with exact decimal arithmetic: each power
   // of two rounded half up to 17 significant digits, the integer and the
@@ -562,30 +690,9 @@ TEST(KXStringConvertTest, ParseHex) {
   }
 }
 
-// Builds a French locale (decimal comma) in a private folder, when the
-// machine has the locale sources.
-class FrenchNumbers {
- public:
-  FrenchNumbers() {
-    (void)KXTest::Run({"localedef", "-i", "fr_FR", "-f", "UTF-8", _dir.File("fr_FR.UTF-8")});
-    if (KXTest::ReadFile(_dir.File("fr_FR.UTF-8/LC_NUMERIC")).empty()) return;
-    setenv("LOCPATH", _dir.Path().c_str(), 1);
-    _ok = std::setlocale(LC_ALL, "fr_FR.UTF-8") != nullptr;
-  }
-  ~FrenchNumbers() {
-    std::setlocale(LC_ALL, "C");
-    unsetenv("LOCPATH");
-  }
-  bool Ok() const { return _ok; }
-
- private:
-  KXTest::TempDir _dir;
-  bool _ok = false;
-};
-
 TEST(KXStringConvertTest, NumberTextIgnoresTheProcessLocale) {
-  FrenchNumbers french;
-  if (!french.Ok()) GTEST_SKIP() << "no French locale could be built here";
+  KXTest::ScopedLocale french("fr_FR.UTF-8");  // a decimal comma
+  KX_REQUIRE_LOCALE(french);
   char text[32];
   std::snprintf(text, sizeof text, "%g", 1.5);
   ASSERT_STREQ(text, "1,5") << "the locale is in force";

@@ -63,7 +63,7 @@ TEST(KXTypeTest, ClassTypesCarryNameAndParent) {
   EXPECT_TRUE(!KXType::Null.GetName());
   EXPECT_TRUE(KXTypeTestDisc::GetClassType().GetName() == u"KXTypeTestDisc");
   EXPECT_EQ(&KXTypeTestDisc::GetClassType().GetParent(), &KXTypeTestCircle::GetClassType());
-  EXPECT_EQ(&KXTypeTestDisc::GetClassType(), &KXTypeTestDisc::GetClassType());
+  EXPECT_EQ(&KXType::Get(KXString(u"KXTypeTestDisc")), &KXTypeTestDisc::GetClassType()) << "one record, found by name";
   EXPECT_TRUE(KXStringIndex::GetClassType().GetName() == u"KXStringIndex");
   EXPECT_EQ(&KXStringIndex::GetClassType().GetParent(), &KXObject::GetClassType());
 

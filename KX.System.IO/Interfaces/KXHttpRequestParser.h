@@ -35,8 +35,10 @@ struct KXHttpLimits {
 /// What the server takes from a request head.
 struct KXHttpRequestHead {
   KXHttpMethod method = KXHttpMethod::Other;
-  /// Path and query as received, decoded from UTF-8.
+  /// Path and query as received, decoded from UTF-8 (read strictly).
   KXString url;
+  /// The "authorization" header. Header values are read strictly as UTF-8:
+  /// one that is not reads as empty.
   KXString authorization;
   /// The "cookie" headers, trimmed, joined by "; ".
   KXString cookie;
@@ -90,6 +92,7 @@ class KXHttpInput {
 
 /// Reads the request line and the headers up to the empty line: 0, or 1 with
 /// "ProcessRequest.BadProtocol", "ProcessRequest.UnknownVerb",
+/// "ProcessRequest.BadEncoding" (an address that is not UTF-8),
 /// "ProcessRequest.IncompleteHeader", "ProcessRequest.TooManyHeaders",
 /// "ProcessRequest.BadContentLength", "ProcessRequest.BodyTooLarge",
 /// "ProcessRequest.UnsupportedTransferEncoding" or the input's keys.

@@ -106,6 +106,9 @@ class KXStreamHttp : public KXStreamCursor {
   /// Longest wait for the first byte of an answer, and for the next byte
   /// while the body comes (30 seconds).
   static int _firstByteTimeoutMs;
+  /// Host names answered without the system's resolver, as
+  /// "host:port:address": none in the program; tests point names at loopback.
+  static KXTList<KXString> _resolve;
 
  private:
   [[nodiscard]] int _Request(KXString const& method, KXString const& url, void const* data, unsigned dataSize,

@@ -12,7 +12,8 @@ class KXStreamReader : public KXStream {
  public:
   using KXStream::Read;
 
-  explicit KXStreamReader(KXCP codePage);
+  /// UTF-8 (code page 0) is read strictly or leniently (KXUTF8.h).
+  explicit KXStreamReader(KXCP codePage, KXUTF8Mode mode = KXUTF8Strict);
   ~KXStreamReader() override;
 
   /// Replaces the source; bytes already buffered stay buffered.
@@ -37,11 +38,13 @@ class KXStreamReader : public KXStream {
   /// One whole line, of any length, cut as above and decoded with the
   /// reader's code page: 0, or 1 with the string unchanged
   /// ("ReadLine.EndOfFile", "KXStringUTF8_UTF16.BadEncoding" for a line that
-  /// is not UTF-8, or the source's error).
+  /// a strict reader finds is not UTF-8, or the source's error).
   [[nodiscard]] int ReadLine(KXString& line);
-  /// The whole rest of a stream as one string, up to a zero byte: 0, or 1
-  /// (the copy's error, or "KXStringUTF8_UTF16.BadEncoding").
-  [[nodiscard]] static int ReadAsText(KXStream& stream, KXString& text, KXCP codePage);
+  /// The whole rest of a stream as one string, up to a zero byte, UTF-8 read
+  /// strictly or leniently: 0, or 1 (the copy's error, or
+  /// "KXStringUTF8_UTF16.BadEncoding").
+  [[nodiscard]] static int ReadAsText(KXStream& stream, KXString& text, KXCP codePage,
+                                      KXUTF8Mode mode = KXUTF8Strict);
 
  private:
   /// One byte, or -1 at the end of the stream, or -2 when the read failed.
@@ -50,6 +53,7 @@ class KXStreamReader : public KXStream {
   void _SkipSecondBreak();
 
   KXCP _codePage;
+  KXUTF8Mode _mode;
   R<KXStream> _source;
   unsigned char _buffer[4096];
   KXInteger _position;

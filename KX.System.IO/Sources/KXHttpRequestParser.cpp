@@ -11,17 +11,21 @@ namespace {
 
 char const kSource[] = "KX.System.IO/Sources/KXHttpServer";
 
+// Header values and form values: UTF-8 read strictly, so that no ill-formed
+// byte is ever guessed at; a value that is not UTF-8 reads as empty.
 KXString Text(std::string const& bytes) {
   return KXString::FromBytes(bytes.data(), static_cast<KXInteger>(bytes.size()), KXCP_UTF8);
 }
 
-// The line as an error argument: at most 200 bytes of it, since it may be huge.
+// The line as an error argument: at most 200 bytes of it, since it may be
+// huge, read leniently (what is not UTF-8 shows as U+FFFD).
 KXString Shown(std::string const& line) {
   std::string cut = line.substr(0, 200);
   for (char& c : cut)
     if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  KXString text = Text(cut);
-  return text.IsEmpty() && !cut.empty() ? KXString(u"?") : text;
+  KXString text;
+  (void)KXString::FromUTF8(cut.data(), static_cast<KXInteger>(cut.size()), text, KXUTF8Lenient);
+  return text;
 }
 
 bool EqualsNoCase(std::string const& a, char const* b) {
@@ -165,7 +169,12 @@ int KXHttpReadRequestHead(KXHttpInput& input, KXHttpLimits const& limits, KXHttp
     KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.UnknownVerb") << Shown(line);
     return 1;
   }
-  head.url = Text(target);
+  // The address is refused unless it is UTF-8: an overlong or otherwise
+  // ill-formed form never reaches the handlers as another character.
+  if (KXString::FromUTF8(target.data(), static_cast<KXInteger>(target.size()), head.url)) {
+    KXError::SetNonSystemError(kSource, __LINE__, "ProcessRequest.BadEncoding") << Shown(target);
+    return 1;
+  }
 
   bool haveLength = false;
   for (int count = 0;; ++count) {

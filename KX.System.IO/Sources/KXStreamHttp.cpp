@@ -21,6 +21,7 @@ KXTDictionary<KXString, KXString> KXStreamHttp::_redirections;
 KXTDictionary<KXString, KXStreamHttp::Authentication> KXStreamHttp::_authentications;
 KXTDictionary<KXString, KXStreamHttp::StatusData> KXStreamHttp::_statusData;
 int KXStreamHttp::_firstByteTimeoutMs = 30000;
+KXTList<KXString> KXStreamHttp::_resolve;
 
 namespace {
 

@@ -72,6 +72,7 @@ int KXStreamHttpDriverCFNetwork::Query(KXString const& url, KXString const&, uns
     request.bodySize = dataSize;
     request.firstByteTimeoutMs = KXStreamHttp::_firstByteTimeoutMs;
     request.extraCaFile = extraCaFile;
+    for (KXString const& entry : KXStreamHttp::_resolve) request.resolve.push_back(Utf8(entry));
     if (!currentUser.IsEmpty()) {
       request.user = Utf8(currentUser);
       request.password = Utf8(currentPassword);

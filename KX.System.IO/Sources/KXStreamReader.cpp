@@ -14,9 +14,10 @@ constexpr int kEnd = -1, kFailed = -2;
 
 bool IsBreak(int byte) { return byte == '\r' || byte == '\n'; }
 
-// Decodes bytes in a code page; 1 when UTF-8 decoding fails (error recorded).
-int Decode(char const* bytes, KXInteger n, KXCP codePage, KXString& text) {
-  if (codePage == KXCP_UTF8) return KXString::FromUTF8(bytes, n, text);
+// Decodes bytes in a code page; 1 when strict UTF-8 decoding fails (error
+// recorded).
+int Decode(char const* bytes, KXInteger n, KXCP codePage, KXUTF8Mode mode, KXString& text) {
+  if (codePage == KXCP_UTF8) return KXString::FromUTF8(bytes, n, text, mode);
   text = KXString::FromBytes(bytes, n, codePage);
   return 0;
 }
@@ -25,7 +26,8 @@ int Decode(char const* bytes, KXInteger n, KXCP codePage, KXString& text) {
 
 KX_DEFINE_TYPE(KXStreamReader, KXStream)
 
-KXStreamReader::KXStreamReader(KXCP codePage) : _codePage(codePage), _position(0), _fill(0) {}
+KXStreamReader::KXStreamReader(KXCP codePage, KXUTF8Mode mode)
+    : _codePage(codePage), _mode(mode), _position(0), _fill(0) {}
 
 KXStreamReader::~KXStreamReader() {
   _position = 0;
@@ -143,12 +145,12 @@ int KXStreamReader::ReadLine(KXString& line) {
     bytes[n++] = static_cast<char>(byte);
   }
   KXString text;
-  if (Decode(bytes, n, _codePage, text)) return 1;
+  if (Decode(bytes, n, _codePage, _mode, text)) return 1;
   line = text;
   return 0;
 }
 
-int KXStreamReader::ReadAsText(KXStream& stream, KXString& text, KXCP codePage) {
+int KXStreamReader::ReadAsText(KXStream& stream, KXString& text, KXCP codePage, KXUTF8Mode mode) {
   KXStreamBufferMemory memory;
   if (stream.CopyTo(memory)) return 1;
   char const* bytes = reinterpret_cast<char const*>(memory.GetBuffer());
@@ -159,7 +161,7 @@ int KXStreamReader::ReadAsText(KXStream& stream, KXString& text, KXCP codePage) 
     n = zero ? static_cast<KXInteger>(static_cast<char const*>(zero) - bytes) : size;
   }
   KXString decoded;
-  if (Decode(bytes, n, codePage, decoded)) return 1;
+  if (Decode(bytes, n, codePage, mode, decoded)) return 1;
   text = decoded;
   return 0;
 }

@@ -277,7 +277,7 @@ class Reader {
     }
     // The character as UTF-8; one that XML cannot hold becomes U+FFFD.
     if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    return static_cast<KXInteger>(KXXmlText::EncodeUTF8(cp, out));
+    return static_cast<KXInteger>(KXUTF8::Encode(cp, out));
   }
 
   static KXTList<char16_t>& _Reset(KXTList<char16_t>& units) {

@@ -4,7 +4,7 @@
 
 #include "KXStream.h"
 #include "KXXmlDom.h"
-#include "KXXmlText.h"
+#include "KXUTF8.h"
 
 namespace {
 
@@ -21,47 +21,18 @@ Table const& Specials() {
   return table;
 }
 
-constexpr KXUInteger kReplacement = 0xFFFD;
+constexpr KXUInteger kReplacement = KXUTF8::kReplacement;
 
-// Decodes one character of UTF-8 at p (before end); returns the code point
-// and advances p. Malformed bytes give U+FFFD one byte at a time; a surrogate
-// pair written as two 3-byte sequences (as some converters do) gives the
-// character of the pair, a lone surrogate U+FFFD.
+// Decodes one character of UTF-8 at p (before end), read leniently: returns
+// the code point, or U+FFFD for a maximal ill-formed subpart, and advances p.
 KXUInteger DecodeOne(unsigned char const*& p, unsigned char const* end) {
-  auto sequence = [&](unsigned char const* q, KXUInteger& cp) -> int {
-    unsigned c = *q, need, min;
-    if (c < 0x80) {
-      cp = c;
-      return 1;
-    }
-    if (c >= 0xC2 && c <= 0xDF) need = 1, cp = c & 0x1F, min = 0x80;
-    else if (c >= 0xE0 && c <= 0xEF) need = 2, cp = c & 0x0F, min = 0x800;
-    else if (c >= 0xF0 && c <= 0xF4) need = 3, cp = c & 0x07, min = 0x10000;
-    else return 0;
-    if (static_cast<unsigned>(end - q) <= need) return 0;
-    for (unsigned i = 1; i <= need; ++i) {
-      if ((q[i] & 0xC0) != 0x80) return 0;
-      cp = (cp << 6) | (q[i] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF) return 0;
-    return static_cast<int>(need + 1);
-  };
   KXUInteger cp;
-  int n = sequence(p, cp);
-  if (n == 0) {
-    ++p;
+  int length = KXUTF8::Scan(p, end, cp);
+  if (length < 0) {
+    p -= length;
     return kReplacement;
   }
-  p += n;
-  if (cp >= 0xD800 && cp <= 0xDBFF && p < end) {
-    KXUInteger low;
-    int m = sequence(p, low);
-    if (m && low >= 0xDC00 && low <= 0xDFFF) {
-      p += m;
-      return 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-    }
-  }
-  if (cp >= 0xD800 && cp <= 0xDFFF) return kReplacement;
+  p += length;
   return cp;
 }
 
@@ -120,7 +91,7 @@ void KXXmlStreamWriter::_PutCodePoint(KXUInteger cp, Mode mode, int dropControls
   if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = kReplacement;
   if (mode != kRaw && (cp == 0xFFFE || cp == 0xFFFF)) cp = kReplacement;
   char bytes[4];
-  unsigned n = KXXmlText::EncodeUTF8(cp, bytes);
+  unsigned n = static_cast<unsigned>(KXUTF8::Encode(cp, bytes));
   _Put(bytes, n);
 }
 
@@ -140,10 +111,7 @@ void KXXmlStreamWriter::_EncodeUnits(char16_t const* u, KXInteger n, Mode mode, 
       }
       continue;
     }
-    KXUInteger cp = u[i++];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i < n && u[i] >= 0xDC00 && u[i] <= 0xDFFF)
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (u[i++] - 0xDC00u);
-    _PutCodePoint(cp, mode, dropControls);
+    _PutCodePoint(KXUTF8::NextCodePoint(u, i, n), mode, dropControls);
   }
 }
 

@@ -1,16 +1,15 @@
 #pragma once
-// Text conversions shared by the XML readers and the writer: UTF-8 bytes to
-// UTF-16 units (characters above U+FFFF become surrogate pairs; malformed
-// bytes and zero bytes become U+FFFD, so a text is never dropped or cut), a
-// code point to UTF-8 bytes, the namespace prefix of a name, and the "&#NN;"
-// compatibility pass of the reader.
+// Text conversions shared by the XML readers: UTF-8 bytes to UTF-16 units,
+// read leniently (KXUTF8.h: characters above U+FFFF become surrogate pairs,
+// each maximal ill-formed subpart becomes U+FFFD, and so does a zero byte,
+// so a text is never dropped or cut), the namespace prefix of a name, and
+// the "&#NN;" compatibility pass of the reader.
 
 #include "KXTList.h"
 #include "KXTypes.h"
+#include "KXUTF8.h"
 
 namespace KXXmlText {
-
-constexpr char16_t kReplacement = 0xFFFD;
 
 /// Appends the UTF-16 form of n UTF-8 bytes to out, then a zero unit that is
 /// not counted (out.count excludes it), so that views over out are
@@ -30,70 +29,18 @@ inline bool AppendUTF16(char const* text, KXInteger n, KXTList<char16_t>& out) {
       ++p;
       continue;
     }
-    unsigned need, cp, min;
-    if (c >= 0xC2 && c <= 0xDF) {
-      need = 1, cp = c & 0x1F, min = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      need = 2, cp = c & 0x0F, min = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      need = 3, cp = c & 0x07, min = 0x10000;
-    } else {
-      *o++ = kReplacement;  // zero byte, stray continuation, bad lead
-      ++p;
-      continue;
+    KXUInteger cp;
+    int length = KXUTF8::Scan(p, end, cp);
+    if (length < 0 || cp == 0) {
+      cp = KXUTF8::kReplacement;
+      length = length < 0 ? -length : 1;
     }
-    if (static_cast<unsigned>(end - p) <= need) {
-      *o++ = kReplacement;
-      ++p;
-      continue;
-    }
-    unsigned i = 1;
-    for (; i <= need; ++i) {
-      if ((p[i] & 0xC0) != 0x80) break;
-      cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if (i <= need || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      *o++ = kReplacement;
-      ++p;
-      continue;
-    }
-    p += need + 1;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
-      *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      *o++ = static_cast<char16_t>(cp);
-    }
+    o += KXUTF8::PutUTF16(cp, o);
+    p += length;
   }
   out.count = static_cast<KXInteger>(o - out.items);
   *o = 0;
   return ampersand;
-}
-
-/// Writes the UTF-8 form of a code point up to U+10FFFF (1 to 4 bytes) to
-/// out and returns the number of bytes.
-inline unsigned EncodeUTF8(KXUInteger cp, char* out) {
-  if (cp < 0x80) {
-    out[0] = static_cast<char>(cp);
-    return 1;
-  }
-  if (cp < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (cp >> 6));
-    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 2;
-  }
-  if (cp < 0x10000) {
-    out[0] = static_cast<char>(0xE0 | (cp >> 12));
-    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<char>(0xF0 | (cp >> 18));
-  out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-  out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-  out[3] = static_cast<char>(0x80 | (cp & 0x3F));
-  return 4;
 }
 
 /// The name without its namespace prefix: what follows the first ":".

@@ -241,8 +241,8 @@ class Apache : public KXHttpTest::Process {
 };
 
 TEST(KXHttpServerAJP, BehindApacheModProxyAjp) {
-  if (access(Apache::Binary().c_str(), X_OK) != 0 || !KXTest::HasProgram("curl"))
-    GTEST_SKIP() << "apache2 or curl is missing";
+  KX_REQUIRE_PROGRAM(Apache::Binary(), "apache2-bin");
+  KX_REQUIRE_PROGRAM("curl", "curl");
   RunningServer s(1);
   ASSERT_GT(s.Port(), 0);
   KXTest::TempDir dir;

@@ -42,7 +42,7 @@ struct MemoryRequest : KXHttpServer::HTTPRequest {
 };
 
 TEST(KXHttpServer, CurlGetsPagesKeepsItsSessionAndPostsForms) {
-  if (!KXTest::HasProgram("curl")) GTEST_SKIP() << "curl is missing";
+  KX_REQUIRE_PROGRAM("curl", "curl");
   RunningServer s;
   ASSERT_GT(s.Port(), 0) << Utf8(s.error);
   KXTest::TempDir dir;
@@ -158,7 +158,7 @@ TEST(KXHttpServer, MalformedRequestsGetNoAnswerAndTheServerGoesOn) {
 }
 
 TEST(KXHttpServer, ASlowClientIsCutOffAndOthersAreServedMeanwhile) {
-  if (!KXTest::HasProgram("curl")) GTEST_SKIP() << "curl is missing";
+  KX_REQUIRE_PROGRAM("curl", "curl");
   RunningServer s(0, nullptr, 1500);
   int slow = Connect(s.Port());
   ASSERT_GE(slow, 0);
@@ -282,7 +282,7 @@ class KXHttpServerAccess : public testing::Test {
 };
 
 TEST_F(KXHttpServerAccess, LoginsAndAccessListsDecideWithCurl) {
-  if (!KXTest::HasProgram("curl")) GTEST_SKIP() << "curl is missing";
+  KX_REQUIRE_PROGRAM("curl", "curl");
   RunningServer s(0, Store());
   std::string jar = dir.File("jar");
 
@@ -544,7 +544,7 @@ long ResidentKb() {
 }
 
 TEST(KXHttpServer, WrkLoadRunHasNoErrorsAndMemoryStaysSteady) {
-  if (!KXTest::HasProgram("wrk")) GTEST_SKIP() << "wrk is missing";
+  KX_REQUIRE_PROGRAM("wrk", "wrk");
   RunningServer s;
   ASSERT_GT(s.Port(), 0);
   auto run = [&](char const* duration) {

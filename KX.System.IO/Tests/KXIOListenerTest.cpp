@@ -55,7 +55,7 @@ TEST(KXIOListenerTest, TheFileStreamTellsEveryListenerOfTheFilesItOpens) {
 TEST(KXIOListenerTest, TheClassTypeIsKXIOListener) {
   Quiet quiet;
   EXPECT_EQ(quiet.GetType().GetName(), u"KXIOListener");
-  EXPECT_EQ(&KXIOListener::GetClassType(), &KXIOListener::GetClassType());
+  EXPECT_EQ(&quiet.GetType(), &KXIOListener::GetClassType());
   EXPECT_TRUE(KXIOListener::GetClassType().Is(KXObject::GetClassType()));
   EXPECT_EQ(quiet.OnRead(u"x", 1), 0);
   EXPECT_EQ(quiet.OnWrite(u"x", 1), 0);

@@ -208,7 +208,8 @@ TEST(KXStreamFile, AtomicWriteReplacesOnlyAtClose) {
   KXTest::TempDir dir;
   std::string path = dir.File("settings.xml");
   KXTest::WriteFile(path, "old");
-  chmod(path.c_str(), 0600);
+  // Not 0600, the mode the temporary file is created with.
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
   {
     KXStreamFile f;
     ASSERT_EQ(f.OpenWriteAtomic(P(path)), 0);
@@ -219,7 +220,7 @@ TEST(KXStreamFile, AtomicWriteReplacesOnlyAtClose) {
   EXPECT_EQ(KXTest::ReadFile(path), "new content");
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);  // the target keeps its mode
+  EXPECT_EQ(st.st_mode & 07777, 0640u);  // the target keeps its mode
   KXTList<KXFilePath> left;
   ASSERT_EQ(P(dir.Path()).GetFiles(left, KXFilePath::Star), 0);
   EXPECT_EQ(left.count, 1);  // no temporary file remains

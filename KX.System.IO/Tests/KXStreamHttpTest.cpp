@@ -73,6 +73,7 @@ class KXStreamHttpTest : public testing::Test {
   void TearDown() override {
     KXStreamHttp::_firstByteTimeoutMs = 30000;
     KXStreamHttp::SetBandwidthLimit(0, 0);
+    KXStreamHttp::_resolve.RemoveAll();
   }
 
   PythonServer python;
@@ -83,11 +84,8 @@ class KXStreamHttpTest : public testing::Test {
 TEST_F(KXStreamHttpTest, AnswersOfRealServers) {
   KXTest::TempDir dir;
   NginxServer nginx;
-  // nginx is an oracle of tools/packages.txt; without it only its rows are left out.
-  bool const withNginx = NginxServer::Installed();
-  if (withNginx) {
-    ASSERT_TRUE(nginx.Start(dir)) << KXTest::ReadFile(dir.File("error.log"));
-  }
+  KX_REQUIRE_PROGRAM(NginxServer::Nginx(), "nginx");
+  ASSERT_TRUE(nginx.Start(dir)) << KXTest::ReadFile(dir.File("error.log"));
 
   struct Case {
     char const* name;
@@ -123,10 +121,8 @@ TEST_F(KXStreamHttpTest, AnswersOfRealServers) {
       {"body stalls", python.Url("/stall-body"), "", "Read.Timeout", "0123456789"},
       {"not http", "ftp://127.0.0.1/x", "", "ParseHttpURL.Protocol", ""},
   };
-  std::string const nginxRoot = nginx.Url("/");
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!withNginx && c.url.compare(0, nginxRoot.size(), nginxRoot) == 0) continue;
     KXStreamHttp::_authentications.RemoveAll();
     if (!c.credentialPrefix.empty())
       KXStreamHttp::SetAuthentication(FromUtf8(c.credentialPrefix), KXString(u"kx"), KXString(u"s3cret"));
@@ -135,7 +131,6 @@ TEST_F(KXStreamHttpTest, AnswersOfRealServers) {
     EXPECT_EQ(f.key, c.key ? c.key : "");
     EXPECT_EQ(f.body, c.body);
   }
-  if (!withNginx) GTEST_SKIP() << "nginx is not installed: its rows were left out";
 }
 
 TEST_F(KXStreamHttpTest, ServerErrorListTravelsWithItsArguments) {
@@ -223,8 +218,17 @@ TEST_F(KXStreamHttpTest, TlsIsVerifiedAgainstTheSystemAndTheConfiguredAuthority)
   KXSettings::GetSettings(KXString(u"HTTP"), KXString(u"Certificates"))
       ->strings.Set(KXString(u"CAFile"), FromUtf8(certificates.ca));
   EXPECT_EQ(Fetch(tls.Url("/ok", "https")).body, "hello");
-  // The name must match the certificate too.
-  EXPECT_EQ(Fetch("https://localhost.localdomain.invalid:" + std::to_string(tls.port) + "/ok").result, 1);
+  // The name must match the certificate too: a name that reaches the same
+  // server on loopback, trusted certificate and all, but that the
+  // certificate does not carry, is refused at the TLS handshake.
+  std::string const port = std::to_string(tls.port), plainPort = std::to_string(python.port);
+  KXStreamHttp::_resolve.Add(FromUtf8("kx-other-name.test:" + port + ":127.0.0.1"));
+  KXStreamHttp::_resolve.Add(FromUtf8("kx-other-name.test:" + plainPort + ":127.0.0.1"));
+  EXPECT_EQ(Fetch("http://kx-other-name.test:" + plainPort + "/ok").body, "hello") << "the name resolves";
+  EXPECT_EQ(Fetch("https://localhost:" + port + "/ok").body, "hello") << "a name the certificate carries";
+  Fetched other = Fetch("https://kx-other-name.test:" + port + "/ok");
+  EXPECT_EQ(other.key, "Query.CFReadStreamCopyProperty");
+  EXPECT_EQ(other.body, "");
   KXSettings::GetSettings(KXString(u"HTTP"), KXString(u"Certificates"))->strings.Remove(KXString(u"CAFile"));
 }
 

@@ -8,16 +8,19 @@
 
 #include "KXStreamBufferConst.h"
 #include "KXStreamReader.h"
+#include "KXTestErrors.h"
 #include "KXTestStreams.h"
+#include "KXTestText.h"
 
 using namespace KXTestStreams;
 
 namespace {
 
 // Every line ReadLine(KXString&) gives until it fails, then the failure key.
-std::vector<std::string> Lines(std::string const& bytes, unsigned step = 0, KXCP cp = KXCP_UTF8) {
+std::vector<std::string> Lines(std::string const& bytes, unsigned step = 0, KXCP cp = KXCP_UTF8,
+                               KXUTF8Mode mode = KXUTF8Strict) {
   Trickle source(bytes, step);
-  KXStreamReader reader(cp);
+  KXStreamReader reader(cp, mode);
   reader.SetStream(&source);
   std::vector<std::string> lines;
   KXString line;
@@ -80,8 +83,23 @@ TEST(KXStreamReader, StringLinesHaveNoLengthLimit) {
 TEST(KXStreamReader, LinesAreDecodedThroughTheCodePage) {
   EXPECT_EQ(Lines("caf\xc3\xa9\n\xe2\x82\xac"), (L{"caf\xc3\xa9", "\xe2\x82\xac", "!ReadLine.EndOfFile"}));
   EXPECT_EQ(Lines("caf\xe9\n\x80", 0, KXCP_CP1252), (L{"caf\xc3\xa9", "\xe2\x82\xac", "!ReadLine.EndOfFile"}));
-  // A line that is not UTF-8 fails instead of coming back empty.
-  EXPECT_EQ(Lines("ok\nbad\xc3\nnext"), (L{"ok", "!KXStringUTF8_UTF16.BadEncoding"}));
+  // A line that is not UTF-8 fails instead of coming back empty or guessed
+  // at: cut short, overlong ("C0 AF" is not "/"), a surrogate.
+  for (char const* bad : {"bad\xc3", "\xc3" "A", "/..\xc0\xaf", "\xed\xa0\x80"})
+    EXPECT_EQ(Lines(std::string("ok\n") + bad + "\nnext"), (L{"ok", "!KXStringUTF8_UTF16.BadEncoding"})) << bad;
+  KXString text(u"unchanged");
+  std::string const overlong = "a\xe0\x80\xaf";
+  KXStreamBufferConst whole(overlong.data(), static_cast<unsigned>(overlong.size()));
+  EXPECT_FAILS_WITH(KXStreamReader::ReadAsText(whole, text, KXCP_UTF8), "KXStringUTF8_UTF16.BadEncoding");
+  EXPECT_EQ(text, u"unchanged");
+
+  // A lenient reader puts one U+FFFD per maximal ill-formed subpart.
+  std::string const bad = "\xef\xbf\xbd";
+  EXPECT_EQ(Lines("ok\n/..\xc0\xaf\n\xc3" "A\xe2\x82z", 0, KXCP_UTF8, KXUTF8Lenient),
+            (L{"ok", "/.." + bad + bad, bad + "A" + bad + "z", "!ReadLine.EndOfFile"}));
+  KXStreamBufferConst again(overlong.data(), static_cast<unsigned>(overlong.size()));
+  ASSERT_EQ(KXStreamReader::ReadAsText(again, text, KXCP_UTF8, KXUTF8Lenient), 0);
+  EXPECT_EQ(text, u"a\xFFFD\xFFFD\xFFFD");
 }
 
 TEST(KXStreamReader, ReadsBufferAndPeekDoesNotConsume) {

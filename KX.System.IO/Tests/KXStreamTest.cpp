@@ -334,7 +334,7 @@ TEST(KXStream, Base64DecodingSkipsWhitespaceAndRefusesOtherCharacters) {
 }
 
 TEST(KXStream, Base64AgreesWithCoreutils) {
-  if (!KXTest::HasProgram("base64")) GTEST_SKIP() << "coreutils base64 is missing";
+  KX_REQUIRE_PROGRAM("base64", "coreutils");
   for (size_t n : {0, 1, 2, 3, 56, 57, 58, 1000, 4096 * 3 + 1, 100000}) {
     SCOPED_TRACE(n);
     std::string const data = RandomBytes(n, static_cast<uint32_t>(n) + 11);

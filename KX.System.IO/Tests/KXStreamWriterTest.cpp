@@ -3,13 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
 
 #include "KXStreamWriter.h"
+#include "KXTestKit.h"
 #include "KXTestStreams.h"
 
 using namespace KXTestStreams;
@@ -44,10 +45,13 @@ TEST(KXStreamWriter, NumbersTakeTheirFixedForms) {
       {[](KXStreamWriter& w) { return w.Write(-2147483647 - 1); }, "-2147483648"},
       {[](KXStreamWriter& w) { return w.Write(4294967295u); }, "4294967295"},
   };
-  // A locale with a decimal comma, when the machine has one, changes nothing.
-  char const* locale = std::setlocale(LC_ALL, "fr_FR.UTF-8");
+  // A locale with a decimal comma changes nothing.
+  KXTest::ScopedLocale french("fr_FR.UTF-8");
+  KX_REQUIRE_LOCALE(french);
+  char text[8];
+  std::snprintf(text, sizeof text, "%g", 1.5);
+  ASSERT_STREQ(text, "1,5") << "the locale is in force";
   for (Case const& c : cases) EXPECT_EQ(Written(c.write), c.text);
-  if (locale) std::setlocale(LC_ALL, "C");
 }
 
 TEST(KXStreamWriter, StringsAreEncodedInTheCodePage) {

@@ -502,6 +502,17 @@ TEST(KXXmlParserSimpleSAX, ReferencesAreReplacedOnce) {
   EXPECT_EQ(dom.text, u"&#65; AB\xFFFD\xFFFD&bogus; &#6x5;");
 }
 
+TEST(KXXmlParserSimpleSAX, IllFormedUtf8BecomesOneReplacementPerMaximalSubpart) {
+  // An overlong "/" is never a "/", a cut-short sequence does not swallow
+  // the "A" after it, a surrogate is no character; libxml2 refuses them all.
+  std::string const xml = "<a v='/..\xC0\xAF'>\xC3" "A\xE2\x82z\xED\xA0\x80</a>";
+  KXXmlDom dom;
+  ASSERT_EQ(ParseWith(true, xml, dom), 0);
+  EXPECT_EQ(dom.GetAttribute(u"v"), u"/..\xFFFD\xFFFD");
+  EXPECT_EQ(dom.text, u"\xFFFD" u"A\xFFFDz\xFFFD\xFFFD\xFFFD");
+  EXPECT_EQ(ParseWith(false, xml, dom), 1);
+}
+
 // The error list travels as XML: written by the writer, accepted by
 // xmllint, read back into the same list.
 TEST(KXXmlParser, ErrorListRoundTripsThroughXml) {

@@ -72,6 +72,11 @@ TEST(KXXmlStreamWriter, Escaping) {
     dom.attributes.Set(u"v", c.text);
     EXPECT_EQ(Written(dom, 0, 0), std::string("<e v='") + c.asAttribute + "'>" + c.asText + "</e>");
   }
+  // Names are escaped too, in the start and the end tag: a name from a
+  // program's data never ends a tag or starts another.
+  KXXmlDom named = Element(u"a&b<c>");
+  named.attributes.Set(u"x'y\"z", u"1");
+  EXPECT_EQ(Written(named, 0, 0), "<a&amp;b&lt;c&gt; x&apos;y&quot;z='1'></a&amp;b&lt;c&gt;>");
 }
 
 TEST(KXXmlStreamWriter, ByteTextsAreCheckedAndControlsCanBeDropped) {
@@ -82,11 +87,13 @@ TEST(KXXmlStreamWriter, ByteTextsAreCheckedAndControlsCanBeDropped) {
     writer << "|";
     writer.Encode("a\x01\t", 0);
     writer << "|";
-    // Malformed UTF-8, and a pair written as two 3-byte sequences.
-    writer.Encode("\xC3\x28\xFF\xED\xA0\xBD\xED\xB8\x80\xED\xA0\x80z", 0);
+    // Ill-formed UTF-8 (a pair written as two 3-byte sequences among it):
+    // one U+FFFD per maximal subpart, as every lenient reader puts it.
+    writer.Encode("\xC3\x28\xFF\xED\xA0\xBD\xED\xB8\x80\xE2\x82z\xC0\xAF", 0);
     ASSERT_EQ(writer.Flush(), 0);
   }
-  EXPECT_EQ(Bytes(out), "a&lt;b|a\xEF\xBF\xBD\t|\xEF\xBF\xBD(\xEF\xBF\xBD\xF0\x9F\x98\x80\xEF\xBF\xBDz");
+  std::string const bad = "\xEF\xBF\xBD";
+  EXPECT_EQ(Bytes(out), "a&lt;b|a" + bad + "\t|" + bad + "(" + bad + bad + bad + bad + bad + bad + bad + bad + "z" + bad + bad);
 }
 
 TEST(KXXmlStreamWriter, LongTextIsWrittenWhole) {
@@ -210,7 +217,7 @@ void ExpectReadBack(KXXmlDom const& written, KXXmlDom const& read, bool indented
 }
 
 TEST(KXXmlStreamWriter, RandomTreesPassXmllintAndReadBack) {
-  ASSERT_TRUE(KXTest::HasProgram("xmllint"));
+  KX_REQUIRE_PROGRAM("xmllint", "libxml2-utils");
   // Every document goes to a file of its own, and one xmllint run checks
   // them all (a run per document would take most of the test's time).
   KXTest::TempDir dir;

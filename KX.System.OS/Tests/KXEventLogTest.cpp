@@ -114,7 +114,7 @@ TEST(KXEventLogTest, EntriesGoToTheDriverOnlyOnceItIsSet) {
 }
 
 TEST(KXEventLogTest, TheRingIsWellFormedXmlWhateverTheTexts) {
-  if (!KXTest::HasProgram("xmllint")) GTEST_SKIP() << "xmllint is missing";
+  KX_REQUIRE_PROGRAM("xmllint", "libxml2-utils");
   KXEventLog(u"a<b>&\"c'", u"text <with> & \"quotes\" 'é' \x01") << KXString(u"arg]&<") << KXString(u"\r\n\t");
   KXError::SetNonSystemError("KX.System.OS/Tests/KXEventLogTest", __LINE__, "Xml.<Odd>&");
   KXError::Display();

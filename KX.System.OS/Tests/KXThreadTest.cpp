@@ -166,7 +166,7 @@ TEST_F(ThreadTest, ProcessorCountHonoursMonoThreadAndTheAffinityMask) {
   unsetenv("MonoThread");
   EXPECT_EQ(KXThread::GetProcessorCount(), count);
 
-  if (!KXTest::HasProgram("taskset")) GTEST_SKIP() << "taskset is missing";
+  KX_REQUIRE_PROGRAM("taskset", "util-linux");
   KXTest::RunResult pinned = KXTest::Run({"taskset", "-c", "0", KXTest::ProbePath(), "processor-count"});
   ASSERT_EQ(pinned.status, 0) << pinned.err;
   EXPECT_EQ(pinned.out, "1\n");

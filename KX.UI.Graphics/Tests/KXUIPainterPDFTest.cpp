@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
 
 #include "KXStreamBufferMemory.h"
+#include "KXTestKit.h"
 #include "KXTestText.h"
 #include "KXUIFontMetrics.h"
 #include "KXUIPainterPDF.h"
@@ -33,7 +33,8 @@ struct Page {
 
 TEST(KXUIPainterPDFTest, PathsAndColoursInPageCoordinates) {
   // Numbers are written alike under a locale with a decimal comma.
-  char const* locale = std::setlocale(LC_ALL, "fr_FR.UTF-8");
+  KXTest::ScopedLocale french("fr_FR.UTF-8");
+  KX_REQUIRE_LOCALE(french);
   Page page;
   page.painter.SetColor(KXUIColor(0xFFFF0000u));
   EXPECT_EQ(page.Take(), "1.000000 0 0 rg\r\n1.000000 0 0 RG\r\n");
@@ -61,7 +62,6 @@ TEST(KXUIPainterPDFTest, PathsAndColoursInPageCoordinates) {
   KXUIPainterPDF fine(buffer, 144, KXVector2(200 * 25.4f / 72, 100 * 25.4f / 72));
   fine.FillRect(KXRect(10, 20, 30, 40));
   EXPECT_EQ(Bytes(buffer).substr(0, 22), "5.000000 90.000000 m\r\n");
-  if (locale) std::setlocale(LC_ALL, "C");
 }
 
 // Clips are saved graphics states: a new clip closes the open one first, and

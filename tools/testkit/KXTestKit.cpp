@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -162,6 +163,7 @@ int KillProbeRuns(int runs, std::string const& inputPath,
 }
 
 bool HasProgram(std::string const& name) {
+  if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0;
   char const* path = getenv("PATH");
   std::stringstream ss(path ? path : "/usr/bin:/bin");
   std::string dir;
@@ -169,6 +171,10 @@ bool HasProgram(std::string const& name) {
     if (access((dir + "/" + name).c_str(), X_OK) == 0) return true;
   return false;
 }
+
+ScopedLocale::ScopedLocale(char const* name) : _name(name), _ok(setlocale(LC_ALL, name) != nullptr) {}
+
+ScopedLocale::~ScopedLocale() { setlocale(LC_ALL, "C"); }
 
 TempDir::TempDir() {
   char const* base = getenv("TMPDIR");

@@ -35,7 +35,8 @@ bool KillProbeAfter(std::vector<std::string> const& args, std::string const& inp
 /// arguments; check(n) looks at what run n left. Returns how many were killed.
 int KillProbeRuns(int runs, std::string const& inputPath,
                   std::function<std::vector<std::string>(int)> const& prepare, std::function<void(int)> const& check);
-/// Whether a program can be found in PATH.
+/// Whether a program can be found in PATH (or, for a name with a "/", at
+/// that path).
 bool HasProgram(std::string const& name);
 /// Fails the calling test (and returns from it) when a program the test
 /// needs is missing, naming the Debian package that provides it. Tests never
@@ -43,6 +44,30 @@ bool HasProgram(std::string const& name);
 #define KX_REQUIRE_PROGRAM(program, package)                                              \
   ASSERT_TRUE(KXTest::HasProgram(program)) << (program) << " is missing: install the Debian " \
                                             << "package " << (package) << " (tools/packages.txt)"
+
+/// Switches the process's locale (LC_ALL) to a locale by name, such as
+/// "fr_FR.UTF-8", for the life of the object, and back to "C" at its end.
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(char const* name);
+  ~ScopedLocale();
+  ScopedLocale(ScopedLocale const&) = delete;
+  ScopedLocale& operator=(ScopedLocale const&) = delete;
+  /// Whether the locale exists here and is in force.
+  bool Ok() const { return _ok; }
+  std::string const& Name() const { return _name; }
+
+ private:
+  std::string _name;
+  bool _ok;
+};
+
+/// Fails the calling test (and returns from it) when the locale of a
+/// ScopedLocale is not generated on this machine: tools/install-deps
+/// generates every locale the tests use.
+#define KX_REQUIRE_LOCALE(scoped)                                                         \
+  ASSERT_TRUE((scoped).Ok()) << "the locale " << (scoped).Name() << " is not generated: " \
+                             << "tools/install-deps generates it (Debian package locales)"
 
 /// A fresh private folder, deleted with everything in it at the end.
 class TempDir {

@@ -146,6 +146,7 @@ struct KXPlatHttpExchange::State {
   CURLM* multi = nullptr;
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
+  curl_slist* resolve = nullptr;
   Share* share = nullptr;
   std::string caBundle;
   char errorText[CURL_ERROR_SIZE] = {};
@@ -222,6 +223,7 @@ KXPlatHttpExchange::~KXPlatHttpExchange() {
   if (_s->easy) curl_easy_cleanup(_s->easy);
   if (_s->multi) curl_multi_cleanup(_s->multi);
   if (_s->headers) curl_slist_free_all(_s->headers);
+  if (_s->resolve) curl_slist_free_all(_s->resolve);
   if (_s->share) _s->share->Release();
   delete _s;
 }
@@ -262,6 +264,8 @@ int KXPlatHttpExchange::Open(const KXPlatHttpRequest& request, KXPlatHttpRespons
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &s);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &State::OnHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &s);
+  for (std::string const& entry : request.resolve) s.resolve = curl_slist_append(s.resolve, entry.c_str());
+  if (s.resolve) curl_easy_setopt(e, CURLOPT_RESOLVE, s.resolve);
 
   if (!request.extraCaFile.empty()) {
     // The system's bundle and the extra certificates, trusted together.

@@ -1,0 +1,3 @@
+#include "KXSelectionFilter.h"
+
+KX_DEFINE_TYPE(KXSelectionFilter, KXObject)

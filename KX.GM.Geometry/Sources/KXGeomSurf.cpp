@@ -1,0 +1,216 @@
+#include "KXGeomSurf.h"
+
+#include <cmath>
+
+#include "KXGeomLine2D.h"
+#include "KXGeomPlane.h"
+
+KX_DEFINE_TYPE(KXGeomSurf, KXGeomItem)
+
+namespace {
+
+bool IsPlaneFamily(int code) { return code == KXGeomItem::Plane || code == KXGeomItem::BSplineSurf_Rectangle; }
+
+}  // namespace
+
+KXGeomSurf::KXGeomSurf() { InitItem(-1, Surface, 0); }
+
+void KXGeomSurf::Get3DPosition(double u, double v, KXDPoint3& out) const {
+  switch (GetGeomType()) {
+    case Plane:
+      return _As<KXGeomPlane>().Get3DPosition(u, v, out);
+    default:
+      out = KXDPoint3();
+      return;
+  }
+}
+
+void KXGeomSurf::GetDerivative(double u, double v, KXDPoint3& point, KXDVector3& normal, KXDVector3* extra) const {
+  switch (GetGeomType()) {
+    case Plane:
+      return _As<KXGeomPlane>().GetDerivative(u, v, point, normal, extra);
+    default:
+      point = KXDPoint3();
+      normal = KXDVector3();
+      if (extra) *extra = KXDVector3();
+      return;
+  }
+}
+
+KXDPoint2 KXGeomSurf::ProjectOn(KXDPoint3 const& p, int) const {
+  switch (GetGeomType()) {
+    case Plane:
+      return _As<KXGeomPlane>().ProjectOn(p);
+    default:
+      return {-999, -999};
+  }
+}
+
+void KXGeomSurf::ProjectOn(KXDPoint3 const& p, KXDVector3 const& w, KXDPoint2& uv, KXDVector2& w2, int) const {
+  switch (GetGeomType()) {
+    case Plane: {
+      KXGeomPlane const& plane = _As<KXGeomPlane>();
+      uv = plane.ProjectOn(p);
+      w2 = plane.ProjectOn(w);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void KXGeomSurf::ConvertVector2D(KXDPoint2 const&, KXDVector2 const& w, KXDVector3& out) const {
+  switch (GetGeomType()) {
+    case Plane:
+      return _As<KXGeomPlane>().ConvertVector2D(w, out);
+    default:
+      out = KXDVector3(w.x, w.y, 0);
+      return;
+  }
+}
+
+int KXGeomSurf::IntersectLine(KXDPoint3 const& p, KXDVector3 const& w, KXTList<KXDPoint2>& uvs, KXTList<double>& ts,
+                              int) const {
+  switch (GetGeomType()) {
+    case Plane: {
+      KXDPoint2 uv;
+      double t = 0;
+      int const found = _As<KXGeomPlane>().IntersectLine(p, w, uv, t);
+      if (found) {
+        uvs.Add(uv);
+        ts.Add(t);
+      }
+      return found;
+    }
+    default:
+      return 0;
+  }
+}
+
+void KXGeomSurf::GetLimits(double& uMin, double& uMax, double& vMin, double& vMax) const {
+  switch (GetGeomType()) {
+    case Plane:
+      uMin = vMin = -1e9;
+      uMax = vMax = 1e9;
+      return;
+    default:
+      return;
+  }
+}
+
+void KXGeomSurf::Get3DBox(KXDPoint2 const& uv1, KXDPoint2 const& uv2, KXDBox& box) const {
+  switch (GetGeomType()) {
+    case Plane:
+      return _As<KXGeomPlane>().Get3DBox(uv1, uv2, box);
+    default:
+      box = KXDBox();
+      return;
+  }
+}
+
+void KXGeomSurf::ClearSurf(int reset) {
+  switch (GetGeomType()) {
+    case Plane:
+      return _As<KXGeomPlane>().ClearPlane(reset);
+    default:
+      if (reset) InitItem(-999, Undefined, 0);
+      return;
+  }
+}
+
+bool KXGeomSurf::IsPlane() const { return IsPlaneFamily(GetGeomType()); }
+
+int KXGeomSurf::IsClosed(int& closedU, int& closedV) const {
+  closedU = closedV = 0;
+  switch (GetGeomType()) {
+    case BSplineSurf_Sphere:
+    case BSplineSurf_Torus:
+      closedU = closedV = 1;
+      break;
+    case BSplineSurf_Cylinder:
+    case BSplineSurf_Cone:
+      closedU = 1;
+      break;
+    case BSplineSurf_Revol:
+      closedV = 1;
+      break;
+    default:
+      break;
+  }
+  return closedU || closedV;
+}
+
+bool KXGeomSurf::IsOn(KXDPoint3 const& p) const { return GetGeomType() == Plane && _As<KXGeomPlane>().IsOn(p); }
+
+double KXGeomSurf::Distance(KXDPoint3 const& p) const {
+  if (GetGeomType() == Plane) return _As<KXGeomPlane>().Distance(p);
+  KXDPoint2 const uv = ProjectOn(p, 0);
+  KXDPoint3 foot;
+  Get3DPosition(uv.x, uv.y, foot);
+  return (p - foot).GetLength();
+}
+
+int KXGeomSurf::IntersectRay(KXDPoint3 const& p, KXDVector3 const& w, KXTList<KXDPoint2>& uvs,
+                             KXTList<double>& ts) const {
+  double const d = Distance(p);
+  if (d < 0.1) {
+    // The ray starts on the surface.
+    uvs.Add(ProjectOn(p, 1));
+    ts.Add(d);
+    return 1;
+  }
+  KXInteger const first = ts.count;
+  int const found = IntersectLine(p, w, uvs, ts, 0);
+  if (found) {
+    // Only this call's crossings behind the start are dropped; what the lists
+    // held before stays.
+    for (KXInteger i = ts.count - 1; i >= first; --i) {
+      if (ts[i] >= -0.1) continue;
+      ts.Remove(i);
+      uvs.Remove(i);
+    }
+  }
+  return found;
+}
+
+int KXGeomSurf::IsLine3D(R<KXGeomLine2D> const& line) const {
+  KXGeomLine2D const* l = line.Get();
+  if (!l || l->GetGeomType() != Line2D) return 0;
+  return IsPlaneFamily(GetGeomType()) ? 1 : 0;
+}
+
+int KXGeomSurf::_GetPlaneFrame(KXDPoint3& origin, KXDVector3& normal) const {
+  if (GetGeomType() != Plane) return 0;
+  _As<KXGeomPlane>().GetInfo(origin, normal);
+  return 1;
+}
+
+int KXGeomSurf::IsEqual(R<KXGeomSurf> const& other) const {
+  KXGeomSurf const* o = other.Get();
+  if (!o) return 0;
+  bool const thisPlane = IsPlaneFamily(GetGeomType()), otherPlane = IsPlaneFamily(o->GetGeomType());
+  if (thisPlane != otherPlane) return 0;
+  if (!thisPlane) return 0;
+
+  KXDPoint3 origin, otherOrigin;
+  KXDVector3 normal, otherNormal;
+  if (!_GetPlaneFrame(origin, normal) || !o->_GetPlaneFrame(otherOrigin, otherNormal)) return 0;
+  if (normal.Cross(otherNormal).GetSquareLength() >= 1e-5) return 0;
+  KXDVector3 const between = otherOrigin - origin;
+  // Parallel planes are the same only when they lie within 0.1 of each other,
+  // however far apart their origins are.
+  if (!(std::fabs(normal.Dot(between)) < 0.1)) return 0;
+  if (between.GetSquareLength() >= 1e-5) {
+    KXDVector3 const unit = between / between.GetLength();
+    double const off = std::fabs(unit.Dot(normal));
+    if (off >= 0.001) return 0;
+    if (off >= 1e-5 || std::fabs(unit.Dot(otherNormal)) >= 1e-5) {
+      for (double c : {0.0, 100000.0, -100000.0}) {
+        KXDPoint3 p;
+        Get3DPosition(c, c, p);
+        if (!o->IsOn(p)) return 0;
+      }
+    }
+  }
+  return normal.Dot(otherNormal) > 1e-5 ? 1 : -1;
+}
