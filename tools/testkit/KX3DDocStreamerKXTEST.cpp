@@ -1,6 +1,7 @@
 #include "KX3DDocStreamerKXTEST.h"
 
 #include <charconv>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -123,7 +124,9 @@ int KX3DDocStreamerKXTEST::Save(R<KX3DDoc> const& doc, KXStream& stream) {
       KX3DQueries::ComputeBox(child.object, KXTransform3(), box);
       KXFloat const f[6] = {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
       text += u"box";
-      for (KXFloat v : f) text += KXString(u" ") + KXString::FormatShortest(v);
+      // Meshes store their positions quantised: the numbers come back to
+      // four decimals.
+      for (KXFloat v : f) text += KXString(u" ") + KXString::FormatShortest(std::round(v * 1e4f) / 1e4f + 0.0f);
       text += u"\n";
     }
   }

@@ -7,7 +7,8 @@
 //   loader URL              a group loader of that URL
 // both added to the scene's root group in file order. Any other line fails
 // the load with "Load.BadLine" (the line number). Save writes the same
-// lines back.
+// lines back, the box numbers to four decimals (meshes store positions
+// quantised).
 
 #include <functional>
 
