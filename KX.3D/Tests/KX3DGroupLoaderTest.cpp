@@ -204,6 +204,10 @@ TEST_F(KX3DGroupLoaderTest, BackgroundLoadingShowsABoxUntilTheContentComes) {
   KXEventSource::SendEvents();
   EXPECT_EQ(loaded.seen, std::vector<KXObject*>{&loader});
   EXPECT_EQ(loader.Fill(), 0);  // loads once per URL
+  // Its document open, a new loader of the URL shows it at once.
+  KX3DGroupLoader again(url);
+  EXPECT_EQ(again.GetState(), KX3DGroupLoader::Loaded);
+  EXPECT_EQ(again.GetDoc().Get(), loader.GetDoc().Get());
   KX3DEvents::_GetEventSources().Get(KX3DEvents::Kind(&KX3DEvents::LoadedGroup))->RemoveCallback(id);
 }
 
