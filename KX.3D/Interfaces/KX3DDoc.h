@@ -72,8 +72,8 @@ class KX3DDoc : public KXEventSource {
   /// "Open.Recursive" (key: this thread is opening it already), "Open.TooDeep"
   /// (key), or what the stream layer or the streamer recorded.
   [[nodiscard]] static int OpenDocument(KXString const& uri, R<KX3DDoc>& document, R<KXStreamCallback> const& progress);
-  /// The open document registered under the canonical form of uri, or null.
-  /// Adds no link.
+  /// The open document registered under the key of uri (its canonical base,
+  /// followed by its parameters), or null. Adds no link.
   static R<KX3DDoc> GetDocument(KXString const& uri);
 
   /// "KX3DDoc::Modified": the modified flag changed (sent).
@@ -99,8 +99,8 @@ class KX3DDoc : public KXEventSource {
   static KXEvent GetActivatedEvent() { return Activated; }
 
   KXString const& GetURI() const { return _uri; }
-  /// Registers the document under the canonical form of uri (the text as
-  /// given when it has none), dropping its former entry.
+  /// Registers the document under the key of uri (the text as given when
+  /// its base has no canonical form), dropping its former entry.
   void SetURI(KXString const& uri);
   KXString const& GetDisplayName() const { return _displayName; }
   void SetDisplayName(KXString const& name) { _displayName = name; }

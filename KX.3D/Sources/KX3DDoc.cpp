@@ -61,11 +61,34 @@ KXString UpperExtension(KXString const& address) {
   return extension;
 }
 
-/// The canonical form of name, or name itself when it has none.
-KXString CanonicalOrSame(KXString const& name) {
-  KXString canonical = name;
-  if (KXStreamAccess::GetCanonicalName(canonical)) return name;
-  return canonical;
+/// Splits an address at its first "?" into the document's base and its
+/// parameters (empty when there is none).
+void SplitAddress(KXString const& uri, KXString& base, KXString& parameters) {
+  KXInteger const question = uri.Find(u'?');
+  base = question < 0 ? uri : uri.SubKXString(0, question);
+  parameters = question < 0 ? KXString() : uri.SubKXString(question + 1);
+}
+
+/// The key of a document: the canonical base, followed by "?" and the
+/// parameters when there are any. 0, or 1 when the base has no canonical
+/// form (key then undefined).
+int DocumentKey(KXString const& uri, KXString& base, KXString& key) {
+  KXString parameters;
+  SplitAddress(uri, base, parameters);
+  if (KXStreamAccess::GetCanonicalName(base)) return 1;
+  key = base;
+  if (!parameters.IsEmpty()) {
+    key += u'?';
+    key += parameters;
+  }
+  return 0;
+}
+
+/// The key of a document, or the address itself when its base has no
+/// canonical form.
+KXString KeyOrSame(KXString const& uri) {
+  KXString base, key;
+  return DocumentKey(uri, base, key) ? uri : key;
 }
 
 /// Marks a key as being opened, on the process-wide set and on the calling
@@ -130,15 +153,8 @@ KXTDictionary<KXString, R<KX3DDoc>>& KX3DDoc::_GetDocuments() {
 }
 
 int KX3DDoc::OpenDocument(KXString const& uri, R<KX3DDoc>& document, R<KXStreamCallback> const& progress) {
-  KXInteger const question = uri.Find(u'?');
-  KXString base = question < 0 ? uri : uri.SubKXString(0, question);
-  KXString const parameters = question < 0 ? KXString() : uri.SubKXString(question + 1);
-  if (KXStreamAccess::GetCanonicalName(base)) return 1;
-  KXString key = base;
-  if (!parameters.IsEmpty()) {
-    key += u'?';
-    key += parameters;
-  }
+  KXString base, key;
+  if (DocumentKey(uri, base, key)) return 1;
 
   if (IsOpenedByThisThread(key)) {
     // Waiting would wait for this very thread: a document that holds a
@@ -174,12 +190,12 @@ int KX3DDoc::OpenDocument(KXString const& uri, R<KX3DDoc>& document, R<KXStreamC
 
 R<KX3DDoc> KX3DDoc::GetDocument(KXString const& uri) {
   int found;
-  R<KX3DDoc> const* open = _GetDocuments().Get(CanonicalOrSame(uri), found);
+  R<KX3DDoc> const* open = _GetDocuments().Get(KeyOrSame(uri), found);
   return found ? *open : R<KX3DDoc>();
 }
 
 void KX3DDoc::SetURI(KXString const& uri) {
-  KXString const canonical = CanonicalOrSame(uri);
+  KXString const canonical = KeyOrSame(uri);
   if (canonical == _uri) return;
   if (!_uri.IsEmpty()) {
     int found;

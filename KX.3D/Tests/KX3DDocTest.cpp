@@ -73,6 +73,8 @@ TEST_F(KX3DDocTest, OneKeyIsReadOnceAndLinkedPerOpen) {
   EXPECT_EQ(bare.Get(), first.Get());
   EXPECT_EQ(KXTest::GetTestStreamerHooks().loads, 3);
   EXPECT_TRUE(Utf8(x1->GetURI()).ends_with("a.kxtest?x=1"));
+  // Found by the address it was opened with, parameters and all.
+  EXPECT_EQ(KX3DDoc::GetDocument(FromUtf8(a + "?x=1")).Get(), x1.Get());
 
   R<KX3DDoc> const watch = first;
   for (R<KX3DDoc> const& d : {first, second, bare, x1, x2}) d->UnlinkDoc();
