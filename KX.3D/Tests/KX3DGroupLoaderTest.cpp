@@ -305,6 +305,10 @@ TEST_F(KX3DGroupLoaderTest, SetURLAndTheXmlElement) {
   EXPECT_EQ(element.GetAttribute(u"max._x").ToFloat(), 3.14159274f);
   EXPECT_EQ(element.GetAttribute(u"min._z").ToFloat(), 1e-7f);
   EXPECT_EQ(loader.XMLStreaming(), 1);
+  // The native format makes loaders by class name.
+  KXObjectDeleteHandler<KX3DGroup> made(KX3DGroupFactory(u"KX3DGroupLoader"));
+  ASSERT_TRUE(made.Get());
+  EXPECT_TRUE(made->GetType().Is(KX3DGroupLoader::GetClassType()));
 
   // A model from the repository or the web may name only repository,
   // relative and resource addresses; a local one may name files.
