@@ -16,15 +16,12 @@
 #include "KX3DPolyline.h"
 #include "KX3DQueries.h"
 #include "KXEventLog.h"
+#include "KXTestGeometry.h"
 #include "KXXmlDom.h"
 
 namespace {
 
-void ExpectNear(KXPoint3 const& a, KXPoint3 const& b, float tolerance = 1e-4f) {
-  EXPECT_NEAR(a.x, b.x, tolerance);
-  EXPECT_NEAR(a.y, b.y, tolerance);
-  EXPECT_NEAR(a.z, b.z, tolerance);
-}
+using KXTest::ExpectNear;
 
 // A geometry of separate triangles, given as corner triples.
 void SetTriangles(KX3DGeometry& g, std::vector<KXPoint3> const& corners) {
@@ -183,8 +180,8 @@ TEST(KX3DQueriesWalkTest, BoxesRectanglesAndTheirEarlyOuts) {
   EXPECT_TRUE(box.IsEmpty()) << "the root's sphere was never computed";
   root.ComputeBS();
   ASSERT_EQ(KX3DQueries::ComputeBox(R<KX3DObject>(&root), KXTransform3(), box), 0);
-  ExpectNear(box.min, KXPoint3(1, 1, 1));
-  ExpectNear(box.max, KXPoint3(5, 3, 2));
+  ExpectNear(box.min, KXPoint3(1, 1, 1), 1e-4);
+  ExpectNear(box.max, KXPoint3(5, 3, 2), 1e-4);
   // A box that already holds the sphere: the geometry is not expanded (its
   // sphere is made small here, its vertices lie far outside it).
   g.sphere = KXSphere(0.1f, KXPoint3(0, 0, 0));
@@ -221,9 +218,9 @@ TEST(KX3DQueriesWalkTest, BoxesRectanglesAndTheirEarlyOuts) {
   EXPECT_EQ(mesh.triangleCount, 1);
   ASSERT_EQ(mesh.indices.count, 3);
   EXPECT_EQ(mesh.indices[0], 3);
-  ExpectNear(mesh.vertices[3].position, KXPoint3(11, 1, 1));
-  ExpectNear(clipped.min, KXPoint3(11, 1, 1));
-  ExpectNear(clipped.max, KXPoint3(12, 2, 1));
+  ExpectNear(mesh.vertices[3].position, KXPoint3(11, 1, 1), 1e-4);
+  ExpectNear(clipped.min, KXPoint3(11, 1, 1), 1e-4);
+  ExpectNear(clipped.max, KXPoint3(12, 2, 1), 1e-4);
 }
 
 TEST(KX3DQueriesWalkTest, SurfaceAndWeightCentre) {

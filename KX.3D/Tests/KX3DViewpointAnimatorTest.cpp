@@ -9,20 +9,13 @@
 
 #include "KX3DCurve.h"
 #include "KX3DViewpointAnimator.h"
+#include "KXTestGeometry.h"
 
 namespace {
 
 constexpr float kPi = 3.14159265f;
 
-void ExpectNear(KXVector3 const& a, KXVector3 const& b, float tolerance = 1e-5f) {
-  EXPECT_NEAR(a.x, b.x, tolerance);
-  EXPECT_NEAR(a.y, b.y, tolerance);
-  EXPECT_NEAR(a.z, b.z, tolerance);
-}
-
-void ExpectNear(KXPoint3 const& a, KXPoint3 const& b, float tolerance = 1e-5f) {
-  ExpectNear(a - KXPoint3::Origin, b - KXPoint3::Origin, tolerance);
-}
+using KXTest::ExpectNear;
 
 KX3DViewpoint At(KXPoint3 const& eye, KXVector3 const& sight) {
   KX3DViewpoint v;

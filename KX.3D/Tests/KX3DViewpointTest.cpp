@@ -12,6 +12,7 @@
 #include "KXNavigationPad.h"
 #include "KXStreamBufferMemory.h"
 #include "KXTestErrors.h"
+#include "KXTestGeometry.h"
 #include "KXTestKit.h"
 #include "KXTestText.h"
 #include "KXXmlDom.h"
@@ -21,15 +22,7 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-void ExpectNear(KXPoint3 const& a, KXPoint3 const& b, float tolerance = 1e-5f) {
-  EXPECT_NEAR(a.x, b.x, tolerance);
-  EXPECT_NEAR(a.y, b.y, tolerance);
-  EXPECT_NEAR(a.z, b.z, tolerance);
-}
-
-void ExpectNear(KXVector3 const& a, KXVector3 const& b, float tolerance = 1e-5f) {
-  ExpectNear(KXPoint3(a.x, a.y, a.z), KXPoint3(b.x, b.y, b.z), tolerance);
-}
+using KXTest::ExpectNear;
 
 std::string Hex(KXStreamBufferMemory& bytes) {
   std::string out;

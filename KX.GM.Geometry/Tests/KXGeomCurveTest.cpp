@@ -11,16 +11,13 @@
 #include "KXGeomLine2D.h"
 #include "KXGeomPlane.h"
 #include "KXTestErrors.h"
+#include "KXTestGeometry.h"
 
 namespace {
 
 R<KXGeomSurf> Surf(KXGeomSurf& s) { return R<KXGeomSurf>(&s); }
 
-void ExpectNear(KXDPoint3 const& a, KXDPoint3 const& b) {
-  EXPECT_NEAR(a.x, b.x, 1e-12);
-  EXPECT_NEAR(a.y, b.y, 1e-12);
-  EXPECT_NEAR(a.z, b.z, 1e-12);
-}
+using KXTest::ExpectNear;
 
 TEST(KXGeomCurveTest, LimitsAndClosureOfLines) {
   KXGeomPlane plane;

@@ -12,17 +12,14 @@
 #include "KXGeomPlane.h"
 #include "KXGeomXmlNumbers.h"
 #include "KXTestErrors.h"
+#include "KXTestGeometry.h"
 #include "KXTestText.h"
 
 namespace {
 
 using KXTest::Utf8;
 
-void ExpectNear(KXDVector3 const& a, KXDVector3 const& b, double tolerance = 1e-12) {
-  EXPECT_NEAR(a.x, b.x, tolerance);
-  EXPECT_NEAR(a.y, b.y, tolerance);
-  EXPECT_NEAR(a.z, b.z, tolerance);
-}
+using KXTest::ExpectNear;
 
 void ExpectFrame(KXGeomPlane const& plane, KXDVector3 const& n, KXDVector3 const& x, KXDVector3 const& y) {
   KXDPoint3 o;

@@ -6,13 +6,11 @@
 #include <cmath>
 
 #include "KXDLine2.h"
+#include "KXTestGeometry.h"
 
 namespace {
 
-void ExpectNear(KXDPoint2 const& a, KXDPoint2 const& b, double tolerance = 1e-12) {
-  EXPECT_NEAR(a.x, b.x, tolerance);
-  EXPECT_NEAR(a.y, b.y, tolerance);
-}
+using KXTest::ExpectNear;
 
 TEST(KXDLine2Test, ConstructionAndSignedDistance) {
   KXDLine2 const line(KXDPoint2(0, 0), KXDPoint2(10, 0));

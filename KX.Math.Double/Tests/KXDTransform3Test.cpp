@@ -10,21 +10,14 @@
 #include "KXDTransform3.h"
 #include "KXError.h"
 #include "KXNumpyOracle.h"
+#include "KXTestGeometry.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kCases = 3000;
 
-void ExpectNear(KXDPoint3 const& a, KXDPoint3 const& b, double tolerance = 1e-12) {
-  EXPECT_NEAR(a.x, b.x, tolerance);
-  EXPECT_NEAR(a.y, b.y, tolerance);
-  EXPECT_NEAR(a.z, b.z, tolerance);
-}
-
-void ExpectNear(KXDVector3 const& a, KXDVector3 const& b, double tolerance = 1e-12) {
-  ExpectNear(KXDPoint3(a.x, a.y, a.z), KXDPoint3(b.x, b.y, b.z), tolerance);
-}
+using KXTest::ExpectNear;
 
 KXDTransform3 RandomAffine(std::mt19937_64& rng) {
   std::uniform_real_distribution<double> u(-3, 3);

@@ -7,14 +7,11 @@
 
 #include "KXAxis.h"
 #include "KXPlane.h"
+#include "KXTestGeometry.h"
 
 namespace {
 
-void ExpectNear(KXPoint3 const& a, KXPoint3 const& b, float tolerance = 1e-5f) {
-  EXPECT_NEAR(a.x, b.x, tolerance);
-  EXPECT_NEAR(a.y, b.y, tolerance);
-  EXPECT_NEAR(a.z, b.z, tolerance);
-}
+using KXTest::ExpectNear;
 
 TEST(KXPlaneTest, CreateAndLineIntersection) {
   KXPlane const plane = KXPlane::Create(KXPoint3(0, 0, 2), KXVector3(0, 0, 2));  // z = 2, normal not unit

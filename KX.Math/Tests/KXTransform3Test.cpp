@@ -8,21 +8,14 @@
 #include <random>
 
 #include "KXError.h"
+#include "KXTestGeometry.h"
 #include "KXTransform3.h"
 
 namespace {
 
 constexpr float kPi = 3.14159265f;
 
-void ExpectNear(KXPoint3 const& a, KXPoint3 const& b, float tolerance = 1e-5f) {
-  EXPECT_NEAR(a.x, b.x, tolerance);
-  EXPECT_NEAR(a.y, b.y, tolerance);
-  EXPECT_NEAR(a.z, b.z, tolerance);
-}
-
-void ExpectNear(KXTransform3 const& a, KXTransform3 const& b, float tolerance = 1e-5f) {
-  for (int i = 0; i < 16; ++i) EXPECT_NEAR(a.m[i], b.m[i], tolerance) << "element " << i;
-}
+using KXTest::ExpectNear;
 
 KXTransform3 RandomAffine(std::mt19937& rng) {
   std::uniform_real_distribution<float> u(-2, 2);

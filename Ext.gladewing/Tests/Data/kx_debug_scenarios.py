@@ -6,12 +6,14 @@ program, its scripts written in FOLDER; prints "ok", or fails with the
 reason (exit status 1).
 """
 
+import fcntl
 import os
 import queue
 import socket
 import struct
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -328,5 +330,11 @@ SCENARIOS = {f.__name__: f for f in (announce, attach, session, refusals, limits
 
 if __name__ == "__main__":
     probe, folder, name = sys.argv[1:4]
-    SCENARIOS[name](probe, folder)
+    # Each scenario's program takes the first free port of the debugger's
+    # range, and the scenarios run as parallel tests. The fallback scenario
+    # needs the range to itself, or ports other programs free while it runs
+    # break its picture of which ones are busy; the others may share it.
+    with open(os.path.join(tempfile.gettempdir(), "kx-debugger-ports.lock"), "a") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX if name == "fallback" else fcntl.LOCK_SH)
+        SCENARIOS[name](probe, folder)
     print("ok")
