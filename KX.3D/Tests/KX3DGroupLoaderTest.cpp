@@ -24,6 +24,7 @@
 #include "KXFactories.h"
 #include "KXMainThreadSection.h"
 #include "KXTestErrors.h"
+#include "KXTestGeometry.h"
 #include "KXTestKit.h"
 #include "KXTestText.h"
 #include "KXThreadQueue.h"
@@ -44,11 +45,7 @@ std::string BoxBytes(KXFloat const (&f)[6]) {
 }
 
 /// Meshes store their positions quantised to a fraction of their size.
-void ExpectNear(KXPoint3 const& actual, KXPoint3 const& expected) {
-  EXPECT_NEAR(actual.x, expected.x, 1e-3);
-  EXPECT_NEAR(actual.y, expected.y, 1e-3);
-  EXPECT_NEAR(actual.z, expected.z, 1e-3);
-}
+void ExpectNear(KXPoint3 const& actual, KXPoint3 const& expected) { KXTest::ExpectNear(actual, expected, 1e-3); }
 
 class KX3DGroupLoaderTest : public testing::Test {
  protected:
