@@ -42,6 +42,16 @@ struct Files {
     WriteObj();
     WriteStl();
     WriteDxf();
+    // Read once, so that every reader finds the files in the page cache.
+    for (std::string const& path : {obj, stl, dxf}) Warm(path);
+  }
+
+  static void Warm(std::string const& path) {
+    static char block[1 << 16];
+    FILE* f = std::fopen(path.c_str(), "rb");
+    while (std::fread(block, 1, sizeof block, f) == sizeof block) {
+    }
+    std::fclose(f);
   }
   ~Files() {
     for (std::string const& path : {obj, stl, dxf}) std::remove(path.c_str());

@@ -78,6 +78,11 @@ TEST(KXForeignFormatsProbeTest, ImportWritesWorldTrianglesAndFailuresTheirKey) {
   EXPECT_EQ(stl.out.substr(0, 10), "G 1 1 0 0 ");
   EXPECT_TRUE(SameLine(stl.out.substr(stl.out.find('\n') + 1), "T 0 0 0 2 0 0 0 2 0", 1e-3)) << stl.out;
 
+  KXTest::WriteFile(dir.File("t.svg"), "<svg><path d=\"M1 2 L3 4\"/></svg>");
+  KXTest::RunResult svg = KXTest::Probe({"import", "svg", dir.File("t.svg")});
+  ASSERT_EQ(svg.status, 0) << svg.err;
+  EXPECT_EQ(svg.out, "P 1 0 0 0\nS 2 -1 2 0 -3 4 0\n");
+
   KXTest::WriteFile(dir.File("bad.stl"), "solid\nfacet\n");
   KXTest::RunResult bad = KXTest::Probe({"import", "stl", dir.File("bad.stl")});
   EXPECT_EQ(bad.status, 1);

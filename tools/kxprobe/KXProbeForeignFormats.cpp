@@ -18,6 +18,7 @@
 #include "KXOBJParser.h"
 #include "KXProbe.h"
 #include "KXSTLParser.h"
+#include "KXSVGParser.h"
 #include "KXStreamFile.h"
 #include "KXUIPainter.h"
 #include "KXVRMLParser.h"
@@ -97,14 +98,17 @@ class SceneWriter {
 /// Reads the file in the named format into a new group: the group, or null
 /// with the reason recorded.
 KX3DGroup* Read(std::string const& format, std::string const& path) {
-  if (format != "obj" && format != "stl") {
+  if (format != "obj" && format != "stl" && format != "svg") {
     Fail("import.UnknownFormat", format);
     return nullptr;
   }
   KXStreamFile file;
   if (file.OpenRead(KXFilePath(Arg(path)))) return nullptr;
   auto* root = new KX3DGroup;
-  if ((format == "obj" ? KXOBJParser::Parse(file, *root) : KXSTLParser::Parse(file, *root)) == 0) return root;
+  int const failed = format == "obj"   ? KXOBJParser::Parse(file, *root)
+                     : format == "stl" ? KXSTLParser::Parse(file, *root)
+                                       : KXSVGParser::Parse(file, *root);
+  if (!failed) return root;
   KX3DDeleteImported(R<KX3DObject>(root));
   return nullptr;
 }
@@ -121,9 +125,9 @@ int Import(std::vector<std::string> const& a) {
   return 0;
 }
 
-KXProbeVerb importVerb("import", "obj|stl FILE", 2, Import);
+KXProbeVerb importVerb("import", "obj|stl|svg FILE", 2, Import);
 
-KXProbeVerb vrmlWriteVerb("vrml-write", "obj|stl FILE", 2, [](std::vector<std::string> const& a) {
+KXProbeVerb vrmlWriteVerb("vrml-write", "obj|stl|svg FILE", 2, [](std::vector<std::string> const& a) {
   KX3DGroup* root = Read(a[0], a[1]);
   if (!root) return 1;
   KX3DScene scene;
