@@ -11,7 +11,7 @@
 #include "KXDXFParser.h"
 #include "KXStreamBufferConst.h"
 #include "KXTestText.h"
-#include "KXUIPainter.h"
+#include "KXUIPainterNull.h"
 
 namespace {
 
@@ -260,13 +260,11 @@ TEST(KXDXFParserTest, ColourIndicesOutsideThePaletteNeverIndexIt) {
 }
 
 /// Records colours and primitives, one line each.
-class Recorder : public KXUIPainter {
+class Recorder : public KXUIPainterNull {
  public:
   std::vector<std::string> calls;
   std::vector<std::vector<KXPoint2>> polylines;
   std::vector<std::pair<KXPoint2, KXPoint2>> lines;
-  using KXUIPainter::DrawImage;
-  using KXUIPainter::GetTextSize;
   void SetColor(KXUIColor const& c) override {
     char text[16];
     std::snprintf(text, sizeof text, "%08X", c.value);
@@ -280,24 +278,6 @@ class Recorder : public KXUIPainter {
     calls.push_back("polyline " + std::to_string(n) + " " + std::to_string(w));
     polylines.emplace_back(p, p + n);
   }
-  void GetTextSize(KXUIFont const&, KXString const&, KXVector2&) override {}
-  void SetGradient(KXRect const&, KXUIColor const&, KXUIColor const&) override {}
-  void SetFont(KXUIFont const&) override {}
-  void FillRect(KXRect const&) override { calls.push_back("fill"); }
-  void DrawRect(KXRect const&) override { calls.push_back("rect"); }
-  void DrawText(KXString const&, KXRect const&, int, int) override { calls.push_back("text"); }
-  void GetTextSize(KXString const&, KXVector2&) override {}
-  void DrawImage(R<KXUIImage> const&, KXPoint2 const&) override {}
-  void DrawImage(R<KXUIImage> const&, KXRect const&, KXRect const&, ScaleMode) override {}
-  void DrawImage(R<KXUIImage> const&, KXRect const&, KXPoint2 const*) override {}
-  void FillPolyline(KXPoint2 const*, int) override { calls.push_back("fillpolyline"); }
-  void FillTriangles(KXPoint2 const*, int const*, int) override {}
-  void FillGrandientVertical(KXRect const&, KXUIColor const&, KXUIColor const&) override {}
-  void SetRenderingMethod(TextRenderingMethod) override {}
-  void Clear(KXUIColor const&) override {}
-  int ApplyMatrix(KXTransform2 const&) override { return 0; }
-  int ApplyClipping(KXRect const&) override { return 0; }
-  int ApplyClippingNone() override { return 0; }
 };
 
 void Paint(std::string const& text, Recorder& painter) {

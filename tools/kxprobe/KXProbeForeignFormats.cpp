@@ -20,7 +20,7 @@
 #include "KXSTLParser.h"
 #include "KXSVGParser.h"
 #include "KXStreamFile.h"
-#include "KXUIPainter.h"
+#include "KXUIPainterNull.h"
 #include "KXVRMLParser.h"
 
 using namespace KXProbe;
@@ -212,11 +212,9 @@ KXProbeVerb dxfVerb("dxf", "FILE", 1, [](std::vector<std::string> const& a) {
 });
 
 /// Writes what it is asked to paint, one line per call.
-class RecordingPainter : public KXUIPainter {
+class RecordingPainter : public KXUIPainterNull {
  public:
   std::string out;
-  using KXUIPainter::DrawImage;
-  using KXUIPainter::GetTextSize;
   void SetColor(KXUIColor const& c) override {
     char text[16];
     std::snprintf(text, sizeof text, "%08X", c.value);
@@ -230,24 +228,6 @@ class RecordingPainter : public KXUIPainter {
     for (int i = 0; i < n; ++i) out += " " + N(p[i].x) + " " + N(p[i].y);
     out += "\n";
   }
-  void GetTextSize(KXUIFont const&, KXString const&, KXVector2&) override {}
-  void SetGradient(KXRect const&, KXUIColor const&, KXUIColor const&) override {}
-  void SetFont(KXUIFont const&) override {}
-  void FillRect(KXRect const&) override {}
-  void DrawRect(KXRect const&) override {}
-  void DrawText(KXString const&, KXRect const&, int, int) override {}
-  void GetTextSize(KXString const&, KXVector2&) override {}
-  void DrawImage(R<KXUIImage> const&, KXPoint2 const&) override {}
-  void DrawImage(R<KXUIImage> const&, KXRect const&, KXRect const&, ScaleMode) override {}
-  void DrawImage(R<KXUIImage> const&, KXRect const&, KXPoint2 const*) override {}
-  void FillPolyline(KXPoint2 const*, int) override {}
-  void FillTriangles(KXPoint2 const*, int const*, int) override {}
-  void FillGrandientVertical(KXRect const&, KXUIColor const&, KXUIColor const&) override {}
-  void SetRenderingMethod(TextRenderingMethod) override {}
-  void Clear(KXUIColor const&) override {}
-  int ApplyMatrix(KXTransform2 const&) override { return 0; }
-  int ApplyClipping(KXRect const&) override { return 0; }
-  int ApplyClippingNone() override { return 0; }
 };
 
 KXProbeVerb dxfDrawVerb("dxf-draw", "FILE", 1, [](std::vector<std::string> const& a) {
