@@ -135,6 +135,21 @@ TEST(KXVRMLWriterTest, ScenesAreWrittenAsPinnedText) {
   KX3DGroup::DeleteAll(R<KX3DObject>(root), 1);
 }
 
+TEST(KXVRMLWriterTest, NormalsFlattenedByATransformAreWrittenAsZero) {
+  // A scaling by 0 maps every normal to the zero vector, which has no
+  // direction to normalise to.
+  KX3DScene scene;
+  auto* root = new KX3DGroup;
+  scene.SetObject(R<KX3DObject>(root));
+  root->children.Add(KX3DReference(R<KX3DObject>(Triangle()), Scaling(0, 0, 0)));
+  std::vector<double> normals;
+  std::string const text = Written(scene, &normals);
+  EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+  EXPECT_EQ(normals, std::vector<double>(9, 0.0));
+  scene.SetObject(R<KX3DObject>());
+  KX3DGroup::DeleteAll(R<KX3DObject>(root), 1);
+}
+
 TEST(KXVRMLWriterTest, WrittenImportsAreAcceptedByView3dscene) {
   KX_REQUIRE_PROGRAM("tovrmlx3d", "view3dscene");
   KXTest::TempDir dir;
