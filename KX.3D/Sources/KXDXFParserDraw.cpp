@@ -28,19 +28,21 @@ void DrawPolylines(KXDXFParser::Layer const& layer, KXUIPainter& painter, KXTLis
   }
 }
 
-/// One segment per 8 degrees of the sweep, at least one. A sweep beyond a
-/// full turn is drawn as one full turn, which looks the same and keeps the
-/// point count bounded whatever the angles read.
+/// One segment per 8 degrees of the sweep, at least one. The sweep runs
+/// counter-clockwise from the start to the end angle, wrapping past a full
+/// turn when the end is not after the start (equal angles: a full circle).
+/// It is taken modulo a full turn at once rather than by adding turns to
+/// the end, which never ends for angles so large that a turn is below their
+/// precision; a sweep beyond a full turn is drawn as one full turn, which
+/// looks the same and keeps the point count bounded.
 void DrawArcs(KXDXFParser::Layer const& layer, KXUIPainter& painter, KXTList<KXPoint2>& points) {
   for (KXDXFParser::Arc const& arc : layer.arcs) {
     painter.SetColor(Opaque(arc.color));
     double const s = arc.startAngle;
-    double e = arc.endAngle;
-    if (!std::isfinite(s) || !std::isfinite(e)) continue;
-    if (s >= e) e += (std::floor((s - e) / kFullTurn) + 1) * kFullTurn;
-    while (s >= e) e += kFullTurn;  // rounding of the step above
-    double w = e - s;
-    if (w > kFullTurn) w = kFullTurn;
+    if (!std::isfinite(s) || !std::isfinite(arc.endAngle)) continue;
+    double w = arc.endAngle - s;
+    if (!(w > 0)) w = std::fmod(w, kFullTurn) + kFullTurn;
+    if (!(w > 0) || w > kFullTurn) w = kFullTurn;
     int n = static_cast<int>(std::floor(w * 57.295780181884766 * 0.125));
     if (n < 1) n = 1;
     double const cx = static_cast<KXFloat>(arc.center.x), cy = static_cast<KXFloat>(arc.center.y);

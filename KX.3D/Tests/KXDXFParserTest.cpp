@@ -310,6 +310,19 @@ TEST(KXDXFParserTest, DrawPaintsPolylinesArcsAndLinesInTheirColours) {
   EXPECT_NEAR(r.polylines[2][45].x, r.polylines[2][0].x, 1e-5);
 }
 
+TEST(KXDXFParserTest, DrawBoundsTheSweepOfArcsWithExtremeAngles) {
+  // A start angle so large that a turn is below its precision, a sweep of
+  // two turns, and an angle beyond the double range (read as 0).
+  Recorder r;
+  Paint(Dxf({{0, "ARC"}, {40, "1"}, {50, "1e300"}, {51, "0"}, {0, "ARC"}, {40, "1"}, {50, "0"}, {51, "720"},
+             {0, "ARC"}, {40, "1"}, {50, "1e999"}, {51, "90"}, {0, "EOF"}}),
+        r);
+  ASSERT_EQ(r.polylines.size(), 3u);
+  EXPECT_LE(r.polylines[0].size(), 46u);
+  EXPECT_EQ(r.polylines[1].size(), 46u);
+  EXPECT_EQ(r.polylines[2].size(), 12u);  // 0 to 90 degrees
+}
+
 TEST(KXDXFParserTest, DrawGivesTheKthHatchOrInsertPaletteEntryK) {
   std::vector<std::pair<int, std::string>> groups;
   for (int i = 0; i < 3; ++i)
