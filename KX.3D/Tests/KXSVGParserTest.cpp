@@ -18,17 +18,20 @@
 namespace {
 
 /// One polyline of the drawing: its strips as lists of points, and its
-/// material.
+/// material (compared by identity only: it is deleted with the drawing) with
+/// its hue and saturation.
 struct Line {
   std::vector<std::vector<KXPoint3>> strips;
-  KX3DMaterial* material;
+  KX3DMaterial const* material;
+  KXFloat hue, saturation;
 };
 
 /// Reads the drawing; the polylines below the group, in order.
 std::vector<Line> Read(std::string const& body, int expected = 0) {
   std::string const text = "<svg xmlns=\"http://www.w3.org/2000/svg\">" + body + "</svg>";
   KXStreamBufferConst in(text.data(), static_cast<unsigned>(text.size()));
-  auto* group = new KX3DGroup;
+  KX3DGroup root;
+  KX3DGroup* group = &root;
   KXTList<R<KXObject>> objects;
   KXError::GetLastError().Clear();
   EXPECT_EQ(KXSVGParser::Parse(in, *group, objects), expected);
@@ -37,7 +40,8 @@ std::vector<Line> Read(std::string const& body, int expected = 0) {
     auto* inner = static_cast<KX3DGroup*>(child.object.Get());
     for (KX3DReference const& leaf : inner->children) {
       auto* polyline = static_cast<KX3DPolyline*>(leaf.object.Get());
-      Line line{{}, polyline->material.Get()};
+      KX3DMaterial const* m = polyline->material.Get();
+      Line line{{}, m, m->hue, m->saturation};
       KXInteger at = 0;
       for (KXInteger n : polyline->strips) {
         line.strips.emplace_back(polyline->points.items + at, polyline->points.items + at + n);
@@ -106,8 +110,8 @@ TEST(KXSVGParserTest, StrokeColoursSplitLinesAndShareMaterials) {
   EXPECT_EQ(lines[2].strips.size(), 2u);  // the two blue paths
   EXPECT_EQ(lines[1].material, lines[3].material);
   EXPECT_NE(lines[1].material, lines[2].material);
-  EXPECT_FLOAT_EQ(lines[2].material->hue, 240);
-  EXPECT_FLOAT_EQ(lines[1].material->saturation, 1);
+  EXPECT_FLOAT_EQ(lines[2].hue, 240);
+  EXPECT_FLOAT_EQ(lines[1].saturation, 1);
 }
 
 TEST(KXSVGParserTest, ColoursAndNumbersParse) {
