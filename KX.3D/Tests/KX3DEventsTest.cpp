@@ -10,7 +10,7 @@
 #include "KX3DGroup.h"
 #include "KX3DMaterial.h"
 #include "KX3DOccurenceBox.h"
-#define KX3D_TEST_LOADER
+#include "KX3DGroupLoader.h"
 #include "KX3DTestKit.h"
 
 namespace {

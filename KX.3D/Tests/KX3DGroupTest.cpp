@@ -14,7 +14,7 @@
 #include "KX3DGroup.h"
 #include "KX3DMaterial.h"
 #include "KX3DObjectPainted.h"
-#define KX3D_TEST_LOADER
+#include "KX3DGroupLoader.h"
 #include "KX3DTestKit.h"
 #include "KXChangeLog.h"
 #include "KXFactories.h"

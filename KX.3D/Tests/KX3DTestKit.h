@@ -1,8 +1,7 @@
 #pragma once
 // Helpers of the tests of the scene graph: transforms, a listener that
-// records the events it receives, a painter that records what is drawn
-// through it, and (with KX3D_TEST_LOADER defined) a kind of group named as
-// the group loader, which the graph operations know by its class name.
+// records the events it receives, and a painter that records what is drawn
+// through it.
 
 #include <string>
 #include <vector>
@@ -25,13 +24,6 @@ inline KXTransform3 Scaling(KXFloat x, KXFloat y, KXFloat z) {
   KXTransform3::GetScaling(KXVector3(x, y, z), t);
   return t;
 }
-
-#ifdef KX3D_TEST_LOADER
-class KX3DGroupLoader : public KX3DGroup {
-  KX_DECLARE_TYPE()
-};
-KX_DEFINE_TYPE(KX3DGroupLoader, KX3DGroup)
-#endif
 
 class KXTestListener : public KXObject {
  public:

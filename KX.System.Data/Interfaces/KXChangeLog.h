@@ -175,3 +175,14 @@ class KXChangeLog : public KXEventSource {
   KXStreamBufferMemory _data;
   KXTList<Stream> _records;
 };
+
+/// While it lives, changes are not recorded in the current change log: for
+/// work that builds objects no undo should take back (reading a document).
+/// Scopes nest; the switch is process-wide, as the rest of the change log.
+class KXChangeLogDisabler {
+ public:
+  KXChangeLogDisabler() { KXChangeLog::ChangeRollbackCounter(1); }
+  ~KXChangeLogDisabler() { KXChangeLog::ChangeRollbackCounter(-1); }
+  KXChangeLogDisabler(KXChangeLogDisabler const&) = delete;
+  KXChangeLogDisabler& operator=(KXChangeLogDisabler const&) = delete;
+};

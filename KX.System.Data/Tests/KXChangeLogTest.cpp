@@ -172,14 +172,20 @@ TEST_F(KXChangeLogTest, NothingIsLoggedWhileSwitchedOff) {
   KXTestLogged object;
   KXInteger id = KXChangeLog::LogExist(&object);
   ASSERT_GE(id, 0);
-  KXChangeLog::ChangeRollbackCounter(1);
-  EXPECT_EQ(KXChangeLog::Save(&object), 0);
   auto* other = new KXTestLogged;
-  KXChangeLog::LogCreate(other, other->GetType().GetName());
-  EXPECT_EQ(KXChangeLog::LogExist(other), -1);
-  EXPECT_EQ(KXChangeLogItem::GetID(other), -1);
-  KXChangeLog::LogDelete(&object, object.GetType().GetName());  // only forgets the id
-  KXChangeLog::ChangeRollbackCounter(-1);
+  {
+    KXChangeLogDisabler off;
+    {
+      KXChangeLogDisabler nested;
+    }
+    EXPECT_NE(KXChangeLog::IsRollbacking(), 0);  // the inner scope's end does not switch logging on
+    EXPECT_EQ(KXChangeLog::Save(&object), 0);
+    KXChangeLog::LogCreate(other, other->GetType().GetName());
+    EXPECT_EQ(KXChangeLog::LogExist(other), -1);
+    EXPECT_EQ(KXChangeLogItem::GetID(other), -1);
+    KXChangeLog::LogDelete(&object, object.GetType().GetName());  // only forgets the id
+  }
+  EXPECT_EQ(KXChangeLog::IsRollbacking(), 0);
   delete other;
   EXPECT_TRUE(log.IsEmpty());
   EXPECT_EQ(KXChangeLogItem::GetID(&object), -1);

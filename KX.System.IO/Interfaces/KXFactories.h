@@ -3,7 +3,7 @@
 // function that constructs a new object of that class, for the extension
 // points of the foundation (change-log items, system-report providers, script
 // engines, stream factories, HTTP handlers, image filters, thumbnail accesses
-// and factories). The classes live in the modules
+// and factories, 3D document streamers and 3D groups). The classes live in the modules
 // that own them; each registers its creation function from a static
 // initialiser with one of the KXRegister... calls below, which executables
 // keep because they link every module whole. A registry is put in order on
@@ -23,6 +23,8 @@ class KXHttpHandler;
 class KXUIImageFilter;
 class KXUIThumbnailAccess;
 class KXUIThumbnailFactory;
+class KX3DDocStreamer;
+class KX3DGroup;
 
 /// Makes the change-log item of a logged class; receives the class name.
 typedef KXChangeLogItem* (*KXChangeLogItemCreate)(KXString const& className);
@@ -36,6 +38,9 @@ typedef KXHttpHandler* (*KXHttpHandlerCreate)();
 typedef KXUIImageFilter* (*KXUIImageFilterCreate)();
 typedef KXUIThumbnailAccess* (*KXUIThumbnailAccessCreate)();
 typedef KXUIThumbnailFactory* (*KXUIThumbnailFactoryCreate)();
+/// Makes a 3D document streamer or a 3D group.
+typedef KX3DDocStreamer* (*KX3DDocStreamerCreate)();
+typedef KX3DGroup* (*KX3DGroupCreate)();
 
 /// Registers a creation function under a class name (a later registration of
 /// the same name replaces the earlier). Meant for static initialisers:
@@ -49,6 +54,8 @@ int KXRegisterHttpHandler(KXString const& name, KXHttpHandlerCreate create);
 int KXRegisterUIImageFilter(KXString const& name, KXUIImageFilterCreate create);
 int KXRegisterUIThumbnailAccess(KXString const& name, KXUIThumbnailAccessCreate create);
 int KXRegisterUIThumbnailFactory(KXString const& name, KXUIThumbnailFactoryCreate create);
+int KXRegister3DDocStreamer(KXString const& name, KX3DDocStreamerCreate create);
+int KXRegister3DGroup(KXString const& name, KX3DGroupCreate create);
 
 /// The registry of change-log item classes, keyed by class name + "_CL".
 KXTDictionary<KXString, KXChangeLogItemCreate>& GetFactoriesKXChangeLogItem();
@@ -105,3 +112,25 @@ KXTDictionary<KXString, KXUIThumbnailFactoryCreate>& GetFactoriesKXUIThumbnailFa
 int KXUIThumbnailFactoryFactoryEnum(KXTList<KXString>& names);
 /// A new thumbnail factory of that class, or null when the name is not registered.
 KXUIThumbnailFactory* KXUIThumbnailFactoryFactory(KXString const& name);
+
+/// The registry of 3D document streamers, named "KX3DDocStreamer" followed by
+/// the upper-case file extension they read and write: "KX3DDocStreamerPNG",
+/// "KX3DDocStreamerJPG", "KX3DDocStreamerKXT", "KX3DDocStreamerPDF",
+/// "KX3DDocStreamerXKX", "KX3DDocStreamerKX3", "KX3DDocStreamer3DS",
+/// "KX3DDocStreamerDXF", "KX3DDocStreamerSVG", "KX3DDocStreamerSTL",
+/// "KX3DDocStreamerWRL", "KX3DDocStreamerOBJ", "KX3DDocStreamerDAE",
+/// "KX3DDocStreamerKMZ", "KX3DDocStreamerDEBUGKX3", "KX3DDocStreamerKXAPP"
+/// first, in that order, as they are linked.
+KXTDictionary<KXString, KX3DDocStreamerCreate>& GetFactoriesKX3DDocStreamer();
+/// Appends the registered streamer names in registry order. Returns 0.
+int KX3DDocStreamerFactoryEnum(KXTList<KXString>& names);
+/// A new streamer of that class, or null when the name is not registered.
+KX3DDocStreamer* KX3DDocStreamerFactory(KXString const& name);
+
+/// The registry of the kinds of 3D group that the native 3D format stores as
+/// XML: "KX3DTree", "KX3DGroupLoader", "KX3DLightSourceRectangle",
+/// "KX3DMeshElevation", "KX3DLightSourcePoint" first, in that order, as they
+/// are linked.
+KXTDictionary<KXString, KX3DGroupCreate>& GetFactoriesKX3DGroup();
+/// A new group of that class, or null when the name is not registered.
+KX3DGroup* KX3DGroupFactory(KXString const& name);

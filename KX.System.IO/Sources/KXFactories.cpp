@@ -65,6 +65,14 @@ char16_t const* const kImageFilterOrder[] = {u"KXUIImageFilterGray", nullptr};
 char16_t const* const kThumbnailAccessOrder[] = {u"KXUIThumbnailAccessBasics", u"KXThumbnailAccessCM", nullptr};
 char16_t const* const kThumbnailFactoryOrder[] = {u"KXUIThumbnail3D",  u"KXUIThumbnailImages", u"KXUIThumbnailXKX",
                                                   u"KXUIThumbnailXJE", u"KXUIThumbnailXJT",    nullptr};
+char16_t const* const k3DDocStreamerOrder[] = {
+    u"KX3DDocStreamerPNG", u"KX3DDocStreamerJPG", u"KX3DDocStreamerKXT", u"KX3DDocStreamerPDF",
+    u"KX3DDocStreamerXKX", u"KX3DDocStreamerKX3", u"KX3DDocStreamer3DS", u"KX3DDocStreamerDXF",
+    u"KX3DDocStreamerSVG", u"KX3DDocStreamerSTL", u"KX3DDocStreamerWRL", u"KX3DDocStreamerOBJ",
+    u"KX3DDocStreamerDAE", u"KX3DDocStreamerKMZ", u"KX3DDocStreamerDEBUGKX3", u"KX3DDocStreamerKXAPP",
+    nullptr};
+char16_t const* const k3DGroupOrder[] = {u"KX3DTree", u"KX3DGroupLoader", u"KX3DLightSourceRectangle",
+                                         u"KX3DMeshElevation", u"KX3DLightSourcePoint", nullptr};
 
 // Function-local statics: registrations may run before this file's own
 // static initialisers.
@@ -101,6 +109,14 @@ Registry<KXUIThumbnailFactoryCreate>& ThumbnailFactories() {
   static auto* registry = new Registry<KXUIThumbnailFactoryCreate>(kThumbnailFactoryOrder);
   return *registry;
 }
+Registry<KX3DDocStreamerCreate>& DocStreamers() {
+  static auto* registry = new Registry<KX3DDocStreamerCreate>(k3DDocStreamerOrder);
+  return *registry;
+}
+Registry<KX3DGroupCreate>& Groups() {
+  static auto* registry = new Registry<KX3DGroupCreate>(k3DGroupOrder);
+  return *registry;
+}
 
 }  // namespace
 
@@ -134,6 +150,14 @@ int KXRegisterUIThumbnailAccess(KXString const& name, KXUIThumbnailAccessCreate 
 }
 int KXRegisterUIThumbnailFactory(KXString const& name, KXUIThumbnailFactoryCreate create) {
   ThumbnailFactories().Register(name, create);
+  return 0;
+}
+int KXRegister3DDocStreamer(KXString const& name, KX3DDocStreamerCreate create) {
+  DocStreamers().Register(name, create);
+  return 0;
+}
+int KXRegister3DGroup(KXString const& name, KX3DGroupCreate create) {
+  Groups().Register(name, create);
   return 0;
 }
 
@@ -219,5 +243,24 @@ int KXUIThumbnailFactoryFactoryEnum(KXTList<KXString>& names) {
 
 KXUIThumbnailFactory* KXUIThumbnailFactoryFactory(KXString const& name) {
   KXUIThumbnailFactoryCreate create = ThumbnailFactories().Find(name);
+  return create ? create() : nullptr;
+}
+
+KXTDictionary<KXString, KX3DDocStreamerCreate>& GetFactoriesKX3DDocStreamer() { return DocStreamers().Get(); }
+
+int KX3DDocStreamerFactoryEnum(KXTList<KXString>& names) {
+  DocStreamers().Enum(names);
+  return 0;
+}
+
+KX3DDocStreamer* KX3DDocStreamerFactory(KXString const& name) {
+  KX3DDocStreamerCreate create = DocStreamers().Find(name);
+  return create ? create() : nullptr;
+}
+
+KXTDictionary<KXString, KX3DGroupCreate>& GetFactoriesKX3DGroup() { return Groups().Get(); }
+
+KX3DGroup* KX3DGroupFactory(KXString const& name) {
+  KX3DGroupCreate create = Groups().Find(name);
   return create ? create() : nullptr;
 }

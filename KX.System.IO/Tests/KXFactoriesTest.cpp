@@ -75,4 +75,39 @@ TEST(KXFactoriesTest, KnownNamesComeFirstInTheirOrder) {
   EXPECT_EQ(KXHttpHandlerFactoryEnum(handlers), 0);
 }
 
+// Registered in an order of their own: the registry puts the known streamer
+// names first, in their fixed order, whatever the order of the linker.
+int const kStreamers[] = {
+    KXRegister3DDocStreamer(KXString(u"KX3DDocStreamerTESTFIRST"), []() -> KX3DDocStreamer* { return nullptr; }),
+    KXRegister3DDocStreamer(KXString(u"KX3DDocStreamerOBJ"), []() -> KX3DDocStreamer* { return nullptr; }),
+    KXRegister3DDocStreamer(KXString(u"KX3DDocStreamerKX3"), []() -> KX3DDocStreamer* { return nullptr; }),
+    KXRegister3DDocStreamer(KXString(u"KX3DDocStreamerPNG"), []() -> KX3DDocStreamer* { return nullptr; }),
+};
+int gGroupsMade = 0;
+int const kGroups[] = {
+    KXRegister3DGroup(KXString(u"KX3DTestGroup"), []() -> KX3DGroup* { return ++gGroupsMade, nullptr; }),
+    KXRegister3DGroup(KXString(u"KX3DLightSourcePoint"), []() -> KX3DGroup* { return nullptr; }),
+    KXRegister3DGroup(KXString(u"KX3DTree"), []() -> KX3DGroup* { return nullptr; }),
+};
+
+TEST(KXFactoriesTest, StreamersAndGroupsComeInTheirFixedOrder) {
+  KXTList<KXString> streamers;
+  ASSERT_EQ(KX3DDocStreamerFactoryEnum(streamers), 0);
+  ASSERT_EQ(streamers.GetCount(), 4);
+  char16_t const* const streamerOrder[] = {u"KX3DDocStreamerPNG", u"KX3DDocStreamerKX3", u"KX3DDocStreamerOBJ",
+                                           u"KX3DDocStreamerTESTFIRST"};
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(streamers[i] == streamerOrder[i]) << i;
+  EXPECT_EQ(KX3DDocStreamerFactory(KXString(u"KX3DDocStreamerDAE")), nullptr);
+
+  KXTDictionary<KXString, KX3DGroupCreate>& groups = GetFactoriesKX3DGroup();
+  ASSERT_EQ(groups.GetCount(), 3);
+  EXPECT_TRUE(groups.KeyAt(0) == u"KX3DTree");
+  EXPECT_TRUE(groups.KeyAt(1) == u"KX3DLightSourcePoint");
+  EXPECT_TRUE(groups.KeyAt(2) == u"KX3DTestGroup");
+  EXPECT_EQ(KX3DGroupFactory(KXString(u"KX3DTestGroup")), nullptr);
+  EXPECT_EQ(gGroupsMade, 1);
+  EXPECT_EQ(KX3DGroupFactory(KXString(u"KX3DGroup")), nullptr);  // plain groups are not made by name
+  EXPECT_EQ(gGroupsMade, 1);
+}
+
 }  // namespace
