@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "KX3DCellManager.h"
+#include "KX3DDocVisu.h"
 #include "KX3DEvents.h"
+#include "KX3DGroupLoader.h"
 #include "KX3DMaterial.h"
 #include "KX3DPolyline.h"
 #include "KX3DScene.h"
 #include "KXEventLog.h"
 #include "KXXmlDom.h"
-#define KX3D_TEST_LOADER
 #include "KX3DCellTestKit.h"
 #include "KX3DTestKit.h"
 
@@ -51,16 +52,6 @@ TEST(KX3DCellManagerTest, PointsInCells) {
   delete cube.GetObject();
 }
 
-// A loader that knows its box, as the group loader does.
-class BoxedLoader : public KX3DGroupLoader {
- public:
-  int GetBox(KXBox& b) override {
-    b = box;
-    return 0;
-  }
-  KXBox box;
-};
-
 int Warnings(char16_t const* category) {
   KXXmlDom dom;
   KXEventLog::GetRoundBuffer(dom);
@@ -92,7 +83,7 @@ struct House {
   KX3DGroup root, sofa;
   KX3DGeometry chair, sofaA, sofaB, tree;
   KX3DPolyline line;
-  BoxedLoader loader;
+  KX3DGroupLoader loader;  // knows its box without loading
   KX3DScene* scene = new KX3DScene;
 
   House() {
@@ -164,9 +155,7 @@ TEST(KX3DCellManagerTest, OccurrencesAreFiledUnderTheCellsTheyLieInOrCross) {
   EXPECT_EQ(h.Filed({0}), (Filing{0, 2, 0}));
 
   // A loaded group queues its recorded occurrences.
-  R<::KX3DGroupLoader> loaded;  // the switchboard only passes the object on
-  loaded.SetObject(&h.loader);
-  KX3DEvents::LoadedGroup(loaded);
+  KX3DEvents::LoadedGroup(R<KX3DGroupLoader>(&h.loader));
   ASSERT_EQ(h.manager->pending.GetCount(), 1);
   EXPECT_TRUE(h.manager->pending[0] == h.At({3}));
   ASSERT_EQ(h.manager->SetScene(R<KX3DScene>(h.scene)), 0);
@@ -284,6 +273,25 @@ TEST(KX3DCellManagerTest, DeepGraphsAreSortedDownToSixtyFourLevelsWithOneWarning
   deepest.hash = 0;
   EXPECT_EQ(h.manager->Intersect(Key(h.a), deepest), 1);
   EXPECT_EQ(h.manager->Intersect(R<KXObject>(), deepest), 1);
+}
+
+TEST(KX3DCellManagerTest, ADocumentsRoomsAreTheCellsOfItsScene) {
+  House h;
+  KX3DDocVisu doc;
+  KXTList<KX3DDoc::Room> rooms;
+  EXPECT_EQ(doc.GetRooms(u"", rooms), 0);
+  EXPECT_EQ(rooms.GetCount(), 0);
+  doc.scene.cellManager = R<KX3DCellManager>(h.manager);
+  rooms.Add()->id = KXString(u"kept");  // appended to, not cleared
+  EXPECT_EQ(doc.GetRooms(u"any level", rooms), 0);
+  doc.scene.cellManager = nullptr;
+  ASSERT_EQ(rooms.GetCount(), 3);
+  EXPECT_EQ(rooms[1].id, KXString(u"0"));
+  EXPECT_EQ(rooms[1].label, KXString(u"Room #0"));
+  EXPECT_EQ(rooms[1].visual.GetObject(), h.a);
+  EXPECT_EQ(rooms[2].label, KXString(u"Room #1"));
+  EXPECT_EQ(rooms[2].visual.GetObject(), h.b);
+  EXPECT_EQ(rooms[2].viewAngle, -1);
 }
 
 TEST(KX3DCellManagerTest, LightingInformationOfTheCurrentCell) {
