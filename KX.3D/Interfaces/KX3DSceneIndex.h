@@ -126,4 +126,8 @@ class KX3DSceneIndex : public KXObject {
   KXTList<Occurence> selected;
   KXSphere sphere;
   KXTList<PaintedOccurence> painted;
+
+ private:
+  /// Sorts the plain translucent layer, farthest first.
+  void _SortTranslucent();
 };

@@ -75,6 +75,37 @@ int KX3DSceneIndex::SortBackToFront(Occurence const& a, Occurence const& b, KXOb
   return 0;
 }
 
+namespace {
+
+// What the back-to-front sort moves: the distance and where the entry stands.
+struct SortKey {
+  KXFloat distance;
+  KXInteger entry;
+};
+
+int KeyBackToFront(SortKey const& a, SortKey const& b, KXObjectRefBase const&) {
+  if (a.distance > b.distance) return -1;
+  if (a.distance < b.distance) return 1;
+  return 0;
+}
+
+}  // namespace
+
+void KX3DSceneIndex::_SortTranslucent() {
+  // The entries are large: their keys are sorted (with the list's quicksort,
+  // as SortBackToFront orders them), then the entries moved once.
+  KXTList<Occurence>& layer = layers[LayerTranslucent];
+  KXInteger const n = layer.GetCount();
+  if (n < 2) return;
+  KXTList<SortKey> keys;
+  for (KXInteger i = 0; i < n; ++i) keys.Add(SortKey{layer[i].distance, i});
+  keys._QuickSort(&KeyBackToFront, R<KXObject>(), 0, n - 1);
+  KXTList<Occurence> sorted;
+  sorted._Resize(n);
+  for (SortKey const& key : keys) sorted.Add(std::move(layer[key.entry]));
+  layer = std::move(sorted);
+}
+
 int KX3DSceneIndex::Filter(R<KX3DObject> const& root, KXTDictionary<R<KXObject>, R<KX3DObject>> const& additional,
                            R<KX3DCellManager> const& cells, R<KX3DRTRadiosity> const& radiosity,
                            KX3DViewpoint const& viewpoint, KX3DViewpoint const& cullViewpoint,
@@ -128,8 +159,7 @@ int KX3DSceneIndex::Filter(R<KX3DObject> const& root, KXTDictionary<R<KXObject>,
     (void)Filter(data, object.Get(), 0);
   }
 
-  KXTList<Occurence>& translucent = layers[LayerTranslucent];
-  if (translucent.GetCount() > 1) translucent._QuickSort(&SortBackToFront, R<KXObject>(), 0, translucent.GetCount() - 1);
+  _SortTranslucent();
   stat._IndexEnd();
   return 0;
 }
@@ -208,27 +238,34 @@ int KX3DSceneIndex::Filter(FilteringData& data, KX3DObject* object, unsigned dep
   if (kind->GetType().Is(KX3DGeometry::GetClassType())) {
     bool const consulted = data.shader && !data.forced;
     if (consulted && action == KX3DMaterialShader::Skip) return leave();
-    Occurence entry;
-    entry.geometry = static_cast<KX3DGeometry*>(object);
-    entry.transform = data.transform;
-    entry.occurence = data.occurence;
-    entry.distance = d;
+    R<KX3DMaterial> material;
     if (!consulted || !data.material) {
-      entry.material = data.material;
+      material = data.material;
     } else {
-      entry.material = outMaterial;
+      material = outMaterial;
       if (action == KX3DMaterialShader::UseAndForce || action == KX3DMaterialShader::UseAndInherit)
         data.material = outMaterial;
     }
-    if (!entry.material) return leave();
+    if (!material) return leave();
+    R<KX3DTexture> radiosityTexture;
+    KXTransform3 radiosityTransform;
+    KXFloat radiosityValue = 1;
     if (data.radiosity)
-      (void)data.radiosity->GetRadiosity(data.occurence, entry.radiosityTexture, entry.radiosityTransform,
-                                         entry.radiosityValue);
+      (void)data.radiosity->GetRadiosity(data.occurence, radiosityTexture, radiosityTransform, radiosityValue);
+    // The entry is made in its layer directly: it is large, with its path.
+    Occurence& entry = *layers[LayerOf(*material, radiosityTexture)].Add();
+    entry.geometry = static_cast<KX3DGeometry*>(object);
+    entry.transform = data.transform;
+    entry.radiosityTransform = radiosityTransform;
+    entry.radiosityTexture = radiosityTexture;
+    entry.radiosityValue = radiosityValue;
+    entry.distance = d;
+    entry.occurence = data.occurence;
+    entry.material = material;
     if (data.inSelection) {
       selected.Add(entry);
       entry.selected = 1;
     }
-    layers[LayerOf(*entry.material, entry.radiosityTexture)].Add(entry);
     KX3DSceneStat::_Instance()._AddOccurence();
     return leave();
   }
