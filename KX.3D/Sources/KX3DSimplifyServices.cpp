@@ -153,6 +153,22 @@ int KX3DSimplifyServices::SimplifyGeometry(KX3DGeometryVisu const& visu, KX3DGeo
   return 0;
 }
 
+namespace {
+
+// Continues a fan or strip of that many extensions with one more vertex,
+// opening it with the first triangle when none is open.
+void Extend(KXTList<KXInteger>& vertices, KXInteger& extensions, KXInteger const* first, KXInteger next) {
+  if (!extensions) {
+    vertices.Add(first[0]);
+    vertices.Add(first[1]);
+    vertices.Add(first[2]);
+  }
+  vertices.Add(next);
+  ++extensions;
+}
+
+}  // namespace
+
 int KX3DSimplifyServices::CompressGeometry(KX3DGeometryModel const& in, KX3DGeometryModel& out) {
   out.vertices.Add(in.vertices);
   out.uv1.Add(in.uv1);
@@ -179,24 +195,12 @@ int KX3DSimplifyServices::CompressGeometry(KX3DGeometryModel const& in, KX3DGeom
     KXInteger const* a = t + 3 * (k - 1);
     KXInteger const* b = t + 3 * k;
     if (!s && a[0] == b[0] && a[2] == b[1]) {
-      if (!f) {
-        fans.Add(a[0]);
-        fans.Add(a[1]);
-        fans.Add(a[2]);
-      }
-      fans.Add(b[2]);
-      ++f;
+      Extend(fans, f, a, b[2]);
       continue;
     }
     if (!f) {
       if (s % 2 == 0 && a[1] == b[0] && a[2] == b[2]) {
-        if (!s) {
-          strips.Add(a[0]);
-          strips.Add(a[1]);
-          strips.Add(a[2]);
-        }
-        strips.Add(b[1]);
-        ++s;
+        Extend(strips, s, a, b[1]);
         continue;
       }
       if (s % 2 == 1 && a[1] == b[1] && a[2] == b[0]) {

@@ -14,9 +14,7 @@
 #include "KX3DMaterial.h"
 #include "KX3DPolyline.h"
 #include "KX3DScene.h"
-#include "KXEventLog.h"
-#include "KXXmlDom.h"
-#include "KX3DCellTestKit.h"
+#include "KX3DSceneTestKit.h"
 #include "KX3DTestKit.h"
 
 namespace {
@@ -50,17 +48,6 @@ TEST(KX3DCellManagerTest, PointsInCells) {
   EXPECT_EQ(KX3DCellManager::IsBoxIntersectBoxCell(KXPoint3(0.2f, 0.2f, 2), KXPoint3(0.4f, 0.4f, 3), cube), 0);
   EXPECT_EQ(KX3DCellManager::IsBoxIntersectBoxCell(KXPoint3(0, 0, 0), KXPoint3(1, 1, 1), R<KXObject>()), 0);
   delete cube.GetObject();
-}
-
-int Warnings(char16_t const* category) {
-  KXXmlDom dom;
-  KXEventLog::GetRoundBuffer(dom);
-  int count = 0;
-  for (KXXmlDom const& log : dom.children)
-    for (KXXmlDom const& e : log.children)
-      count += e.GetAttribute(KXString(u"level")) == KXString(u"warning") &&
-               e.GetAttribute(KXString(u"category")) == KXString(category);
-  return count;
 }
 
 KX3DOccurence Path(R<KX3DObject> const& root, std::vector<KXInteger> const& steps) {

@@ -12,6 +12,7 @@
 #include "KX3DMaterial.h"
 #include "KX3DPlaneIndex.h"
 #include "KX3DPointTable.h"
+#include "KX3DSceneTestKit.h"
 
 namespace {
 
@@ -99,17 +100,7 @@ TEST(KX3DPlaneIndexTest, MovesStopAtTheFirstSetCell) {
   EXPECT_EQ(grid.index.IsValid(KXPoint3(10, 5, 0), 0.001f), 0);
 }
 
-R<KX3DGeometry> Wall(KXFloat x) {
-  KX3DGeometryModel model;
-  model.AddVertex(x, 0.5, -1);
-  model.AddVertex(x, 9.5, -1);
-  model.AddVertex(x, 5, 1);
-  for (KXInteger i : {0, 1, 2}) model.indices.Add(i);
-  model.triangleCount = 1;
-  R<KX3DGeometry> g(new KX3DGeometry);
-  EXPECT_EQ(g->Set(model), 0);
-  return g;
-}
+R<KX3DGeometry> Wall(KXFloat x) { return NewTriangle({x, 0.5f, -1}, {x, 9.5f, -1}, {x, 5, 1}); }
 
 TEST(KX3DPlaneIndexTest, GraphsBlockUnlessHiddenTranslucentOrWithoutSphere) {
   KX3DMaterial glass, solid;

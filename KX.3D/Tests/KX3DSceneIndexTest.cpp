@@ -19,10 +19,8 @@
 #include "KX3DSceneIndex.h"
 #include "KX3DSceneStat.h"
 #include "KX3DTexture.h"
-#include "KXEventLog.h"
 #include "KXSelectionSet.h"
-#include "KXXmlDom.h"
-#include "KX3DCellTestKit.h"
+#include "KX3DSceneTestKit.h"
 #include "KX3DTestKit.h"
 
 namespace {
@@ -379,27 +377,17 @@ TEST(KX3DSceneIndexTest, GraphsDeeperThanAPathAreCutWithOneWarning) {
   for (size_t i = 0; i + 1 < chain.size(); ++i) chain[i].children.Add(KX3DReference(R<KX3DObject>(&chain[i + 1])));
   chain.back().children.Add(KX3DReference(R<KX3DObject>(&bottom)));
   chain[0].ComputeBS();
-  auto warnings = [] {
-    KXXmlDom dom;
-    KXEventLog::GetRoundBuffer(dom);
-    int count = 0;
-    for (KXXmlDom const& log : dom.children)
-      for (KXXmlDom const& e : log.children)
-        count += e.GetAttribute(KXString(u"level")) == KXString(u"warning") &&
-                 e.GetAttribute(KXString(u"category")) == KXString(u"KX3DSceneIndex");
-    return count;
-  };
-  int const before = warnings();
+  int const before = Warnings(u"KX3DSceneIndex");
   Pass pass;
   pass.Run(&chain[0]);
   EXPECT_EQ(pass.Total(), 0);
-  EXPECT_EQ(warnings(), before + 1);
+  EXPECT_EQ(Warnings(u"KX3DSceneIndex"), before + 1);
   EXPECT_EQ(KX3DSceneStat::_Instance().DepthMax(0), 64u);
   // 63 groups above the geometry: it lies at depth 64 and is indexed.
   pass.Run(&chain[6]);
   ASSERT_EQ(pass.Total(), 1);
   EXPECT_EQ(pass.index.layers[0][0].occurence.depth, 64);
-  EXPECT_EQ(warnings(), before + 1);
+  EXPECT_EQ(Warnings(u"KX3DSceneIndex"), before + 1);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "KX3DGeometryModel.h"
 #include "KX3DGeometryVisu.h"
 #include "KX3DGroup.h"
+#include "KX3DSceneTestKit.h"
 #include "KX3DSimplifyServices.h"
 #include "KXTestKit.h"
 
@@ -226,19 +227,7 @@ TEST(KX3DSimplifyServicesTest, ProbeVerbsCompressAndDecimate) {
 }
 
 // Empty and full objects for the clean-up.
-R<KX3DGeometry> MakeGeometry(bool withTriangle) {
-  KX3DGeometryModel model;
-  model.AddVertex(0, 0, 0);
-  model.AddVertex(1, 0, 0);
-  model.AddVertex(0, 1, 0);
-  if (withTriangle) {
-    for (KXInteger i : {0, 1, 2}) model.indices.Add(i);
-    model.triangleCount = 1;
-  }
-  R<KX3DGeometry> g(new KX3DGeometry);
-  EXPECT_EQ(g->Set(model), 0);
-  return g;
-}
+R<KX3DGeometry> MakeGeometry(bool withTriangle) { return NewTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, withTriangle); }
 
 TEST(KX3DSimplifyServicesTest, CleanupCutsEmptyBranchesButKeepsTheRoot) {
   R<KX3DGroup> root(new KX3DGroup), hollow(new KX3DGroup), inner(new KX3DGroup), full(new KX3DGroup),

@@ -1,13 +1,16 @@
 #pragma once
-// Meshes for the tests of the visibility cells and the scene index: closed
-// boxes (each face split along the diagonal through its lower corner),
-// rectangles and solid box geometries.
+// Helpers of the tests of the scene's indexes and walks: closed box meshes
+// (each face split along the diagonal through its lower corner), rectangles,
+// one-triangle and solid box geometries, and the count of the event log's
+// warnings of a category.
 
 #include <vector>
 
 #include "KX3DGeometry.h"
 #include "KX3DGeometryModel.h"
 #include "KX3DGeometryVisu.h"
+#include "KXEventLog.h"
+#include "KXXmlDom.h"
 
 namespace {
 
@@ -55,6 +58,32 @@ inline void SetBox(KX3DGeometry& geometry, KXPoint3 const& lo, KXPoint3 const& h
   for (int i : triangles) model.indices.Add(i);
   model.triangleCount = static_cast<KXInteger>(triangles.size() / 3);
   EXPECT_EQ(geometry.Set(model), 0);
+}
+
+/// A new geometry of the triangle a, b, c, or of its three vertices only;
+/// the caller deletes it.
+inline R<KX3DGeometry> NewTriangle(KXPoint3 const& a, KXPoint3 const& b, KXPoint3 const& c, bool withTriangle = true) {
+  KX3DGeometryModel model;
+  for (KXPoint3 const& p : {a, b, c}) model.AddVertex(p.x, p.y, p.z);
+  if (withTriangle) {
+    for (KXInteger i : {0, 1, 2}) model.indices.Add(i);
+    model.triangleCount = 1;
+  }
+  R<KX3DGeometry> g(new KX3DGeometry);
+  EXPECT_EQ(g->Set(model), 0);
+  return g;
+}
+
+/// The warnings of that category in the event log's ring.
+inline int Warnings(char16_t const* category) {
+  KXXmlDom dom;
+  KXEventLog::GetRoundBuffer(dom);
+  int count = 0;
+  for (KXXmlDom const& log : dom.children)
+    for (KXXmlDom const& e : log.children)
+      count += e.GetAttribute(KXString(u"level")) == KXString(u"warning") &&
+               e.GetAttribute(KXString(u"category")) == KXString(category);
+  return count;
 }
 
 }  // namespace
