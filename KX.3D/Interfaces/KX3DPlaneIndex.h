@@ -38,7 +38,7 @@ class KX3DPlaneIndex : public KXObject {
   /// Tests the move from point by distance x direction: 1 free (distance
   /// unchanged), 0 blocked with distance set to the fraction of the move at
   /// which the first set cell begins.
-  int Intersect(KXPoint3 const& point, KXVector3 const& direction, KXFloat& distance) const;
+  [[nodiscard]] int Intersect(KXPoint3 const& point, KXVector3 const& direction, KXFloat& distance) const;
   /// 1 when the disc of that radius around the point lies inside the grid.
   int IsValid(KXPoint3 const& point, KXFloat radius) const;
   /// Whether cell (x, y) is set; 0 outside the grid.
