@@ -154,12 +154,6 @@ class KX3DDoc : public KXEventSource {
   /// order, without entering a loader's content. 0.
   static int SearchLoaders(R<KX3DObject> const& object, KXTList<R<KX3DGroupLoader>>& loaders);
 
-  /// Appends the mesh that bounds each cell of a visibility-cell manager, in
-  /// the manager's entry order. Installed by the visibility cells; while it
-  /// is null a scene's cells give no rooms.
-  typedef void (*CellLister)(R<KX3DCellManager> const& cells, KXTList<R<KX3DObject>>& meshes);
-  static CellLister _cellLister;
-
   /// The open documents by canonical key.
   static KXTDictionary<KXString, R<KX3DDoc>>& _GetDocuments();
 

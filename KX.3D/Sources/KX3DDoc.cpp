@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "KX3DCellManager.h"
 #include "KX3DDocStreamer.h"
+#include "KX3DGeometryVisu.h"
 #include "KX3DGroup.h"
 #include "KX3DGroupLoader.h"
 #include "KX3DScene.h"
@@ -136,7 +138,6 @@ int ReadDocument(KXString const& key, KXString const& base, R<KX3DDoc>& document
 
 }  // namespace
 
-KX3DDoc::CellLister KX3DDoc::_cellLister = nullptr;
 
 KX3DDoc::KX3DDoc() = default;
 
@@ -254,14 +255,13 @@ int KX3DDoc::GetLevels(KXTList<Level>&) { return 1; }
 
 int KX3DDoc::GetRooms(KXString const&, KXTList<Room>& rooms) {
   R<KX3DScene> const scene = Get3DScene();
-  if (!scene || !scene->cellManager.GetObject() || !_cellLister) return 0;
-  KXTList<R<KX3DObject>> cells;
-  _cellLister(scene->cellManager, cells);
-  for (KXInteger i = 0; i < cells.count; ++i) {
+  if (!scene || !scene->cellManager) return 0;
+  KXTDictionary<R<KX3DGeometryVisu>, KX3DCellManager::Cell> const& cells = scene->cellManager->cells;
+  for (KXInteger i = 0; i < cells.GetCount(); ++i) {
     Room* room = rooms.Add();
     room->id = KXString::Format(static_cast<int>(i));
     room->label = KXString(u"Room #") + room->id;
-    room->visual = R<KXObject>(cells[i].Get());
+    room->visual = R<KXObject>(cells.KeyAt(i).Get());
   }
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "KX3DMaterialShader.h"
 #include "KX3DPolyline.h"
 #include "KX3DQueries.h"
+#include "KX3DSceneTestKit.h"
 #include "KXEventLog.h"
 #include "KXTestGeometry.h"
 #include "KXXmlDom.h"
@@ -314,33 +315,23 @@ TEST(KX3DQueriesWalkTest, GraphsDeeperThanAnOccurrenceAreCutWithOneWarning) {
   for (size_t i = 0; i + 1 < chain.size(); ++i) chain[i].children.Add(KX3DReference(R<KX3DObject>(&chain[i + 1])));
   chain.back().children.Add(KX3DReference(R<KX3DObject>(&g)));
   chain[0].ComputeBS();
-  auto warnings = [] {
-    KXXmlDom dom;
-    KXEventLog::GetRoundBuffer(dom);
-    int count = 0;
-    for (KXXmlDom const& log : dom.children)
-      for (KXXmlDom const& e : log.children)
-        count += e.GetAttribute(KXString(u"level")) == KXString(u"warning") &&
-                 e.GetAttribute(KXString(u"category")) == KXString(u"KX3DQueries");
-    return count;
-  };
-  int const before = warnings();
+  int const before = Warnings(u"KX3DQueries");
   KXFloat distance;
   KX3DOccurence hit;
   EXPECT_EQ(
       KX3DQueries::Intersect(R<KX3DObject>(&chain[0]), KXPoint3(0, 0, 5), KXVector3(0, 0, -1), distance, hit, nullptr),
       1);
-  EXPECT_EQ(warnings(), before + 1);
+  EXPECT_EQ(Warnings(u"KX3DQueries"), before + 1);
   KXBox box;
   EXPECT_EQ(KX3DQueries::ComputeBox(R<KX3DObject>(&chain[0]), KXTransform3(), box), 0);
   EXPECT_TRUE(box.IsEmpty());
-  EXPECT_EQ(warnings(), before + 2);
+  EXPECT_EQ(Warnings(u"KX3DQueries"), before + 2);
   // 63 groups above the geometry still fit: it is reached at depth 64.
   EXPECT_EQ(
       KX3DQueries::Intersect(R<KX3DObject>(&chain[6]), KXPoint3(0, 0, 5), KXVector3(0, 0, -1), distance, hit, nullptr),
       0);
   EXPECT_EQ(hit.depth, 64);
-  EXPECT_EQ(warnings(), before + 2);
+  EXPECT_EQ(Warnings(u"KX3DQueries"), before + 2);
 }
 
 }  // namespace

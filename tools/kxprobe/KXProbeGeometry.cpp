@@ -11,18 +11,18 @@
 
 #include "KX3DGeometry.h"
 #include "KXProbe.h"
+#include "KXProbeMesh.h"
 #include "KXStreamFile.h"
 
 using namespace KXProbe;
 
-namespace {
-
-/// The shortest "%.9g" text of a float, whatever the locale.
-std::string Number(double value) {
+std::string KXProbe::Number(double value) {
   char text[32];
   auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 9);
   return std::string(text, r.ptr);
 }
+
+namespace {
 
 template <class T>
 bool Parse(std::string const& word, T& value) {
@@ -30,8 +30,9 @@ bool Parse(std::string const& word, T& value) {
   return r.ec == std::errc() && r.ptr == word.data() + word.size();
 }
 
-/// Reads mesh text into a model: true, or false with the error recorded.
-bool ReadMesh(std::string const& text, KX3DGeometryModel& model) {
+}  // namespace
+
+bool KXProbe::ReadMesh(std::string const& text, KX3DGeometryModel& model) {
   KXTList<KXInteger> fans, strips;
   std::istringstream lines(text);
   std::string line;
@@ -75,6 +76,8 @@ bool ReadMesh(std::string const& text, KX3DGeometryModel& model) {
   model.indices.Add(strips);
   return true;
 }
+
+namespace {
 
 /// Reads one record from a file into the geometry.
 int ReadRecord(std::string const& path, KX3DGeometry& geometry) {
