@@ -158,7 +158,7 @@ int KX3DEnvironment::LoadCubeMap(KXString const& name, KX3DCubeMap& map) {
 }
 
 KXString KX3DEnvironment::_GetMapPath(KXString const& name) {
-  return KXFilePath::GetLocalApplicationData(KXString(u"Kexvaldrion")) + u"/" + kFolder + u"/" + name;
+  return KXFilePath::GetLocalApplicationData(KXString(u"Kexvaldrion")) + kFolder + name;
 }
 
 void KX3DEnvironment::_ResetBuildOnce() { gBuildPending = true; }
@@ -166,7 +166,7 @@ void KX3DEnvironment::_ResetBuildOnce() { gBuildPending = true; }
 int KX3DEnvironment::_BuildCubeMaps() {
   if (!gBuildPending) return 0;
   gBuildPending = false;
-  KXFilePath const folder(KXFilePath::GetLocalApplicationData(KXString(u"Kexvaldrion")) + u"/" + kFolder);
+  KXFilePath const folder(KXFilePath::GetLocalApplicationData(KXString(u"Kexvaldrion")) + kFolder);
   if (folder.CreateDir()) return 1;
   if (StampIsCurrent()) return 0;
   // One builder at a time; the others wait, then find the stamp written.

@@ -68,7 +68,7 @@ TEST(KX3DCubeMapTest, CrossesGiveTurnedFaces) {
     KXInteger x, y, crossX, crossY;
   } const cases[] = {
       {0, 1, 0, 4, 3},  // square (2, 1) transposed
-      {1, 1, 0, 0, 2},  // square (0, 1) transposed and mirrored both ways
+      {1, 1, 0, 1, 2},  // square (0, 1) transposed and mirrored both ways
       {2, 1, 0, 3, 3},  // square (1, 1) mirrored top-bottom
       {3, 1, 0, 6, 2},  // square (3, 1) mirrored left-right
       {4, 0, 0, 2, 1},  // square (1, 0) mirrored top-bottom

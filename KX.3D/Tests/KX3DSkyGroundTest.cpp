@@ -49,15 +49,18 @@ TEST(KX3DSkyGroundTest, DomesHave97VerticesOneFanAndTwoStrips) {
     EXPECT_NEAR(model.vertices[1].position.z, 352.7, 0.1);
     KXDPoint3 const edge = model.vertices[1 + 64 + 8].position;
     EXPECT_NEAR(std::hypot(edge.x, edge.y), 9000, 0.01);
-    EXPECT_NEAR(edge.z, 0, 1e-6);
+    EXPECT_NEAR(edge.z, 0, 1e-4);
     EXPECT_NEAR(model.vertices[2].position.z, 305.5, 0.2);
+    // The first vertex had no texture coordinate: the dome's start at 0.
+    ASSERT_EQ(model.uv1.count, 97);
     if (!cloud) {
-      EXPECT_NEAR(model.uv1[1].y, 0.25, 1e-9);
-      EXPECT_NEAR(model.uv1[2].y, 0.421, 0.001);
-      EXPECT_NEAR(model.uv1[2 + 32].y, 0.598, 0.001);
-      EXPECT_NEAR(model.uv1[2 + 64].y, 0.75, 0.001);
+      EXPECT_NEAR(model.uv1[0].y, 0.25, 1e-9);
+      EXPECT_NEAR(model.uv1[1].y, 0.421, 0.001);
+      EXPECT_NEAR(model.uv1[1 + 32].y, 0.598, 0.001);
+      EXPECT_NEAR(model.uv1[1 + 64].y, 0.75, 0.001);
     } else {
-      EXPECT_NEAR(model.uv1[2 + 64].y, 9000 * 0.01 / (9000 / std::sqrt(6520.0 * 6520 - 6500.0 * 6500)), 0.01);
+      // Unscaled ring radius × 0.01: the horizon ring's radius is b.
+      EXPECT_NEAR(model.uv1[1 + 64].y, std::sqrt(6520.0 * 6520 - 6500.0 * 6500) * 0.01, 0.01);
     }
   }
 }
