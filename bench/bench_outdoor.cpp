@@ -58,8 +58,9 @@ BENCHMARK(AddSpecular)->Unit(benchmark::kMillisecond);
 
 void Terrain1024(benchmark::State& state) {
   KX3DMeshElevation terrain;
-  // 1,023 steps of 500 in both directions: 1,024 x 1,024 samples.
-  KXFloat const side = 1023 * 500;
+  // 1,022 steps of 500 in both directions: steps of 0.999 x 500 give
+  // 1,024 x 1,024 samples.
+  KXFloat const side = 1022 * 500;
   terrain.controlPoints.Add(KXPoint3(0, 0, 0));
   terrain.controlPoints.Add(KXPoint3(side, 0, 2000));
   terrain.controlPoints.Add(KXPoint3(0, side, 1000));

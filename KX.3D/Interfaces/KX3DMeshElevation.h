@@ -51,6 +51,12 @@ class KX3DMeshElevation : public KX3DGroup {
   R<KX3DGeometry> skirt;
   KXInteger needsBuild = 1;
   KXVector3 up = KXVector3(0, 0, 1);
+
+ private:
+  /// The geometries' materials, owned here so that they go with the terrain
+  /// even when a graph deletion took the geometries first.
+  R<KX3DMaterial> _grass;
+  R<KX3DMaterial> _plain;
 };
 
 /// The undo record of a terrain: "Mesh" with one "Control" per point.

@@ -78,6 +78,10 @@ class KX3DTree : public KX3DGroup {
   Spec specs;
 
  private:
+  /// The materials Fill made, owned here so that they go with the tree even
+  /// when a graph deletion took the geometries first.
+  KXTList<R<KX3DMaterial>> _materials;
+
   void _CreateBranches(KX3DGeometryModel& branches, KX3DGeometryModel* leaves, Spec const& spec,
                        KXDPoint3 const& start, KXDVector3 const& direction, KXInteger level, int64_t index);
   static void _CreateBranch(KX3DGeometryModel& model, KX3DCurve const& curve, KXDouble r0, KXDouble r1);

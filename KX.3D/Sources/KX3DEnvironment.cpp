@@ -2,10 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "KX3DCubeMap.h"
+#include "KX3DDevResource.h"
 #include "KX3DLight.h"
 #include "KXError.h"
 #include "KXFilePath.h"
@@ -76,16 +76,9 @@ int WriteMap(KXString const& name, KX3DCubeMap const& map) {
   return WriteMapFile(name, [&](KXStream& out) { return map.Stream(out); });
 }
 
-// Modification time in nanoseconds; -1 when the file cannot be read.
-int64_t ModificationTime(KXString const& path) {
-  struct stat st;
-  if (stat(KXString::UTF8(path), &st) != 0) return -1;
-  return int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
-}
-
 bool StampIsCurrent() {
-  int64_t const stamp = ModificationTime(KX3DEnvironment::_GetMapPath(kStamp));
-  int64_t const executable = ModificationTime(KXFilePath::GetExecutable());
+  int64_t const stamp = KX3DDevResource::ModificationTime(KX3DEnvironment::_GetMapPath(kStamp));
+  int64_t const executable = KX3DDevResource::ModificationTime(KXFilePath::GetExecutable());
   return stamp >= 0 && stamp >= executable;
 }
 
@@ -141,10 +134,8 @@ KX3DEnvironment::MapSpec KX3DEnvironment::GetReflectionMap(R<KX3DGeometry> const
   if (names.count == 0) return spec;
   // A negative roughness takes the first map.
   KXFloat const scaled = static_cast<KXFloat>(names.count) * roughness;
-  KXInteger index = scaled > 0 ? static_cast<KXInteger>(scaled < static_cast<KXFloat>(names.count) ? scaled
-                                                                                                     : names.count)
-                               : 0;
-  if (index >= names.count) index = names.count - 1;
+  KXInteger index = 0;
+  if (scaled > 0) index = scaled < static_cast<KXFloat>(names.count) ? static_cast<KXInteger>(scaled) : names.count - 1;
   spec.name = names[index];
   return spec;
 }

@@ -56,6 +56,17 @@ int MakeRep(KX3DGeometryVisu const& mesh, R<KX3DMaterial> const& marker, R<KX3DO
   return 0;
 }
 
+void AddSample(KXTList<KX3DLightSource::EmmitingPoint>& points, KXPoint3 const& at, KXUIFColor const& light,
+               KXFloat factor) {
+  KX3DLightSource::EmmitingPoint* sample = points.Add();
+  sample->x = at.x;
+  sample->y = at.y;
+  sample->z = at.z;
+  sample->r = light.r * factor;
+  sample->g = light.g * factor;
+  sample->b = light.b * factor;
+}
+
 }  // namespace
 
 KX3DLightSource::~KX3DLightSource() = default;
@@ -128,13 +139,7 @@ int KX3DLightSourcePoint::Unstream(KX3Format& format, KXXmlDom const& element) {
 }
 
 int KX3DLightSourcePoint::BuildRayTrace(KXTList<EmmitingSurface>&, KXTList<EmmitingPoint>& points, KXFloat) {
-  EmmitingPoint* sample = points.Add();
-  sample->x = position.x;
-  sample->y = position.y;
-  sample->z = position.z;
-  sample->r = _light.r * kPointPower;
-  sample->g = _light.g * kPointPower;
-  sample->b = _light.b * kPointPower;
+  AddSample(points, position, _light, kPointPower);
   return 0;
 }
 
@@ -182,14 +187,7 @@ int KX3DLightSourceRectangle::BuildRayTrace(KXTList<EmmitingSurface>&, KXTList<E
   for (int i = 0; i < count; ++i) {
     KXFloat const a = KXMath::Random();
     KXFloat const b = KXMath::Random();
-    KXPoint3 const p = origin + u * a + v * b;
-    EmmitingPoint* sample = points.Add();
-    sample->x = p.x;
-    sample->y = p.y;
-    sample->z = p.z;
-    sample->r = _light.r * share;
-    sample->g = _light.g * share;
-    sample->b = _light.b * share;
+    AddSample(points, origin + u * a + v * b, _light, share);
   }
   return 0;
 }

@@ -67,14 +67,16 @@ KX3DMeshElevation::KX3DMeshElevation() {
   auto* plain = new KX3DMaterial;
   plain->diffusion = 1;
   skirt->material = plain;
+  _grass = grass;
+  _plain = plain;
 }
 
 KX3DMeshElevation::~KX3DMeshElevation() {
-  for (R<KX3DGeometry> const& geometry : {surface, skirt}) {
-    if (!geometry) continue;
-    delete geometry->material.Get();
-    delete geometry.Get();
-  }
+  // A geometry already deleted with its graph reads null here.
+  delete surface.Get();
+  delete skirt.Get();
+  delete _grass.Get();
+  delete _plain.Get();
 }
 
 int KX3DMeshElevation::Fill() { return needsBuild ? Build() : 0; }

@@ -95,12 +95,9 @@ bool KX3DTree::Spec::IsWithinCaps() const {
 }
 
 KX3DTree::~KX3DTree() {
-  for (KX3DReference const& child : children) {
-    KX3DObject* object = child.object;
-    if (!object) continue;
-    delete object->material.Get();
-    delete object;
-  }
+  // A geometry already deleted with its graph reads null here.
+  for (KX3DReference const& child : children) delete child.object.Get();
+  for (R<KX3DMaterial> const& material : _materials) delete material.Get();
 }
 
 int KX3DTree::CreateGeometry(Spec const& spec, R<KX3DObject>& object) {
@@ -124,6 +121,7 @@ int KX3DTree::Fill() {
   bark->texture = new KX3DTexture(KXString(u"kxcm://doc/name/Resources/Textures/Plants/Ecorse.jpg"));
   bark->textureOperator.scaleX = 100;
   bark->textureOperator.scaleY = 100;
+  _materials.Add(R<KX3DMaterial>(bark));
   auto* branches = new KX3DGeometry;
   branches->flags |= KX3DObject::Solid;
   branches->material = bark;
@@ -138,6 +136,7 @@ int KX3DTree::Fill() {
     leaf->textureOperator.scaleX = 1;
     leaf->textureOperator.scaleY = 1;
     leaf->texture = new KX3DTexture(KXString(u"kxcm://doc/name/Resources/Textures/Plants/Feuille.png"));
+    _materials.Add(R<KX3DMaterial>(leaf));
     auto* leaves = new KX3DGeometry;
     leaves->flags &= ~KX3DObject::Solid;
     leaves->material = leaf;

@@ -170,6 +170,13 @@ TEST(KX3DMeshElevationTest, XmlAndUndoRoundTrips) {
   delete made;
   delete item;
 
+  // Deleting the graph takes the geometries first; the terrain still frees
+  // their materials (the sanitizer build's leak checker watches this).
+  auto* owned = new KX3DMeshElevation;
+  owned->controlPoints = terrain.controlPoints;
+  (void)owned->Fill();
+  KX3DGroup::DeleteAll(R<KX3DObject>(owned), 1);
+
   KX3DGroup* group = KX3DGroupFactory(KXString(u"KX3DMeshElevation"));
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->XMLStreaming(), 1);

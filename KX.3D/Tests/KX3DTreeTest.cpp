@@ -197,6 +197,13 @@ TEST(KX3DTreeTest, XmlRoundTripAndCaps) {
   EXPECT_EQ(fresh->specs.childCount, 3);
   delete fresh.Get();
 
+  // Deleting the graph takes the geometries first; the tree still frees its
+  // materials (the leak checker of the sanitizer build watches this).
+  auto* owned = new KX3DTree;
+  owned->specs = Small();
+  ASSERT_EQ(owned->Fill(), 0);
+  KX3DGroup::DeleteAll(R<KX3DObject>(owned), 1);
+
   KX3DGroup* group = KX3DGroupFactory(KXString(u"KX3DTree"));
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->XMLStreaming(), 1);
