@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
+#include <string>
 
 #include "KX3DGeometry.h"
 #include "KX3DLight.h"
@@ -14,6 +16,7 @@
 #include "KXFactories.h"
 #include "KXMath.h"
 #include "KXTestErrors.h"
+#include "KXTestKit.h"
 #include "KXXmlDom.h"
 
 namespace {
@@ -106,6 +109,32 @@ TEST(KX3DLightTest, RectangleSamplesFollowMT19937SeededWith271173) {
   Points const second = Samples(light, 100);
   ASSERT_EQ(second.count, first.count);
   for (KXInteger i = 0; i < first.count; ++i) EXPECT_EQ(second[i].x, first[i].x);
+}
+
+TEST(KX3DLightTest, ProbePrintsTheRectanglesSamples) {
+  // U = (300, 0, 0), V = (0, 0, 200), corner (10, 20, 30), colour (1, 0.5, 2).
+  KXTest::RunResult const run =
+      KXTest::Probe({"light-samples", "100", "1", "0.5", "2", "300", "0", "0", "0", "0", "200", "0", "-1", "0", "10",
+                     "20", "30"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::istringstream lines(run.out);
+  std::mt19937 oracle(271173);
+  auto draw = [&] { return static_cast<float>(oracle() >> 8) * 0x1p-24f; };
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    std::istringstream fields(line);
+    double x, y, z, r, g, b;
+    ASSERT_TRUE(fields >> x >> y >> z >> r >> g >> b) << line;
+    float const a = draw(), c = draw();
+    EXPECT_FLOAT_EQ(static_cast<float>(x), 10 + 300 * a);
+    EXPECT_EQ(y, 20);
+    EXPECT_FLOAT_EQ(static_cast<float>(z), 30 + 200 * c);
+    EXPECT_EQ(r, 10000);
+    EXPECT_EQ(g, 5000);
+    EXPECT_EQ(b, 20000);
+  }
+  EXPECT_EQ(count, 6);
+  EXPECT_NE(KXTest::Probe({"light-samples", "x"}).status, 0);
 }
 
 TEST(KX3DLightTest, XmlRoundTripsAndReadsPartialElements) {
