@@ -34,10 +34,14 @@ KXDPoint3 World(KXFloat a, KXFloat b, KXFloat h, KXVector3 const& A, KXVector3 c
 KXDVector3 Double(KXVector3 const& v) { return KXDVector3(v.x, v.y, v.z); }
 
 // The number of values of a loop from low by step while <= high, run as the
-// build runs it.
+// build runs it; 0 when a step would not move the value (far from the
+// origin, a grid step below the precision of the coordinates): no grid.
 int64_t Samples(KXFloat low, KXFloat high, KXFloat step) {
   int64_t n = 0;
-  for (KXFloat v = low; v <= high; v += step) ++n;
+  for (KXFloat v = low; v <= high; v += step) {
+    if (!(v + step > v)) return 0;
+    ++n;
+  }
   return n;
 }
 
@@ -138,17 +142,21 @@ int KX3DMeshElevation::Build() {
     // Estimate before counting: one far point must not cost a long count.
     double const estimate = (std::ceil(double(spanA) / gridStep) + 2) * (std::ceil(double(spanB) / gridStep) + 2);
     int64_t nA = 0, nB = 0;
-    if (estimate < 4.0 * kMaxSamples && stepA > 0 && stepB > 0) {
+    bool tooLarge = !(estimate < 4.0 * kMaxSamples);
+    if (!tooLarge) {
       nA = Samples(minA, maxA, stepA);
       nB = Samples(minB, maxB, stepB);
+      tooLarge = nA * nB > kMaxSamples;
     }
-    if (nA == 0 || nB == 0 || nA * nB > kMaxSamples) {
+    if (tooLarge) {
       KXError::SetNonSystemError(kSource, __LINE__, "Build.TooLarge") << spanA << spanB;
       result = 1;
-    } else {
+    } else if (nA > 0 && nB > 0) {
       KXFloat const dA = 0.1f * stepA, dB = 0.1f * stepB;
-      for (KXFloat a = minA; a <= maxA; a += stepA) {
-        for (KXFloat b = minB; b <= maxB; b += stepB) {
+      KXFloat a = minA;
+      for (int64_t i = 0; i < nA; ++i, a += stepA) {
+        KXFloat b = minB;
+        for (int64_t j = 0; j < nB; ++j, b += stepB) {
           KXFloat const h = Interpolate(a, b, local);
           KXFloat const ha = Interpolate(a + dA, b, local) - h;
           KXFloat const hb = Interpolate(a, b + dB, local) - h;
@@ -157,9 +165,6 @@ int KX3DMeshElevation::Build() {
           top.uv1.Add(KXDPoint2(a, b));
         }
       }
-      nA = 0;
-      for (KXFloat a = minA; a <= maxA; a += stepA) ++nA;
-      nB = top.vertices.count / nA;
       for (int64_t j = 1; j < nB; ++j) {
         for (int64_t i = 0; i < nA; ++i) {
           top.indices.Add(static_cast<KXInteger>(i * nB + j));
@@ -172,8 +177,10 @@ int KX3DMeshElevation::Build() {
       // point, each facing outwards.
       auto strip = [&](bool alongA, KXFloat fixed, bool surfaceFirst, KXVector3 const& normal) {
         KXInteger n = 0;
-        KXFloat const low = alongA ? minA : minB, high = alongA ? maxA : maxB, step = alongA ? stepA : stepB;
-        for (KXFloat v = low; v <= high; v += step) {
+        KXFloat const step = alongA ? stepA : stepB;
+        int64_t const count = alongA ? nA : nB;
+        KXFloat v = alongA ? minA : minB;
+        for (int64_t k = 0; k < count; ++k, v += step) {
           KXFloat const a = alongA ? v : fixed, b = alongA ? fixed : v;
           KXFloat const h = Interpolate(a, b, local);
           KXDPoint3 const upper = World(a, b, h, A, B, up), lower = World(a, b, minH, A, B, up);

@@ -117,6 +117,13 @@ TEST(KX3DMeshElevationTest, DegenerateAndOversizedSpans) {
   terrain.controlPoints[1] = KXPoint3(1e30f, 1e30f, 0);
   terrain.Invalidate();
   EXPECT_FAILS_WITH(terrain.Fill(), "Build.TooLarge");
+  // So far from the origin that a grid step does not move a float: no grid
+  // (instead of a loop that never ends).
+  terrain.controlPoints[0] = KXPoint3(0, 1e10f, 0);
+  terrain.controlPoints[1] = KXPoint3(1000, 1e10f + 2048, 0);
+  terrain.Invalidate();
+  EXPECT_EQ(terrain.Fill(), 0);
+  EXPECT_EQ(terrain.surface->IsEmpty(), 1);
   // An infinite coordinate: no usable span, an empty terrain.
   terrain.controlPoints[1] = KXPoint3(INFINITY, 5, 0);
   terrain.Invalidate();
