@@ -17,17 +17,6 @@ using namespace KXProbe;
 
 namespace {
 
-bool Number(std::string const& text, KXFloat& value) {
-  auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-  return r.ec == std::errc() && r.ptr == text.data() + text.size();
-}
-
-std::string Number9(KXFloat value) {
-  char text[32];
-  auto r = std::to_chars(text, text + sizeof text, static_cast<double>(value), std::chars_format::general, 9);
-  return std::string(text, r.ptr);
-}
-
 // A rectangle light of colour (R, G, B) whose transform rows are U, V, N and
 // the corner O; one line per emitting point: position and power.
 KXProbeVerb lightSamples("light-samples", "SPACING R G B UX UY UZ VX VY VZ NX NY NZ OX OY OZ", 16,
