@@ -63,17 +63,29 @@ class KXTestRecordingPainter : public KX3DPainter {
     std::string fan = "fan " + std::to_string(triangles);
     for (int i = 0; i < triangles + 2; ++i) fan += " " + std::to_string(static_cast<int>(vertices[i].u));
     calls.push_back(fan + Modes());
+    fans.emplace_back(vertices, vertices + triangles + 2);
+    drawnMaterials.push_back(material);
     return 0;
   }
-  int Draw3DGeometry(R<KX3DGeometry> const&, KXTransform3 const*) override {
+  int Draw3DGeometry(R<KX3DGeometry> const& geometry, KXTransform3 const*) override {
     calls.push_back("geometry");
+    geometries.push_back(geometry);
+    drawnMaterials.push_back(material);
     return 0;
   }
+  int GetPerformanceFilter() override { return performanceFilter; }
+  void SetSun(KXVector3 const& direction) { _sunDirection = direction; }
   std::string Modes() { return " z" + std::to_string(zMode) + " light" + std::to_string(GetLightningMode()); }
 
   R<KX3DMaterial> material;
   ZMode zMode = ZTestWrite;
   std::vector<std::string> calls;
+  // The vertices of each fan, the geometries drawn, and the material of
+  // each fan or geometry call, in call order.
+  std::vector<std::vector<TexturedVertex>> fans;
+  std::vector<R<KX3DGeometry>> geometries;
+  std::vector<R<KX3DMaterial>> drawnMaterials;
+  int performanceFilter = 0;
 };
 
 }  // namespace

@@ -48,4 +48,9 @@ std::string Utf8(KXString const& s);
 int WriteFile(std::string const& path, std::function<int(KXStreamFile&)> const& save);
 /// Records a usage error and returns 1.
 int Fail(char const* key, std::string const& argument = "");
+/// Reads a whole decimal number, whatever the locale: true when the text is
+/// one number and nothing else.
+bool Number(std::string const& text, KXFloat& value);
+/// The "%.9g" text of a float, whatever the locale.
+std::string Number9(KXFloat value);
 }  // namespace KXProbe

@@ -21,19 +21,6 @@ using namespace KXProbe;
 
 namespace {
 
-// A whole decimal number, whatever the locale.
-bool Number(std::string const& text, KXFloat& value) {
-  auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-  return r.ec == std::errc() && r.ptr == text.data() + text.size();
-}
-
-// The "%.9g" text of a float, whatever the locale.
-std::string Number9(KXFloat value) {
-  char text[32];
-  auto r = std::to_chars(text, text + sizeof text, static_cast<double>(value), std::chars_format::general, 9);
-  return std::string(text, r.ptr);
-}
-
 // The 44-byte wire form of the viewpoint whose eleven members are given, in
 // member order (eye, sight, up, field of view, reference distance), as 88
 // lowercase hexadecimal digits.

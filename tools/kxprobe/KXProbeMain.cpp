@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -122,6 +123,17 @@ std::string Utf8(KXString const& s) {
 int Fail(char const* key, std::string const& argument) {
   KXError::SetNonSystemError(kSource, __LINE__, key) << Arg(argument);
   return 1;
+}
+
+bool Number(std::string const& text, KXFloat& value) {
+  auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+  return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+std::string Number9(KXFloat value) {
+  char text[32];
+  auto r = std::to_chars(text, text + sizeof text, static_cast<double>(value), std::chars_format::general, 9);
+  return std::string(text, r.ptr);
 }
 
 }  // namespace KXProbe

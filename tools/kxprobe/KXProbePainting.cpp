@@ -47,11 +47,6 @@ struct Words {
   }
 };
 
-bool Number(std::string const& text, KXFloat& value) {
-  auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-  return r.ec == std::errc() && r.ptr == text.data() + text.size();
-}
-
 bool Numbers(std::vector<std::string> const& words, size_t from, size_t count, KXFloat* out) {
   if (words.size() < from + count) return false;
   for (size_t i = 0; i < count; ++i)

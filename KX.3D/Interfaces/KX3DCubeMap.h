@@ -1,0 +1,60 @@
+#pragma once
+// KX3DCubeMap: an environment as six square images, one per face of a cube
+// around the viewer, in the order +X, -X, +Y, -Y, +Z, -Z (the cube-map
+// convention of OpenGL). Builders make the faces from a cross-shaped image
+// or from lights, add the highlights of directional lights, and the stream
+// forms store one map or a list of maps (the ".kxe" environment files): per
+// face a 32-bit little-endian byte count and the face as JPEG.
+
+#include "KX3DLight.h"
+#include "KXObject.h"
+#include "KXTList.h"
+#include "KXUIImageData.h"
+#include "KXVector3.h"
+
+class KXStream;
+
+class KX3DCubeMap : public KXObject {
+  KX_DECLARE_TYPE()
+
+ public:
+  static constexpr int kFaceCount = 6;
+
+  KX3DCubeMap() = default;
+  ~KX3DCubeMap() override;
+  KX3DCubeMap(KX3DCubeMap const&) = delete;
+  KX3DCubeMap& operator=(KX3DCubeMap const&) = delete;
+
+  /// Each face of target becomes a copy of this map's: 0 (nothing for a null
+  /// target), or 1 when a copy fails.
+  [[nodiscard]] int Copy(R<KX3DCubeMap> const& target) const;
+  /// The faces from a cross of 4 x 3 squares (wider than high) or 3 x 4
+  /// squares; parts of a face outside the image stay opaque green: 0.
+  int CreateEnvMapFromCross(KXUIImageData const& cross);
+  /// size x size faces lit by the lights (the last ambient one counts, every
+  /// directional one adds): 0, or 1 when size is below 2.
+  [[nodiscard]] int CreateDiffuseMap(int size, KXTList<KX3DLight> const& lights);
+  /// Adds to map k the highlights of the directional lights, sharpened by
+  /// power k (cosine^(1/power)), for the first powers.count maps: 0, or 1
+  /// when a face copy fails.
+  [[nodiscard]] static int AddSpecular(KXTList<KXFloat> const& powers, KXTList<KX3DLight> const& lights,
+                                       KXTList<R<KX3DCubeMap>>& maps);
+  /// The face a direction falls on and its face coordinates u, v in -1..1.
+  static void GetOnFace(KXVector3 const& direction, int& face, KXFloat& u, KXFloat& v);
+  /// The direction (not normalised) of face coordinates u, v of a face.
+  static KXVector3 GetDirection(int face, KXFloat u, KXFloat v);
+
+  /// Writes the six faces: 0, or 1 with the encoder's or stream's error.
+  [[nodiscard]] int Stream(KXStream& stream) const;
+  /// Reads six faces: 0, or 1 ("Unstream.BadLength" for a face longer than
+  /// what the stream still holds, or the decoder's key).
+  [[nodiscard]] int Unstream(KXStream& stream);
+  /// A list: a 32-bit count, then the maps.
+  [[nodiscard]] static int Stream(KXTList<R<KX3DCubeMap>> const& maps, KXStream& stream);
+  /// Appends the maps of a list to maps (the new maps belong to the caller,
+  /// a partly read one included): 0, or 1 ("Unstream.BadLength" for a count
+  /// the stream cannot hold, before anything is made).
+  [[nodiscard]] static int Unstream(KXStream& stream, KXTList<R<KX3DCubeMap>>& maps);
+
+  KXUIImageData faces[kFaceCount];
+};
