@@ -10,11 +10,6 @@ using namespace KXGeomBSplineMath;
 
 namespace {
 char const kSource[] = "KX.GM.Geometry/Sources/KXGeomBSpline";
-
-template <class T>
-KXString Coordinates(T const& v) {
-  return KXString::Format(v.x) + u"," + KXString::Format(v.y) + u"," + KXString::Format(v.z);
-}
 }  // namespace
 
 KX_DEFINE_TYPE(KXGeomBSpline, KXGeomCurve3D)
@@ -23,16 +18,7 @@ KXGeomBSpline::KXGeomBSpline() { InitItem(-1, KXGeomItem::BSpline, 0); }
 
 KXGeomBSpline::KXGeomBSpline(R<KXGeomBSpline> const& other) : KXGeomBSpline() {
   CopyItem(other);
-  KXGeomBSpline const* source = other.Get();
-  if (!source) return;
-  controlPoints = source->controlPoints;
-  knots = source->knots;
-  kind = source->kind;
-  radX = source->radX;
-  radY = source->radY;
-  centre = source->centre;
-  xAxis = source->xAxis;
-  yAxis = source->yAxis;
+  if (KXGeomBSpline const* source = other.Get()) CopyData(*this, *source);
 }
 
 KXGeomBSpline::~KXGeomBSpline() = default;
@@ -41,23 +27,17 @@ int KXGeomBSpline::AddKnot(double value, int index) {
   kind = KindFree;
   // The class serves its own codes, which SetGeomType never refuses.
   (void)SetGeomType(KXGeomItem::BSpline);
-  if (index < 0 || index > knots.count) {
-    KXError::SetNonSystemError(kSource, __LINE__, "AddKnot.InvalidIndex") << index << GetDescription2();
-    return 1;
-  }
-  knots.Insert(index, value);
-  return 0;
+  if (InsertAt(knots, value, index)) return 0;
+  KXError::SetNonSystemError(kSource, __LINE__, "AddKnot.InvalidIndex") << index << GetDescription2();
+  return 1;
 }
 
 int KXGeomBSpline::AddControlPoint(KXDPoint3 const& point, int index) {
   kind = KindFree;
   (void)SetGeomType(KXGeomItem::BSpline);
-  if (index < 0 || index > controlPoints.count) {
-    KXError::SetNonSystemError(kSource, __LINE__, "AddControlPoint.InvalidIndex") << index << GetDescription2();
-    return 1;
-  }
-  controlPoints.Insert(index, point);
-  return 0;
+  if (InsertAt(controlPoints, point, index)) return 0;
+  KXError::SetNonSystemError(kSource, __LINE__, "AddControlPoint.InvalidIndex") << index << GetDescription2();
+  return 1;
 }
 
 void KXGeomBSpline::ClearBSpline(int reset) {
@@ -98,11 +78,7 @@ void KXGeomBSpline::GetKnots(KXTList<double>& out) const { out = knots; }
 
 void KXGeomBSpline::GetControlPoints(KXTList<KXDPoint3>& out) const { out = controlPoints; }
 
-void KXGeomBSpline::GetLimits(double& lo, double& hi) const {
-  if (knots.count == 0) return;
-  lo = knots[0];
-  hi = knots[knots.count - 1];
-}
+void KXGeomBSpline::GetLimits(double& lo, double& hi) const { Limits(knots, lo, hi); }
 
 int KXGeomBSpline::IsClosed(double& lo, double& hi) const {
   if (controlPoints.count < 2) return 0;
@@ -169,13 +145,7 @@ double KXGeomBSpline::GetSag(KXDPoint3 const& a, KXDPoint3 const& m, KXDPoint3 c
 void KXGeomBSpline::Get3DBox(double, double, KXDBox& box) const { box = KXDBox(); }
 
 int KXGeomBSpline::Transform3D(KXDTransform3 const& t) {
-  for (KXDPoint3& point : controlPoints) point = t * point;
-  centre = t * centre;
-  KXDVector3 const x = t * xAxis, y = t * yAxis;
-  radX *= x.GetLength();
-  radY *= y.GetLength();
-  xAxis = x.SafeNormalized();
-  yAxis = y.SafeNormalized();
+  TransformData(*this, t);
   return 0;
 }
 
@@ -190,28 +160,7 @@ void KXGeomBSpline::GetDescription(KXString& out) const {
   KXString own;
   KXGeomItem::GetDescription(own);
   out = KXString(u" [ ") + own + u" : ";
-  // Checked without recording: a description is the argument of errors.
-  if (CheckLists(knots, controlPoints, false, [](Fault) {})) {
-    out += u" undifined ] ";
-    return;
-  }
-  int const n = knots.count, m = controlPoints.count;
-  out += KXString(u" Deg=") + KXString::Format(n - m - 1) + u" ,NbPts=" + KXString::Format(m) + u" ,NbK=" +
-         KXString::Format(n);
-  if (kind > KindLine) {
-    out += KXString(u" ,center(") + Coordinates(centre) + u")" + u" ,X(" +
-           Coordinates(xAxis * radX) + u")" + u" ,Y(" + Coordinates(yAxis * radY) + u")";
-  } else if (m > 0) {
-    out += KXString(u" ,start(") + Coordinates(controlPoints[0]) + u")" + u" ,end(" +
-           Coordinates(controlPoints[m - 1]) + u")";
-  }
-  switch (kind) {
-    case KindFree: out += u" ] "; break;
-    case KindLine: out += u" => Line ] "; break;
-    case KindCircle: out += u" => circ ] "; break;
-    case KindEllipse: out += u" => elli ] "; break;
-    default: break;
-  }
+  out += DescriptionBody(*this, true);
 }
 
 int KXGeomBSpline::StreamGeomData(KXXmlDom&) const { return 1; }

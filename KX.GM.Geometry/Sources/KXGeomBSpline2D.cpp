@@ -14,11 +14,6 @@ namespace Math = KXGeomBSplineMath;
 namespace {
 char const kSource[] = "KX.GM.Geometry/Sources/KXGeomBSpline2D";
 
-template <class T>
-KXString Coordinates(T const& v) {
-  return KXString::Format(v.x) + u"," + KXString::Format(v.y);
-}
-
 /// The shortest text that reads back to the same double, then ",".
 void AppendShortest(KXTList<char16_t>& out, double value) {
   char text[32];
@@ -57,16 +52,7 @@ KXGeomBSpline2D::KXGeomBSpline2D(KXTList<KXDPoint2> const& points, KXTList<doubl
 
 KXGeomBSpline2D::KXGeomBSpline2D(R<KXGeomBSpline2D> const& other) : KXGeomBSpline2D() {
   CopyItem(other);
-  KXGeomBSpline2D const* source = other.Get();
-  if (!source) return;
-  controlPoints = source->controlPoints;
-  knots = source->knots;
-  kind = source->kind;
-  radX = source->radX;
-  radY = source->radY;
-  centre = source->centre;
-  xAxis = source->xAxis;
-  yAxis = source->yAxis;
+  if (KXGeomBSpline2D const* source = other.Get()) Math::CopyData(*this, *source);
 }
 
 KXGeomBSpline2D::~KXGeomBSpline2D() = default;
@@ -75,23 +61,17 @@ int KXGeomBSpline2D::AddKnot(double value, int index) {
   kind = KindFree;
   // The class serves its own codes, which SetGeomType never refuses.
   (void)SetGeomType(KXGeomItem::BSpline2D);
-  if (index < 0 || index > knots.count) {
-    KXError::SetNonSystemError(kSource, __LINE__, "AddKnot.InvalidIndex") << index << GetDescription2();
-    return 1;
-  }
-  knots.Insert(index, value);
-  return 0;
+  if (Math::InsertAt(knots, value, index)) return 0;
+  KXError::SetNonSystemError(kSource, __LINE__, "AddKnot.InvalidIndex") << index << GetDescription2();
+  return 1;
 }
 
 int KXGeomBSpline2D::AddControlPoint(KXDPoint2 point, int index) {
   kind = KindFree;
   (void)SetGeomType(KXGeomItem::BSpline2D);
-  if (index < 0 || index > controlPoints.count) {
-    KXError::SetNonSystemError(kSource, __LINE__, "AddControlPoint.InvalidIndex") << index << GetDescription2();
-    return 1;
-  }
-  controlPoints.Insert(index, point);
-  return 0;
+  if (Math::InsertAt(controlPoints, point, index)) return 0;
+  KXError::SetNonSystemError(kSource, __LINE__, "AddControlPoint.InvalidIndex") << index << GetDescription2();
+  return 1;
 }
 
 void KXGeomBSpline2D::ClearBSpline2D(int reset) {
@@ -220,11 +200,7 @@ void KXGeomBSpline2D::GetCanonic2D(double& rx, double& ry, KXDPoint2& c, KXDVect
   y = yAxis;
 }
 
-void KXGeomBSpline2D::GetLimits(double& lo, double& hi) const {
-  if (knots.count == 0) return;
-  lo = knots[0];
-  hi = knots[knots.count - 1];
-}
+void KXGeomBSpline2D::GetLimits(double& lo, double& hi) const { Math::Limits(knots, lo, hi); }
 
 int KXGeomBSpline2D::FastGetPoint(double t, KXDPoint2& point) const {
   Math::EvaluateAtKnot(knots, controlPoints, t, point);
@@ -355,13 +331,7 @@ int KXGeomBSpline2D::IsEqual(R<KXGeomBSpline2D> const&) const {
 }
 
 int KXGeomBSpline2D::Transform2D(KXDTransform2 const& t) {
-  for (KXDPoint2& point : controlPoints) point = t * point;
-  centre = t * centre;
-  KXDVector2 const x = t * xAxis, y = t * yAxis;
-  radX *= x.GetLength();
-  radY *= y.GetLength();
-  xAxis = x.SafeNormalized();
-  yAxis = y.SafeNormalized();
+  Math::TransformData(*this, t);
   return 0;
 }
 
@@ -377,29 +347,7 @@ void KXGeomBSpline2D::GetDescription(KXString& out) const {
   KXGeomItem::GetDescription(own);
   if (R<KXGeomSurf> surface = GetSurface()) surface->KXGeomItem::GetDescription(support);
   out = KXString(u" [ ") + own + u" : " + support;
-  // Checked without recording: a description is the argument of errors.
-  if (Math::CheckLists(knots, controlPoints, false, [](Math::Fault) {})) {
-    out += u" undifined ] ";
-    return;
-  }
-  int const n = knots.count, m = controlPoints.count;
-  if (kind <= KindSegment)
-    out += KXString(u" Deg=") + KXString::Format(n - m - 1) + u" ,NbPts=" + KXString::Format(m) + u" ,NbK=" +
-           KXString::Format(n);
-  if (kind > KindSegment) {
-    out += KXString(u" ,center(") + Coordinates(centre) + u")" + u" ,X(" + Coordinates(xAxis * radX) + u")" +
-           u" ,Y(" + Coordinates(yAxis * radY) + u")";
-  } else if (m > 0) {
-    out += KXString(u" ,start(") + Coordinates(controlPoints[0]) + u")" + u" ,end(" +
-           Coordinates(controlPoints[m - 1]) + u")";
-  }
-  switch (kind) {
-    case KindFree: out += u" ] "; break;
-    case KindSegment: out += u" => Line ] "; break;
-    case KindCircle: out += u" => circ ] "; break;
-    case KindEllipse: out += u" => elli ] "; break;
-    default: break;
-  }
+  out += Math::DescriptionBody(*this, kind <= KindSegment);
 }
 
 int KXGeomBSpline2D::StreamGeomData(KXXmlDom& element) const {

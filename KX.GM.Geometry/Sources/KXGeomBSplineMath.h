@@ -14,6 +14,7 @@
 
 #include "KXDPoint2.h"
 #include "KXDPoint3.h"
+#include "KXString.h"
 #include "KXTList.h"
 
 namespace KXGeomBSplineMath {
@@ -259,6 +260,88 @@ void Sample(double lo, double hi, double step, bool refine, double tol, Eval eva
   }
   params.Add(ts);
   points.Add(ps);
+}
+
+/// Moves a curve's control points and centre as points and its axes as
+/// vectors (t a KXDTransform3 or KXDTransform2); the radii take the lengths
+/// of the moved axes, which become unit vectors.
+template <class Curve, class Transform>
+void TransformData(Curve& c, Transform const& t) {
+  for (auto& point : c.controlPoints) point = t * point;
+  c.centre = t * c.centre;
+  auto const x = t * c.xAxis, y = t * c.yAxis;
+  c.radX *= x.GetLength();
+  c.radY *= y.GetLength();
+  c.xAxis = x.SafeNormalized();
+  c.yAxis = y.SafeNormalized();
+}
+
+/// Copies the B-spline data of one curve (3D or 2D) into another of its class.
+template <class Curve>
+void CopyData(Curve& to, Curve const& from) {
+  to.controlPoints = from.controlPoints;
+  to.knots = from.knots;
+  to.kind = from.kind;
+  to.radX = from.radX;
+  to.radY = from.radY;
+  to.centre = from.centre;
+  to.xAxis = from.xAxis;
+  to.yAxis = from.yAxis;
+}
+
+/// Inserts the value at the index (0 to the count); false, changing nothing,
+/// for an index outside the list.
+template <class T>
+bool InsertAt(KXTList<T>& list, T const& value, int index) {
+  if (index < 0 || index > list.count) return false;
+  list.Insert(index, value);
+  return true;
+}
+
+/// The first and last knot; untouched without knots.
+inline void Limits(KXTList<double> const& knots, double& lo, double& hi) {
+  if (knots.count == 0) return;
+  lo = knots[0];
+  hi = knots[knots.count - 1];
+}
+
+/// The coordinates of a 2D or 3D point or vector with "%g", joined by ",".
+template <class T>
+KXString Coordinates(T const& v) {
+  KXString out = KXString::Format(v.x) + u"," + KXString::Format(v.y);
+  if constexpr (requires { v.z; }) out += KXString(u",") + KXString::Format(v.z);
+  return out;
+}
+
+/// What a curve's description says after the item's: " undifined ] " for
+/// lists that make no curve; otherwise the degree and the counts when counts
+/// is set; the centre and the two radii as vectors of a circle or an
+/// ellipse, else the first and last control points; then the kind's mark
+/// and the closing bracket.
+template <class Curve>
+KXString DescriptionBody(Curve const& c, bool counts) {
+  // Checked without recording: a description is the argument of errors.
+  if (CheckLists(c.knots, c.controlPoints, false, [](Fault) {})) return u" undifined ] ";
+  int const n = c.knots.count, m = c.controlPoints.count;
+  KXString out;
+  if (counts)
+    out += KXString(u" Deg=") + KXString::Format(n - m - 1) + u" ,NbPts=" + KXString::Format(m) + u" ,NbK=" +
+           KXString::Format(n);
+  if (c.kind > 2) {
+    out += KXString(u" ,center(") + Coordinates(c.centre) + u")" + u" ,X(" + Coordinates(c.xAxis * c.radX) + u")" +
+           u" ,Y(" + Coordinates(c.yAxis * c.radY) + u")";
+  } else if (m > 0) {
+    out += KXString(u" ,start(") + Coordinates(c.controlPoints[0]) + u")" + u" ,end(" +
+           Coordinates(c.controlPoints[m - 1]) + u")";
+  }
+  switch (c.kind) {
+    case 1: out += u" ] "; break;
+    case 2: out += u" => Line ] "; break;
+    case 3: out += u" => circ ] "; break;
+    case 4: out += u" => elli ] "; break;
+    default: break;
+  }
+  return out;
 }
 
 }  // namespace KXGeomBSplineMath

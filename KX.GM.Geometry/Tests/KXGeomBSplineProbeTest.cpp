@@ -23,14 +23,6 @@ using KXTest::OracleText;
 constexpr double kPi = 3.141592653589793;
 std::string const kScript = std::string(KX_TEST_DATA) + "/scipy_oracle.py";
 
-// Fails the test, naming the package, when scipy cannot be imported.
-::testing::AssertionResult HasScipy() {
-  KXTest::RunResult r = KXTest::Run({"/usr/bin/python3", "-c", "import scipy.interpolate, numpy"});
-  if (r.status == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "python3 cannot import scipy: install the Debian package python3-scipy "
-                                       << "(tools/packages.txt)\n" << r.err;
-}
-
 std::vector<double> Words(std::string const& line, size_t first = 0) {
   std::vector<double> out;
   std::istringstream in(line);
@@ -102,7 +94,6 @@ void RandomCurve(std::mt19937_64& rng, int dim, int p, std::vector<double>& knot
 bool Near(double a, double b, double tol) { return std::fabs(a - b) <= tol * (1 + std::fabs(b)); }
 
 TEST(KXGeomBSplineProbeTest, RandomCurvesAgreeWithScipy) {
-  ASSERT_TRUE(HasScipy());
   std::mt19937_64 rng(46);
   for (int dim : {2, 3}) {
     std::vector<Row> cases;
@@ -145,7 +136,6 @@ TEST(KXGeomBSplineProbeTest, RandomCurvesAgreeWithScipy) {
 }
 
 TEST(KXGeomBSplineProbeTest, CircleAndEllipseFormsAgreeWithScipy) {
-  ASSERT_TRUE(HasScipy());
   struct Form {
     int dim;
     char const* block;
@@ -156,32 +146,44 @@ TEST(KXGeomBSplineProbeTest, CircleAndEllipseFormsAgreeWithScipy) {
       {3, "circle 1 2 3 2\n", {1, 2, 3, 1, 0, 0, 0, 1, 0, 2, 2}},
       {3, "ellipse -1 0 7 4 1\n", {-1, 0, 7, 1, 0, 0, 0, 1, 0, 4, 1}},
   };
+  // One scipy run per dimension.
+  std::vector<Row> cases[2];
+  std::vector<std::vector<double>> ours[2];
+  std::vector<Form const*> of[2];
   for (Form const& f : forms) {
     std::string input = f.block;
-    std::vector<Row> cases;
+    std::vector<Row> rows;
     for (int i = 0; i <= 40; ++i) {
-      double const x = i / 40.0 + (i % 5 == 2 ? 0.003 : 0);  // some samples off the knots
-      double const t = 2 * kPi * std::min(x, 1.0);
-      input += "at " + OracleText(f.dim == 2 ? t : std::min(x, 1.0)) + "\n";
+      double const x = std::min(i / 40.0 + (i % 5 == 2 ? 0.003 : 0), 1.0);  // some samples off the knots
+      input += "at " + OracleText(f.dim == 2 ? 2 * kPi * x : x) + "\n";
       Row row = f.frame;
-      row.push_back(f.dim == 2 ? t : 0 + std::min(x, 1.0) * (2 * kPi - 0));
-      cases.push_back(row);
+      row.push_back(0 + x * (2 * kPi - 0));  // the knot value, as the curve reads a fraction
+      rows.push_back(row);
     }
     Output const out = RunProbe({"bspline-eval", std::to_string(f.dim)}, input);
-    ASSERT_EQ(out.lines.size(), cases.size()) << f.block;
-    std::vector<Row> const expected = KXTest::RunOracle(kScript, "ellipse" + std::to_string(f.dim), cases, 3 * f.dim);
-    ASSERT_EQ(expected.size(), cases.size());
-    double const radius = f.frame[f.frame.size() - 2];
-    for (size_t i = 0; i < cases.size(); ++i) {
-      std::vector<double> const ours = Words(out.lines[i]);
-      for (int j = 0; j < f.dim; ++j) {
-        EXPECT_NEAR(ours[j], expected[i][j], 1e-12 * radius) << f.block << " at " << i;
+    ASSERT_EQ(out.lines.size(), rows.size()) << f.block;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      cases[f.dim - 2].push_back(rows[i]);
+      ours[f.dim - 2].push_back(Words(out.lines[i]));
+      of[f.dim - 2].push_back(&f);
+    }
+  }
+  for (int dim : {2, 3}) {
+    std::vector<Row> const expected =
+        KXTest::RunOracle(kScript, "ellipse" + std::to_string(dim), cases[dim - 2], 3 * dim);
+    ASSERT_EQ(expected.size(), cases[dim - 2].size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      Form const& f = *of[dim - 2][i];
+      std::vector<double> const& mine = ours[dim - 2][i];
+      double const radius = f.frame[f.frame.size() - 2];
+      for (int j = 0; j < dim; ++j) {
+        EXPECT_NEAR(mine[j], expected[i][j], 1e-12 * radius) << f.block << " at " << i;
         // The quadratic form stays within 2% of the radius from the exact shape.
-        EXPECT_NEAR(ours[j], expected[i][2 * f.dim + j], 0.02 * radius) << f.block << " at " << i;
+        EXPECT_NEAR(mine[j], expected[i][2 * dim + j], 0.02 * radius) << f.block << " at " << i;
       }
-      double const t = cases[i].back();
-      if (std::fmod(t, kPi / 4) < 1e-4 || std::fmod(t, kPi / 4) > kPi / 4 - 1e-4) continue;  // a knot
-      for (int j = f.dim; j < 2 * f.dim; ++j) EXPECT_NEAR(ours[j], expected[i][j], 1e-6) << f.block << " at " << i;
+      double const t = cases[dim - 2][i].back(), offKnot = std::fmod(t, kPi / 4);
+      if (offKnot < 1e-4 || offKnot > kPi / 4 - 1e-4) continue;  // the tangent is one-sided at a knot
+      for (int j = dim; j < 2 * dim; ++j) EXPECT_NEAR(mine[j], expected[i][j], 1e-6) << f.block << " at " << i;
     }
   }
 }
@@ -248,7 +250,6 @@ class Samplings {
 };
 
 TEST(KXGeomBSplineProbeTest, SagSamplingFollowsTheCurve) {
-  ASSERT_TRUE(HasScipy());
   Samplings samplings;
   samplings.Add(2, "circle 0 0 10\n", 0.1, -1e9, 1e9);
   samplings.Add(2, "circle-cw 3 1 2\n", 0.01, 1, 4);
@@ -266,7 +267,6 @@ TEST(KXGeomBSplineProbeTest, SagSamplingFollowsTheCurve) {
 }
 
 TEST(KXGeomBSplineProbeTest, IntersectionsMeetOnBothCurves) {
-  ASSERT_TRUE(HasScipy());
   struct Case {
     char const* first;
     char const* second;
@@ -291,10 +291,11 @@ TEST(KXGeomBSplineProbeTest, IntersectionsMeetOnBothCurves) {
       EXPECT_EQ(entry[2], 0);
     }
   }
-  std::vector<Row> const p1 = KXTest::RunOracle(kScript, "curve2", cases1, 4);
-  std::vector<Row> const p2 = KXTest::RunOracle(kScript, "curve2", cases2, 4);
-  ASSERT_EQ(p1.size(), cases1.size());
-  ASSERT_EQ(p2.size(), cases2.size());
+  std::vector<Row> both = cases1;
+  both.insert(both.end(), cases2.begin(), cases2.end());
+  std::vector<Row> const points = KXTest::RunOracle(kScript, "curve2", both, 4);
+  ASSERT_EQ(points.size(), both.size());
+  std::vector<Row> const p1(points.begin(), points.begin() + cases1.size()), p2(points.begin() + cases1.size(), points.end());
   for (size_t k = 0; k < p1.size(); ++k) {
     Case const& c = cases[k / 2];
     // The exact circles' crossings.
@@ -336,7 +337,6 @@ std::string Attribute(std::string const& xml, std::string const& name) {
 
 TEST(KXGeomBSplineProbeTest, XmlReadsBackAndIsWellFormed) {
   KX_REQUIRE_PROGRAM("xmllint", "libxml2-utils");
-  ASSERT_TRUE(HasScipy());
   KXTest::TempDir dir;
   // A free form: every knot and coordinate reads back as the double written.
   std::mt19937_64 rng(12);

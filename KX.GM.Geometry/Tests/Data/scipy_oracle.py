@@ -16,8 +16,11 @@ case, blank-separated numbers; each answer is one line of numbers.
 import sys
 from decimal import Decimal
 
-import numpy as np
-from scipy.interpolate import BSpline
+try:
+    import numpy as np
+    from scipy.interpolate import BSpline
+except ImportError as e:
+    sys.exit("scipy_oracle.py: %s: install the Debian package python3-scipy (tools/packages.txt)" % e)
 
 
 def numbers(line):
