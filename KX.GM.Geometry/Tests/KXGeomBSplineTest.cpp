@@ -135,6 +135,11 @@ TEST(KXGeomBSplineTest, TangentAndSamplingUseKnotValues) {
   EXPECT_NEAR(tangent.y, 1, 1e-9);
   c.GetDerivative(2 * kPi, p, tangent, nullptr);
   EXPECT_NEAR(tangent.y, 1, 1e-9);
+  // A curve standing still has a zero tangent, not a division by zero.
+  KXGeomBSpline still;
+  Assemble(still, {KXDPoint3(1, 2, 3), KXDPoint3(1, 2, 3)}, {0, 0, 1, 1});
+  still.GetDerivative(0.5, p, tangent, nullptr);
+  EXPECT_EQ(tangent.GetSquareLength(), 0);
 
   KXTList<double> params;
   KXTList<KXDPoint3> points;
@@ -451,6 +456,29 @@ TEST(KXGeomBSpline2DTest, BoxesListsAndClosure) {
   KXError::GetLastError().Clear();
   EXPECT_EQ(e.IsEqual(R<KXGeomBSpline2D>(&f)), 0);
   EXPECT_TRUE(KXTest::HasErrorKey("IsEqual.NotYetImplemented"));
+}
+
+TEST(KXGeomBSpline2DTest, ThroughItsSurface) {
+  // On the plane z = 5 whose X axis is the world's Y axis.
+  KXGeomPlane plane(KXDPoint3(0, 0, 5), KXDVector3(0, 0, 1), KXDVector3(0, 1, 0));
+  KXGeomBSpline2D circle;
+  ASSERT_EQ(circle.CreateFromCircle(KXDPoint2(0, 0), KXDVector2(1, 0), KXDVector2(0, 1), 10, R<KXGeomSurf>(&plane)), 0);
+  EXPECT_EQ(plane.GetUseCount(), 1);
+  KXTList<KXDPoint3> points;
+  circle.GetControlPoints3D(points);
+  ASSERT_EQ(points.count, 17);
+  EXPECT_EQ(points[0], KXDPoint3(0, 10, 5));
+  KXTList<double> params;
+  points.RemoveAll();
+  circle.GetPoints3D(0.1, 1, params, points, -1e9, 1e9);
+  ASSERT_GT(points.count, 20);
+  EXPECT_EQ(params.count, points.count);
+  for (KXDPoint3 const& q : points) EXPECT_EQ(q.z, 5);
+  double lo = 0, hi = 0;
+  EXPECT_EQ(circle.IsClosed3D(lo, hi), 1);
+  EXPECT_NEAR(circle.GetSag3D(KXDPoint2(0, 0), KXDPoint2(1, 1), KXDPoint2(2, 0)), 1, 1e-12);
+  circle.ClearBSpline2D(0);
+  EXPECT_EQ(plane.GetUseCount(), 0);
 }
 
 TEST(KXGeomBSpline2DTest, XmlAttributes) {
