@@ -11,6 +11,8 @@
 
 #include "KXGeomCurve2D.h"
 
+class KXGeomBSpline2D;
+
 class KXGeomLine2D : public KXGeomCurve2D {
   KX_DECLARE_TYPE()
 
@@ -80,6 +82,24 @@ class KXGeomLine2D : public KXGeomCurve2D {
   /// Appends the crossing with the ray p + s·w when s ≥ -1e-5: returns 1; 0
   /// when it misses; -1 when the ray lies on the line.
   int IntersectRay(KXDPoint2 const& p, KXDVector2 const& w, KXTList<double>& tLine, KXTList<double>& tRay) const;
+
+  /// Appends the crossings with a 2D B-spline, this line's parameter bounded
+  /// by a and b: this line's parameter, the curve's and a kind (0 a crossing
+  /// or contact, 1 an end of a stretch along the line). On a surface closed
+  /// in u or v the line is also tried one period away (its own parameters
+  /// then). Returns how many.
+  int IntersectBSpline2D(double a, double b, R<KXGeomBSpline2D> const& curve, KXTList<double>& tLine,
+                         KXTList<double>& tCurve, KXTList<short>& kinds) const;
+  /// The crossings with a circle (code 13), exact, then refined; a crossing
+  /// at the circle's seam is given at both 0 and 2π. A range [lo, hi] of
+  /// zero length crosses nothing.
+  int IntersectBSpline2D_Circ(double lo, double hi, R<KXGeomBSpline2D> const& circle, KXTList<double>& tLine,
+                              KXTList<double>& tCurve, KXTList<short>& kinds) const;
+  /// The crossings with any other 2D B-spline, from a sampling of the whole
+  /// curve (sag 0.1 on a plane, 0.001 elsewhere), in increasing curve
+  /// parameter; a stretch along the line gives its two ends (kind 1).
+  int IntersectBSpline2D_2(double lo, double hi, R<KXGeomBSpline2D> const& curve, KXTList<double>& tLine,
+                           KXTList<double>& tCurve, KXTList<short>& kinds) const;
 
   /// The distance from b to the straight line through a and c (0 when a and
   /// c are closer than 1e-10).

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "KXGeomBSpline.h"
+#include "KXGeomBSpline2D.h"
 #include "KXGeomCurve2D.h"
 #include "KXGeomLine.h"
 #include "KXGeomLine2D.h"
@@ -34,6 +36,16 @@ void KXGeomCurve::GetLimits(double& tmin, double& tmax) const {
       tmin = -1e9;
       tmax = 1e9;
       return;
+    case BSpline2D_Line:
+    case BSpline2D_Circ:
+    case BSpline2D_Ellipse:
+    case BSpline2D:
+      return _As<KXGeomBSpline2D>().GetLimits(tmin, tmax);
+    case BSpline_Line:
+    case BSpline_Circ:
+    case BSpline_Ellipse:
+    case BSpline:
+      return _As<KXGeomBSpline>().GetLimits(tmin, tmax);
     default:
       return;
   }
@@ -57,6 +69,8 @@ int KXGeomCurve::IsClosed(double& tmin, double& tmax) const {
       tmin = 0;
       tmax = kTwoPi;
       return 1;
+    case BSpline:
+      return _As<KXGeomBSpline>().IsClosed(tmin, tmax);
     default:
       return 0;
   }
@@ -79,6 +93,7 @@ void KXGeomCurve::Get3DBox(double t1, double t2, KXDBox& box) const {
   box = KXDBox();
   if (IsCurve2D()) return _As<KXGeomCurve2D>().Get3DBox(t1, t2, box);
   if (GetGeomType() == Line) return _As<KXGeomLine>().Get3DBox(t1, t2, box);
+  if (IsGeomType(BSpline)) return _As<KXGeomBSpline>().Get3DBox(t1, t2, box);
 }
 
 void KXGeomCurve::GetDerivative(double t, KXDPoint3& p, KXDVector3& d1, KXDVector3* d2) const {
@@ -87,12 +102,15 @@ void KXGeomCurve::GetDerivative(double t, KXDPoint3& p, KXDVector3& d1, KXDVecto
   if (d2) *d2 = KXDVector3();
   if (IsCurve2D()) return _As<KXGeomCurve2D>().GetDerivative(t, p, d1, d2);
   if (GetGeomType() == Line) return _As<KXGeomLine>().GetDerivative(t, p, d1, d2);
+  if (IsGeomType(BSpline)) return _As<KXGeomBSpline>().GetDerivative(t, p, d1, d2);
 }
 
 void KXGeomCurve::Get3DPosition(double t, KXDPoint3& p) const {
   p = KXDPoint3();
   if (IsCurve2D()) return _As<KXGeomCurve2D>().Get3DPosition(t, p);
   if (GetGeomType() == Line) return _As<KXGeomLine>().Get3DPosition(t, p);
+  // An invalid curve leaves the point at zero, its error recorded.
+  if (IsGeomType(BSpline)) (void)_As<KXGeomBSpline>().Get3DPosition(t, p);
 }
 
 int KXGeomCurve::IsLine3D() const {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "KXError.h"
+#include "KXGeomBSpline2D.h"
 #include "KXGeomLine2D.h"
 #include "KXGeomPlane.h"
 
@@ -40,6 +41,12 @@ void KXGeomCurve2D::Get2DPosition(double t, KXDPoint2& p) const {
   switch (GetGeomType()) {
     case Line2D:
       return _As<KXGeomLine2D>().Get2DPosition(t, p);
+    case BSpline2D_Line:
+    case BSpline2D_Circ:
+    case BSpline2D_Ellipse:
+    case BSpline2D:
+      _As<KXGeomBSpline2D>().Get2DPosition(t, p);
+      return;
     default:
       p = KXDPoint2(t, 0);
       return;
@@ -50,6 +57,12 @@ void KXGeomCurve2D::Get2DDerivative(double t, KXDPoint2& p, KXDVector2& d1, KXDV
   switch (GetGeomType()) {
     case Line2D:
       return _As<KXGeomLine2D>().Get2DDerivative(t, p, d1, d2);
+    case BSpline2D_Line:
+    case BSpline2D_Circ:
+    case BSpline2D_Ellipse:
+    case BSpline2D:
+      _As<KXGeomBSpline2D>().Get2DDerivative(t, p, d1, d2);
+      return;
     default:
       p = KXDPoint2(t, 0);
       d1 = KXDVector2(1, 0);
@@ -87,6 +100,11 @@ void KXGeomCurve2D::Get2DBox(double t1, double t2, KXDBox& box) const {
   switch (GetGeomType()) {
     case Line2D:
       return _As<KXGeomLine2D>().Get2DBox(t1, t2, box);
+    case BSpline2D_Line:
+    case BSpline2D_Circ:
+    case BSpline2D_Ellipse:
+    case BSpline2D:
+      return _As<KXGeomBSpline2D>().Get2DBox(t1, t2, box);
     default:
       box = KXDBox(KXDPoint3(-1e9, -1e9, 0), KXDPoint3(1e9, 1e9, 0));
       return;
@@ -105,6 +123,18 @@ int KXGeomCurve2D::GetSpeed2D(double& speed) const {
   switch (GetGeomType()) {
     case Line2D:
       return 1;
+    case BSpline2D_Line: {
+      KXDPoint2 first, last;
+      _As<KXGeomBSpline2D>().GetExtremities(first, last);
+      speed = (last - first).GetLength();
+      return 1;
+    }
+    case BSpline2D_Circ: {
+      KXDPoint2 centre;
+      KXDVector2 xAxis, yAxis;
+      _As<KXGeomBSpline2D>().GetCircle2D(speed, centre, xAxis, yAxis);
+      return 1;
+    }
     default:
       return 0;
   }
@@ -123,6 +153,11 @@ int KXGeomCurve2D::ProjectOn(KXDPoint2 const& p, double& t) const {
     case Line2D:
       t = _As<KXGeomLine2D>().ProjectOn(p);
       return 1;
+    case BSpline2D_Line:
+    case BSpline2D_Circ:
+    case BSpline2D_Ellipse:
+    case BSpline2D:
+      return _As<KXGeomBSpline2D>().ProjectOn(p, t);
     default:
       KXError::SetNonSystemError(kSource, __LINE__, "ProjectOn.Curve2DTypeError") << GetDescription2();
       return 0;
@@ -133,6 +168,11 @@ int KXGeomCurve2D::Project(KXDPoint2 const& p, KXDPoint2& q) const {
   switch (GetGeomType()) {
     case Line2D:
       return _As<KXGeomLine2D>().Project(p, q);
+    case BSpline2D_Line:
+    case BSpline2D_Circ:
+    case BSpline2D_Ellipse:
+    case BSpline2D:
+      return _As<KXGeomBSpline2D>().Project(p, q);
     default:
       KXError::SetNonSystemError(kSource, __LINE__, "Project.Curve2DTypeError") << GetDescription2();
       return 0;
@@ -143,6 +183,11 @@ double KXGeomCurve2D::Distance2D(KXDPoint2 const& p) const {
   switch (GetGeomType()) {
     case Line2D:
       return _As<KXGeomLine2D>().Distance2D(p);
+    case BSpline2D_Line:
+    case BSpline2D_Circ:
+    case BSpline2D_Ellipse:
+    case BSpline2D:
+      return _As<KXGeomBSpline2D>().Distance2D(p);
     default:
       KXError::SetNonSystemError(kSource, __LINE__, "Distance2D.Curve2DTypeError") << GetDescription2();
       return -999;
@@ -153,6 +198,11 @@ int KXGeomCurve2D::IsClosed3D(double& tmin, double& tmax) const {
   switch (GetGeomType()) {
     case Line2D:
       return _As<KXGeomLine2D>().IsClosed3D(tmin, tmax);
+    case BSpline2D_Line:
+    case BSpline2D_Circ:
+    case BSpline2D_Ellipse:
+    case BSpline2D:
+      return _As<KXGeomBSpline2D>().IsClosed3D(tmin, tmax);
     default:
       KXError::SetNonSystemError(kSource, __LINE__, "IsClosed3D.Curve2DTypeError") << GetDescription2();
       return 0;
@@ -164,6 +214,8 @@ int KXGeomCurve2D::IsEqual(R<KXGeomCurve2D> const& other) const {
   if (!o) return 0;
   bool const thisLine = GetGeomType() == Line2D, otherLine = o->GetGeomType() == Line2D;
   if (thisLine && otherLine) return _As<KXGeomLine2D>().IsEqual(R<KXGeomLine2D>(&o->_As<KXGeomLine2D>()));
+  if (IsBSpline2D(GetGeomType()) && IsBSpline2D(o->GetGeomType()))
+    return _As<KXGeomBSpline2D>().IsEqual(R<KXGeomBSpline2D>(&o->_As<KXGeomBSpline2D>()));
   return 0;
 }
 
@@ -171,9 +223,20 @@ int KXGeomCurve2D::Intersect(double tmin, double tmax, R<KXGeomCurve2D> const& o
                              KXTList<double>& tOther, KXTList<short>& kinds) const {
   KXGeomCurve2D const* o = other.Get();
   if (!o) return 0;
-  if (GetGeomType() == Line2D && o->GetGeomType() == Line2D)
+  bool const thisLine = GetGeomType() == Line2D, otherLine = o->GetGeomType() == Line2D;
+  bool const thisSpline = IsBSpline2D(GetGeomType()), otherSpline = IsBSpline2D(o->GetGeomType());
+  if (thisLine && otherLine)
     return _As<KXGeomLine2D>().IntersectLine2D(tmin, tmax, R<KXGeomLine2D>(&o->_As<KXGeomLine2D>()), tThis, tOther,
                                                kinds);
+  if (thisLine && otherSpline)
+    return _As<KXGeomLine2D>().IntersectBSpline2D(tmin, tmax, R<KXGeomBSpline2D>(&o->_As<KXGeomBSpline2D>()), tThis,
+                                                  tOther, kinds);
+  if (thisSpline && otherLine)
+    return _As<KXGeomBSpline2D>().IntersectLine2D(tmin, tmax, R<KXGeomLine2D>(&o->_As<KXGeomLine2D>()), tThis,
+                                                  tOther, kinds);
+  if (thisSpline && otherSpline)
+    return _As<KXGeomBSpline2D>().IntersectBSpline2D(tmin, tmax, R<KXGeomBSpline2D>(&o->_As<KXGeomBSpline2D>()),
+                                                     tThis, tOther, kinds);
   return 0;
 }
 
@@ -356,6 +419,11 @@ void KXGeomCurve2D::ClearCurve2D(int full) {
   switch (GetGeomType()) {
     case Line2D:
       return _As<KXGeomLine2D>().ClearLine2D(full);
+    case BSpline2D_Line:
+    case BSpline2D_Circ:
+    case BSpline2D_Ellipse:
+    case BSpline2D:
+      return _As<KXGeomBSpline2D>().ClearBSpline2D(full);
     default:
       if (full)
         InitItem(-999, Undefined, 0);

@@ -1,6 +1,8 @@
 #include "KXGeomItem.h"
 
 #include "KXError.h"
+#include "KXGeomBSpline.h"
+#include "KXGeomBSpline2D.h"
 #include "KXGeomCurve3D.h"
 #include "KXGeomLine.h"
 #include "KXGeomLine2D.h"
@@ -171,10 +173,20 @@ void KXGeomItem::ClearItem(int full) {
       return _As<KXGeomCurve2D>().ClearCurve2D(full);
     case Line2D:
       return _As<KXGeomLine2D>().ClearLine2D(full);
+    case BSpline2D_Line:
+    case BSpline2D_Circ:
+    case BSpline2D_Ellipse:
+    case BSpline2D:
+      return _As<KXGeomBSpline2D>().ClearBSpline2D(full);
     case Curve3D:
       return _As<KXGeomCurve3D>().ClearCurve3D(full);
     case Line:
       return _As<KXGeomLine>().ClearLine(full);
+    case BSpline_Line:
+    case BSpline_Circ:
+    case BSpline_Ellipse:
+    case BSpline:
+      return _As<KXGeomBSpline>().ClearBSpline(full);
     case Surface:
       return _As<KXGeomSurf>().ClearSurf(full);
     case Plane:
@@ -212,8 +224,18 @@ int KXGeomItem::StreamGeomData(KXXmlDom& element) const {
       return _As<KXGeomPoint3D>().StreamGeomData(element);
     case Line2D:
       return _As<KXGeomLine2D>().StreamGeomData(element);
+    case BSpline2D_Line:
+    case BSpline2D_Circ:
+    case BSpline2D_Ellipse:
+    case BSpline2D:
+      return _As<KXGeomBSpline2D>().StreamGeomData(element);
     case Line:
       return _As<KXGeomLine>().StreamGeomData(element);
+    case BSpline_Line:
+    case BSpline_Circ:
+    case BSpline_Ellipse:
+    case BSpline:
+      return _As<KXGeomBSpline>().StreamGeomData(element);
     case Plane:
       return _As<KXGeomPlane>().StreamGeomData(element);
     default:
@@ -248,8 +270,18 @@ void KXGeomItem::GetDescription2(KXString& out) const {
       return _As<KXGeomPoint3D>().GetDescription(out);
     case Line2D:
       return _As<KXGeomLine2D>().GetDescription(out);
+    case BSpline2D_Line:
+    case BSpline2D_Circ:
+    case BSpline2D_Ellipse:
+    case BSpline2D:
+      return _As<KXGeomBSpline2D>().GetDescription(out);
     case Line:
       return _As<KXGeomLine>().GetDescription(out);
+    case BSpline_Line:
+    case BSpline_Circ:
+    case BSpline_Ellipse:
+    case BSpline:
+      return _As<KXGeomBSpline>().GetDescription(out);
     case Plane:
       return _As<KXGeomPlane>().GetDescription(out);
     default:
@@ -269,6 +301,11 @@ int KXGeomItem::Transform2D(KXDTransform2 const& t) {
       return _As<KXGeomPointOnSurf>().Transform2D(t);
     case Line2D:
       return _As<KXGeomLine2D>().Transform2D(t);
+    case BSpline2D_Line:
+    case BSpline2D_Circ:
+    case BSpline2D_Ellipse:
+    case BSpline2D:
+      return _As<KXGeomBSpline2D>().Transform2D(t);
     default:
       KXError::SetNonSystemError(kSource, __LINE__, "Transform2D.2DTransformationOn3DOr1DGeometricElement")
           << GetDescription2();
@@ -282,6 +319,11 @@ int KXGeomItem::Transform3D(KXDTransform3 const& t) {
       return _As<KXGeomPoint3D>().Transform3D(t);
     case Line:
       return _As<KXGeomLine>().Transform3D(t);
+    case BSpline_Line:
+    case BSpline_Circ:
+    case BSpline_Ellipse:
+    case BSpline:
+      return _As<KXGeomBSpline>().Transform3D(t);
     case Plane:
       return _As<KXGeomPlane>().Transform3D(t);
     case PointOnSurf:
@@ -311,8 +353,18 @@ int KXGeomItem::IsValid(short append) const {
       return _As<KXGeomPoint3D>().IsValid(append);
     case Line2D:
       return _As<KXGeomLine2D>().IsValid(append);
+    case BSpline2D_Line:
+    case BSpline2D_Circ:
+    case BSpline2D_Ellipse:
+    case BSpline2D:
+      return _As<KXGeomBSpline2D>().IsValid(append);
     case Line:
       return _As<KXGeomLine>().IsValid(append);
+    case BSpline_Line:
+    case BSpline_Circ:
+    case BSpline_Ellipse:
+    case BSpline:
+      return _As<KXGeomBSpline>().IsValid(append);
     case Plane:
       return _As<KXGeomPlane>().IsValid(append);
     default:
