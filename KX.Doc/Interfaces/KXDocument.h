@@ -1,12 +1,15 @@
 #pragma once
-// KXDocument: the design document. It holds the specifications of one
-// design: the set of objects made while it was current, the table of their
+// KXDocument: the design document, a 3D document (KX3DDoc) whose content is
+// a design model. It holds the specifications of one design: the set of objects made while it was current, the table of their
 // IDs (what the model-file reader resolves references with), and its "Mathematics"
 // container, the math factory. A process-wide table tells to which document
 // an object was added, and one document at a time is current: new
 // specifications register with it. Its creation mode says whether what is
 // made now is a build result (never saved to the change log, never written
-// to the model file) or user data.
+// to the model file) or user data. A change of the model marks the document
+// modified through KX3DDoc::SetModified, which sends "KX3DDoc::Modified"
+// when the flag changes. The document owns its 3D scene and its 2D scene;
+// both start empty.
 //
 // The document answers the specification model through the document seam
 // that the model declares (KXDocumentSeam); this module installs it when
@@ -15,7 +18,8 @@
 // Main thread only: the current document, the creation modes and the
 // object-to-document table are process-wide and unlocked.
 
-#include "KXObject.h"
+#include "KX3DDoc.h"
+#include "KX3DScene.h"
 #include "KXString.h"
 #include "KXTDictionary.h"
 #include "KXTHashtable.h"
@@ -24,7 +28,7 @@
 class KXMathFactory;
 class KXSpecification;
 
-class KXDocument : public KXObject {
+class KXDocument : public KX3DDoc {
   KX_DECLARE_TYPE()
 
  public:
@@ -76,21 +80,23 @@ class KXDocument : public KXObject {
   R<KXMathFactory> GetMathFactory() const;
   void SetMathFactory(R<KXMathFactory> const& factory);
 
-  /// The modified flag; a change of the model sets it to 1.
-  int GetModified() const { return _modified; }
-  void SetModified(int modified) { _modified = modified; }
+  /// The document's own 3D scene.
+  R<KX3DScene> Get3DScene() override;
+  /// The document's own 2D scene, for its plans.
+  R<KX3DScene> Get2DScene() override;
 
  private:
   /// Sweeps out the dead entries and the one of the object leaving now.
   void _Compact(KXSpecification const* leaving);
 
   CreationMode _creationMode = Normal;
-  KXInteger _modified = 0;
   /// The objects added (an object leaves when it dies).
   KXTHashtable<R<KXSpecification>> _objects;
   KXInteger _dead = 0;
   IDTable _ids;
   R<KXMathFactory> _mathFactory;
+  KX3DScene _scene3D;
+  KX3DScene _scene2D;
 };
 
 /// Makes the document current for its lifetime and puts back the previous

@@ -4,7 +4,7 @@
 #include "KXMathFactory.h"
 #include "KXSpecification.h"
 
-KX_DEFINE_TYPE(KXDocument, KXObject)
+KX_DEFINE_TYPE(KXDocument, KX3DDoc)
 
 namespace {
 
@@ -145,6 +145,10 @@ int KXDocument::InitializeAfterUnstream() {
   }
   return 0;
 }
+
+R<KX3DScene> KXDocument::Get3DScene() { return R<KX3DScene>(&_scene3D); }
+
+R<KX3DScene> KXDocument::Get2DScene() { return R<KX3DScene>(&_scene2D); }
 
 R<KXMathFactory> KXDocument::GetMathFactory() const { return _mathFactory; }
 

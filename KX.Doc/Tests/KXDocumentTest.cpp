@@ -136,7 +136,20 @@ TEST(Document, ChangesMarkTheDocumentModified) {
   spec->SetInvalid(0);
   scope.Document().SetModified(0);
   spec->Invalidate(1);
-  EXPECT_EQ(scope.Document().GetModified(), 1);
+  EXPECT_EQ(scope.Document().IsModified(), 1);
+}
+
+TEST(Document, IsA3DDocumentWithItsOwnEmptyScenes) {
+  KXTestDocumentScope scope;
+  KX3DDoc& doc = scope.Document();
+  R<KX3DScene> scene = doc.Get3DScene();
+  R<KX3DScene> plans = doc.Get2DScene();
+  ASSERT_TRUE(scene.Get());
+  ASSERT_TRUE(plans.Get());
+  EXPECT_NE(scene.Get(), plans.Get());
+  EXPECT_EQ(doc.Get3DScene().Get(), scene.Get());
+  EXPECT_FALSE(scene->GetObject().GetObject());
+  EXPECT_FALSE(plans->GetObject().GetObject());
 }
 
 }  // namespace

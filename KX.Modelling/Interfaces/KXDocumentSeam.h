@@ -40,7 +40,8 @@ class KXDocumentSeam {
                                          KXSpecificationBase* spec) = 0;
   /// The specification registered under the ID; empty when none.
   virtual R<KXSpecification> GetObject(R<KXDocument> const& document, KXString const& id) = 0;
-  /// Marks the document modified.
+  /// Marks the document modified (its "KX3DDoc::Modified" event is sent
+  /// when the flag changes).
   virtual void SetModified(R<KXDocument> const& document) = 0;
   /// The document's "Mathematics" container; empty when it has none.
   virtual R<KXMathFactory> GetMathFactory(R<KXDocument> const& document) = 0;

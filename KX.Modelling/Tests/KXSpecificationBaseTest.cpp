@@ -34,7 +34,7 @@ TEST_F(SpecificationBaseTest, InvalidationReachesFathersOnlyOnTheFirstChange) {
   EXPECT_EQ(child->GetInvalid(), 1);
   EXPECT_EQ(father->GetInvalid(), 1);
   EXPECT_EQ(grand->GetInvalid(), 1);
-  EXPECT_EQ(scope.Document().GetModified(), 1);
+  EXPECT_EQ(scope.Document().IsModified(), 1);
 
   // Already out of date: the bits are gathered, nobody is told again.
   scope.Document().SetModified(0);
@@ -42,7 +42,7 @@ TEST_F(SpecificationBaseTest, InvalidationReachesFathersOnlyOnTheFirstChange) {
   child->Invalidate(8);
   EXPECT_EQ(child->GetInvalid(), 9);
   EXPECT_EQ(father->GetInvalid(), 0);
-  EXPECT_EQ(scope.Document().GetModified(), 0);
+  EXPECT_EQ(scope.Document().IsModified(), 0);
 
   // -1 invalidates nothing.
   child->SetInvalid(0);
@@ -51,13 +51,75 @@ TEST_F(SpecificationBaseTest, InvalidationReachesFathersOnlyOnTheFirstChange) {
   EXPECT_EQ(father->GetInvalid(), 0);
 }
 
+// Makes father a father of child (propagating), both up to date.
+void UpToDateFather(KXTestPart* child, KXTestPart* father) {
+  father->SetFather(Ref(child), 1);
+  child->SetInvalid(0);
+  father->SetInvalid(0);
+}
+
+// Counts the events sent to it.
+class EventCounter : public KXObject {
+ public:
+  void On(R<KXObject> const& sender, KXEvent const&, R<KXObject> const&) {
+    ++count;
+    lastSender = sender.Get();
+  }
+  int count = 0;
+  KXObject* lastSender = nullptr;
+};
+
+TEST_F(SpecificationBaseTest, AChangeThroughTheModelSendsTheDocumentsModifiedEventOnce) {
+  KXTestDocumentScope scope;
+  KXDocument& doc = scope.Document();
+  auto* child = new KXTestPart;
+  auto* father = new KXTestPart;
+  Own a(child), b(father);
+  UpToDateFather(child, father);
+  doc.SetModified(0);
+  EventCounter counter;
+  doc.AddCallback(R<KXObject>(&counter), KX3DDoc::Modified, KXEventSource::Fn(&EventCounter::On));
+
+  // The child and its father both mark the document: one event.
+  ASSERT_EQ(child->_SetDouble(u"width", 4.0, 0), 0);
+  EXPECT_NE(father->GetInvalid(), 0);
+  EXPECT_EQ(doc.IsModified(), 1);
+  EXPECT_EQ(counter.count, 1);
+  EXPECT_EQ(counter.lastSender, &doc);
+
+  // A later change while the document is still modified sends nothing.
+  child->SetInvalid(0);
+  father->SetInvalid(0);
+  ASSERT_EQ(child->_SetDouble(u"width", 5.0, 0), 0);
+  EXPECT_EQ(counter.count, 1);
+
+  // Saved (flag back to 0: an event), then changed again: one more.
+  doc.SetModified(0);
+  EXPECT_EQ(counter.count, 2);
+  child->SetInvalid(0);
+  father->SetInvalid(0);
+  ASSERT_EQ(child->_SetInteger(u"count", 3, 0), 0);
+  EXPECT_EQ(counter.count, 3);
+
+  // A build result outside any document changes no document.
+  doc.SetModified(0);
+  counter.count = 0;
+  KXDocument::SetCurrentDocument(R<KXDocument>());
+  auto* loose = new KXTestPart;
+  Own c(loose);
+  KXDocument::SetCurrentDocument(scope.Ref());
+  loose->SetInvalid(0);
+  ASSERT_EQ(loose->_SetDouble(u"width", 6.0, 0), 0);
+  EXPECT_NE(loose->GetInvalid(), 0);
+  EXPECT_EQ(doc.IsModified(), 0);
+  EXPECT_EQ(counter.count, 0);
+}
+
 TEST_F(SpecificationBaseTest, IgnoringNestsAndForcingReplacesTheType) {
   auto* child = new KXTestPart;
   auto* father = new KXTestPart;
   Own a(child), b(father);
-  father->SetFather(Ref(child), 1);
-  child->SetInvalid(0);
-  father->SetInvalid(0);
+  UpToDateFather(child, father);
   {
     KXDesactiveInvalidation outer;
     {
