@@ -55,6 +55,10 @@ char const kSource[] = "KX.3D/Sources/KXVRMLParser";
 constexpr int kMaxDepth = 256;
 /// Characters of a word kept; the rest of a longer word is dropped.
 constexpr int kMaxWord = 1024;
+/// Objects met by a walk that enters a shared group once per path, at most:
+/// a few shared groups each using the one before twice would otherwise make
+/// every walk of the graph (clean-up, drawing, writing) take years.
+constexpr long long kMaxWalk = 4000000;
 /// Bytes of a texture file, at most.
 constexpr int64_t kMaxTexture = 64ll << 20;
 
@@ -381,35 +385,23 @@ class VRMLNodes {
   }
 
   /// A Switch: its Shapes are read and dropped, its other blocks skipped.
-  int ParseSwitch() {
-    if (_words.Expect("{")) return 1;
+  int ParseSwitch() { return _words.Expect("{") ? 1 : ParseSwitchBody("}", true); }
+  /// The body up to closing; a bracketed list (the choice) is read alike.
+  int ParseSwitchBody(char const* closing, bool lists) {
     for (;;) {
       std::string const w = _words.Next();
       if (w.empty()) return SyntaxError();
-      if (w == "}") return 0;
+      if (w == closing) return 0;
+      int failed = 0;
       if (w == "Shape") {
         KX3DGroup discarded;
-        if (ParseShape(discarded)) return 1;
+        failed = ParseShape(discarded);
+      } else if (w == "[" && lists) {
+        failed = ParseSwitchBody("]", false);
       } else if (w == "[" || w == "{") {
-        if (w == "[") {
-          if (ParseSwitchList()) return 1;
-        } else if (_words.SkipBlock(w)) {
-          return 1;
-        }
+        failed = _words.SkipBlock(w);
       }
-    }
-  }
-  int ParseSwitchList() {
-    for (;;) {
-      std::string const w = _words.Next();
-      if (w.empty()) return SyntaxError();
-      if (w == "]") return 0;
-      if (w == "Shape") {
-        KX3DGroup discarded;
-        if (ParseShape(discarded)) return 1;
-      } else if (w == "[" || w == "{") {
-        if (_words.SkipBlock(w)) return 1;
-      }
+      if (failed) return 1;
     }
   }
 
@@ -963,6 +955,21 @@ class VRMLCompressor {
         if (child.object) CountReferences(child.object.Get());
   }
 
+  /// The objects a walk entering every path meets below the object (itself
+  /// included), counted up to just past kMaxWalk.
+  long long Walked(KX3DObject* object) {
+    auto it = _walked.find(object);
+    if (it != _walked.end()) return it->second;
+    long long n = 1;
+    if (KX3DGroup* group = AsGroup(object))
+      for (KX3DReference const& child : group->children) {
+        if (child.object) n += Walked(child.object.Get());
+        if (n > kMaxWalk) break;
+      }
+    _walked[object] = n;
+    return n;
+  }
+
   int CompressGeometries(KX3DGroup& group) {
     if (!_done.insert(&group).second) return 0;
     using Bucket = std::pair<bool, KX3DMaterial*>;
@@ -1046,6 +1053,7 @@ class VRMLCompressor {
   std::unordered_map<KX3DObject*, int> _counts;
   std::unordered_map<KX3DObject*, R<KX3DObject>> _converted;
   std::unordered_set<KX3DGroup*> _done;
+  std::unordered_map<KX3DObject*, long long> _walked;
 };
 
 /// Adds every object below the object (itself included) to the set.
@@ -1095,6 +1103,7 @@ int KXVRMLParser::Parse(KXStream& stream, KX3DGroup& group, KXFilePath const& fo
   int failed = nodes.ReadFile(group);
   std::vector<R<KX3DObject>> made;
   VRMLCompressor compressor(made);
+  if (!failed && compressor.Walked(&group) > kMaxWalk) failed = SyntaxError();
   if (!failed) {
     compressor.CountReferences(&group);
     failed = compressor.CompressGeometries(group);

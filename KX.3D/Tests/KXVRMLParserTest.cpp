@@ -242,6 +242,13 @@ TEST(KXVRMLParserTest, FailuresAndDeepNestingEndWithTheirPlace) {
   for (int i = 1; i < 300; ++i)
     deepUses += "DEF G" + std::to_string(i) + " Group { children [ USE G" + std::to_string(i - 1) + " ] }\n";
   deepUses += "] }";
+  // Groups each using the one before twice: 2^40 paths in a few lines.
+  std::string doubling = "#VRML V2.0 utf8\nGroup { children [ DEF G0 Group { children [ " +
+                         Shape(kSquare + " coordIndex [ 0 1 2 -1 ]") + "] }\n";
+  for (int i = 1; i <= 40; ++i)
+    doubling += "DEF G" + std::to_string(i) + " Group { children [ USE G" + std::to_string(i - 1) + " USE G" +
+                std::to_string(i - 1) + " ] }\n";
+  doubling += "] }";
   struct Case {
     char const* name;
     std::string text;
@@ -257,6 +264,7 @@ TEST(KXVRMLParserTest, FailuresAndDeepNestingEndWithTheirPlace) {
       {"100,000 nested brackets", deepBrackets},
       {"300 nested groups", deepGroups},
       {"300 groups nested by USE", deepUses},
+      {"groups shared into 2^40 paths", doubling},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -265,6 +273,19 @@ TEST(KXVRMLParserTest, FailuresAndDeepNestingEndWithTheirPlace) {
     EXPECT_EQ(read.result, 1);
     EXPECT_TRUE(KXTest::HasErrorKey("Parse.SyntaxError"));
   }
+}
+
+TEST(KXVRMLParserTest, AFailureNamesTheLineAndColumnWhereReadingStopped) {
+  Read read;
+  ReadText("#VRML V2.0 utf8\nGroup {\n  children [ Shape { geometry USE Nothing } ]\n}\n", read);
+  ASSERT_EQ(read.result, 1);
+  KXError const& list = KXError::GetLastError();
+  ASSERT_EQ(list.GetCount(), 1);
+  EXPECT_STREQ(list._errors[0].key, "Parse.SyntaxError");
+  KXTList<KXString> const& arguments = list._errors[0].arguments.GetList();
+  ASSERT_EQ(arguments.count, 2);
+  EXPECT_EQ(arguments[0], u"3");
+  EXPECT_EQ(arguments[1], u"42");
 }
 
 TEST(KXVRMLParserTest, TexturesAreReadOnlyFromInsideTheModelFolder) {
