@@ -582,17 +582,22 @@ class VRMLNodes {
     }
   }
 
-  /// Numbers of a "point" or "vector" field after its "[", up to "]".
-  int ReadNumbers(std::vector<double>& out) {
+  /// The numbers of a bracketed list, each read by scan, "[" first.
+  template <class T, T (*scan)(char const*&, char const*)>
+  int ReadList(std::vector<T>& out) {
     if (_words.Expect("[")) return 1;
     for (;;) {
       std::string const& w = _words.Next();
       if (w.empty()) return SyntaxError();
       if (w == "]") return 0;
       char const* p = w.data();
-      out.push_back(KX3DNumberText::ScanDouble(p, p + w.size()));
+      out.push_back(scan(p, p + w.size()));
     }
   }
+  /// Numbers of a "point" or "vector" field.
+  int ReadNumbers(std::vector<double>& out) { return ReadList<double, &KX3DNumberText::ScanDouble<char>>(out); }
+  /// Indices of an index field.
+  int ReadIndices(std::vector<KXInteger>& out) { return ReadList<KXInteger, &KX3DNumberText::ScanInt<char>>(out); }
 
   /// A Coordinate, Normal or TextureCoordinate body: the numbers of its
   /// field, per group of size.
@@ -666,17 +671,6 @@ class VRMLNodes {
     if (!name.empty()) dictionary[name] = read_;
     list.Add(read_);
     return 0;
-  }
-
-  int ReadIndices(std::vector<KXInteger>& out) {
-    if (_words.Expect("[")) return 1;
-    for (;;) {
-      std::string const& w = _words.Next();
-      if (w.empty()) return SyntaxError();
-      if (w == "]") return 0;
-      char const* p = w.data();
-      out.push_back(KX3DNumberText::ScanInt(p, p + w.size()));
-    }
   }
 
   /// An IndexedFaceSet body into the model.
