@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -64,6 +67,23 @@ std::string Written(KX3DScene& scene, std::vector<double>* normals = nullptr) {
     text.replace(at, end - at, "<normals>");
   }
   return text;
+}
+
+/// The corners of the "T" lines of kxprobe's import, rounded to 1/100 mm
+/// and sorted: the same triangles whatever their order.
+std::vector<long> Corners(std::string const& listing) {
+  std::vector<long> out;
+  for (size_t at = 0; (at = listing.find("\nT ", at)) != std::string::npos;) {
+    char const* p = listing.c_str() + at + 3;
+    for (int k = 0; k < 9; ++k) {
+      char* next;
+      out.push_back(std::lround(std::strtod(p, &next) * 100));
+      p = next;
+    }
+    at += 3;
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 std::string Header() {
@@ -169,7 +189,16 @@ TEST(KXVRMLWriterTest, WrittenImportsAreAcceptedByView3dscene) {
     EXPECT_EQ(checked.status, 0);
     EXPECT_EQ(checked.err, "");
     EXPECT_NE(checked.out.find("IndexedFaceSet"), std::string::npos);
+    // Read back, the written file gives the triangles of the source.
+    KXTest::RunResult source = KXTest::Probe({"import", format, dir.File(name)});
+    KXTest::RunResult back = KXTest::Probe({"import", "wrl", dir.File("out.wrl")});
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(Corners(back.out), Corners(source.out));
   }
+  KXTest::WriteFile(dir.File("bad.wrl"), "#VRML V2.0 utf8\nGroup {\n  children [ Shape { geometry USE X } ]\n}\n");
+  KXTest::RunResult bad = KXTest::Probe({"import", "wrl", dir.File("bad.wrl")});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("Parse.SyntaxError"), std::string::npos) << bad.err;
 }
 
 }  // namespace

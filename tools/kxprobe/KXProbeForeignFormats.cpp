@@ -95,18 +95,26 @@ class SceneWriter {
   }
 };
 
+/// The folder of a file, "." for a bare name.
+KXFilePath Folder(KXFilePath const& file) {
+  KXFilePath const folder = file.dirname();
+  return folder.Length() ? folder : KXFilePath(u".");
+}
+
 /// Reads the file in the named format into a new group: the group, or null
 /// with the reason recorded.
 KX3DGroup* Read(std::string const& format, std::string const& path) {
-  if (format != "obj" && format != "stl" && format != "svg") {
+  if (format != "obj" && format != "stl" && format != "svg" && format != "wrl") {
     Fail("import.UnknownFormat", format);
     return nullptr;
   }
   KXStreamFile file;
   if (file.OpenRead(KXFilePath(Arg(path)))) return nullptr;
   auto* root = new KX3DGroup;
+  KXFilePath const name(Arg(path));
   int const failed = format == "obj"   ? KXOBJParser::Parse(file, *root)
                      : format == "stl" ? KXSTLParser::Parse(file, *root)
+                     : format == "wrl" ? KXVRMLParser::Parse(file, *root, Folder(name))
                                        : KXSVGParser::Parse(file, *root);
   if (!failed) return root;
   KX3DDeleteImported(R<KX3DObject>(root));
@@ -125,9 +133,9 @@ int Import(std::vector<std::string> const& a) {
   return 0;
 }
 
-KXProbeVerb importVerb("import", "obj|stl|svg FILE", 2, Import);
+KXProbeVerb importVerb("import", "obj|stl|svg|wrl FILE", 2, Import);
 
-KXProbeVerb vrmlWriteVerb("vrml-write", "obj|stl|svg FILE", 2, [](std::vector<std::string> const& a) {
+KXProbeVerb vrmlWriteVerb("vrml-write", "obj|stl|svg|wrl FILE", 2, [](std::vector<std::string> const& a) {
   KX3DGroup* root = Read(a[0], a[1]);
   if (!root) return 1;
   KX3DScene scene;
