@@ -15,7 +15,7 @@
 
 namespace {
 
-// A model class with one double property "width", one specification
+// A model class with one double property "width", one model object
 // property "shape" and one list "Parts", declared by hand.
 class BenchPart : public KXSpecification {
   KX_DECLARE_TYPE()
@@ -85,7 +85,7 @@ void BM_DoubleByName_UnorderedMapPeer(benchmark::State& state) {
 }
 BENCHMARK(BM_DoubleByName_UnorderedMapPeer);
 
-// Destroying N specifications whose "shape" is one shared specification.
+// Destroying N model objects whose "shape" is one shared model object.
 void BM_DestroySharingOne(benchmark::State& state) {
   Register();
   int const n = static_cast<int>(state.range(0));
@@ -175,7 +175,7 @@ long ResidentBytes() {
   return resident * 4096;
 }
 
-// The memory of one plain specification: resident bytes over the count.
+// The memory of one plain model object: resident bytes over the count.
 void BM_BytesPerSpecification(benchmark::State& state) {
   int const n = 200000;
   for (auto _ : state) {

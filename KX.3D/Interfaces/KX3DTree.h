@@ -45,7 +45,7 @@ class KX3DTree : public KX3DGroup {
     /// The number of branches the levels and side branches make (each
     /// branch but the last level's has childCount + 1 children); saturates.
     int64_t GetBranchCount() const;
-    /// Whether the spec stays within the caps.
+    /// Whether these parameters stay within the caps.
     bool IsWithinCaps() const;
   };
 
@@ -54,7 +54,7 @@ class KX3DTree : public KX3DGroup {
   ~KX3DTree() override;
 
   /// Makes a new tree in object when it is null (its seed taken from the
-  /// tick count), gives it the spec and rebuilds it when it is filled: 0, or
+  /// tick count), gives it the parameters and rebuilds it when it is filled: 0, or
   /// Build's failure.
   [[nodiscard]] static int CreateGeometry(Spec const& spec, R<KX3DObject>& object);
   Spec const& GetSpecs() const { return specs; }
@@ -62,16 +62,16 @@ class KX3DTree : public KX3DGroup {
   /// Makes the children and their materials, then builds: 0, or Build's
   /// failure. A tree with children answers 0 at once.
   [[nodiscard]] int Fill() override;
-  /// Regenerates the twelve geometries from the spec: 0, or 1 with
-  /// "Build.TooLarge" for a spec beyond the caps.
+  /// Regenerates the twelve geometries from the parameters: 0, or 1 with
+  /// "Build.TooLarge" for parameters beyond the caps.
   [[nodiscard]] int Build();
   /// (-length, -length, 0)-(length, length, 2 length): 0.
   int GetBox(KXBox& box) override;
   /// "Tree" with the eleven stored parameters: 0.
   [[nodiscard]] int Stream(KXXmlDom& element) override;
   /// Reads the eleven parameters (a missing one is 0): 0, or 1 with
-  /// "Unstream.TooLarge" for a spec beyond the caps (the tree keeps its
-  /// spec).
+  /// "Unstream.TooLarge" for parameters beyond the caps (the tree keeps its
+  /// own).
   [[nodiscard]] int Unstream(KX3Format& format, KXXmlDom const& element) override;
   int XMLStreaming() override;
 

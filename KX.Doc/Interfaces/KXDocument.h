@@ -1,17 +1,17 @@
 #pragma once
 // KXDocument: the design document, a 3D document (KX3DDoc) whose content is
-// a design model. It holds the specifications of one design: the set of objects made while it was current, the table of their
+// a design model. It holds the model objects of one design: the set of objects made while it was current, the table of their
 // IDs (what the model-file reader resolves references with), and its "Mathematics"
 // container, the math factory. A process-wide table tells to which document
 // an object was added, and one document at a time is current: new
-// specifications register with it. Its creation mode says whether what is
+// model objects register with it. Its creation mode says whether what is
 // made now is a build result (never saved to the change log, never written
 // to the model file) or user data. A change of the model marks the document
 // modified through KX3DDoc::SetModified, which sends "KX3DDoc::Modified"
 // when the flag changes. The document owns its 3D scene and its 2D scene;
 // both start empty.
 //
-// The document answers the specification model through the document seam
+// The document answers the design model through the document seam
 // that the model declares (KXDocumentSeam); this module installs it when
 // the program loads.
 //
@@ -32,7 +32,7 @@ class KXDocument : public KX3DDoc {
   KX_DECLARE_TYPE()
 
  public:
-  /// What specifications made now are: user data, or build results.
+  /// What model objects made now are: user data, or build results.
   enum CreationMode : KXInteger { Normal = 0, Result = 1 };
   typedef KXTDictionary<KXString, R<KXSpecification>> IDTable;
 
@@ -41,7 +41,7 @@ class KXDocument : public KX3DDoc {
   /// stops being current.
   ~KXDocument() override;
 
-  /// The document in which new specifications are registered; empty when none.
+  /// The document in which new model objects are registered; empty when none.
   static R<KXDocument> GetCurrentDocument();
   static void SetCurrentDocument(R<KXDocument> const& document);
   /// The document the object was added to; empty when none (or when that
@@ -51,17 +51,17 @@ class KXDocument : public KX3DDoc {
   CreationMode GetCreationMode() const { return _creationMode; }
   void SetCreationMode(CreationMode mode) { _creationMode = mode; }
 
-  /// Adds the specification to the document's objects and records the
+  /// Adds the model object to the document's objects and records the
   /// document as its own.
   void AddObject(R<KXSpecification> const& spec);
-  /// Enters the specification under the ID: 0, or 1 (nothing changes) when
-  /// the specification is null or deleted, the ID empty or already taken.
+  /// Enters the model object under the ID: 0, or 1 (nothing changes) when
+  /// the model object is null or deleted, the ID empty or already taken.
   [[nodiscard]] int AddObject(KXString const& id, R<KXSpecification> const& spec);
   /// Removes the ID (when not empty) from the ID table, and the object from
   /// the document's objects and the object-to-document table: 0, or 1 for a
   /// null object.
   [[nodiscard]] int RemoveObject(KXString const& id, R<KXSpecification> const& spec);
-  /// The specification registered under the ID; empty when none.
+  /// The model object registered under the ID; empty when none.
   R<KXSpecification> GetObject(KXString const& id) const;
   /// The ID table, by which the model-file reader resolves references.
   IDTable& GetIDTable() { return _ids; }

@@ -16,14 +16,14 @@ struct DocumentState {
 };
 
 DocumentState& State() {
-  // Never destroyed: specifications may die after the statics at exit.
+  // Never destroyed: model objects may die after the statics at exit.
   static auto* state = new DocumentState;
   return *state;
 }
 
 KXDocument* Document(R<KXDocument> const& document) { return static_cast<KXDocument*>(document.GetObject()); }
 
-// What the specification model asks of its documents.
+// What the design model asks of its documents.
 class DocumentSeam : public KXDocumentSeam {
  public:
   R<KXDocument> GetDocument(KXObject const* object) override { return KXDocument::GetDocument(R<KXObject>(object)); }
@@ -63,7 +63,7 @@ class DocumentSeam : public KXDocumentSeam {
   }
 };
 
-// Installed when the program loads, before any specification can be made.
+// Installed when the program loads, before any model object can be made.
 int const gInstalled = [] {
   static DocumentSeam seam;
   KXDocumentSeam::Install(&seam);

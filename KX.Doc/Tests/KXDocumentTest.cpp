@@ -10,7 +10,7 @@
 
 namespace {
 
-// A specification whose initialisation after reading answers what the test says.
+// A model object whose initialisation after reading answers what the test says.
 class InitProbe : public KXSpecification {
   KX_DECLARE_TYPE()
 

@@ -1,5 +1,5 @@
 #pragma once
-// Value holders: small specifications that hold one value together with an
+// Value holders: small model objects that hold one value together with an
 // integer telling who defined it ("definedBy": 0 no code; planning code
 // writes 1 for values it computed and 2 for values the user chose, which it
 // then leaves alone). A property set with a non-zero code is defined by such
@@ -26,7 +26,7 @@ class KXAttWithData : public KXSpecification {
   static KXSpecificationProperty<int> const definedByProperty;
 };
 
-/// Holds a specification.
+/// Holds a model object.
 class KXAttWithDataSpec : public KXAttWithData {
   KX_DECLARE_TYPE()
 

@@ -1,7 +1,7 @@
 #pragma once
 // KXAttribute: the data-model schema's description of one property of a
 // class: its value kind, whether it holds one value or a list, whether the
-// holder owns (aggregates) the specifications it refers to, its default text
+// holder owns (aggregates) the model objects it refers to, its default text
 // and its allowed values, and, for numbers given by a unit word, the
 // quantity. The schema reader fills one per property and class; catalogues
 // describe the metadata of their elements with the same record. A plain,
@@ -33,7 +33,7 @@ class KXAttribute {
   KXInteger doubleByVariable = 0;
   /// 1 for one value, -1 for a list.
   KXInteger cardinality = 1;
-  /// 1 when the holder owns the specifications it refers to.
+  /// 1 when the holder owns the model objects it refers to.
   KXInteger aggregated = 0;
   /// 0 by default, 1 "Neutral", 2 "Out" (a list of results).
   KXInteger behavior = 0;

@@ -1,6 +1,6 @@
 #pragma once
-// KXContainer: a named container of specifications, the top level of a
-// document's specification tree. Its one property is the list of its
+// KXContainer: a named container of model objects, the top level of a
+// document's model tree. Its one property is the list of its
 // members, "Specifications"; a member knows the container as a father, and
 // a dying member leaves the list. Its label is its name.
 

@@ -1,10 +1,10 @@
 #pragma once
-// KXDocumentSeam: what the specification model asks of the design document
+// KXDocumentSeam: what the design model asks of the design document
 // (KXDocument), which lives in a module above it: the document an object
 // belongs to, the current document and its creation mode, the object and
 // identifier tables, the modified flag and the math factory. The document
 // core installs its implementation when the program loads; without one
-// there is no document, and every specification made is a build result.
+// there is no document, and every model object made is a build result.
 //
 // Documents are handed around as R<KXDocument>, a type this module only
 // names: it never looks inside one.
@@ -23,22 +23,22 @@ class KXDocumentSeam {
 
   /// The document the object was added to; empty when none.
   virtual R<KXDocument> GetDocument(KXObject const* object) = 0;
-  /// The document in which new specifications are registered; empty when none.
+  /// The document in which new model objects are registered; empty when none.
   virtual R<KXDocument> GetCurrentDocument() = 0;
-  /// 1 when specifications made now in the document are results, else 0.
+  /// 1 when model objects made now in the document are results, else 0.
   virtual int GetCreationMode(R<KXDocument> const& document) = 0;
   /// Sets the creation mode; returns the previous one.
   virtual int SetCreationMode(R<KXDocument> const& document, int mode) = 0;
-  /// Adds a new specification to the document's objects.
+  /// Adds a new model object to the document's objects.
   virtual void AddObject(R<KXDocument> const& document, KXSpecificationBase* spec) = 0;
-  /// Enters the specification under the ID: 0, or 1 when the specification
+  /// Enters the model object under the ID: 0, or 1 when the model object
   /// is null or deleted, the ID empty or already taken (nothing changes).
   [[nodiscard]] virtual int AddObject(R<KXDocument> const& document, KXString const& id, KXSpecificationBase* spec) = 0;
   /// Removes the ID (when not empty) and the object's document entry: 0, or
   /// 1 for a null object.
   [[nodiscard]] virtual int RemoveObject(R<KXDocument> const& document, KXString const& id,
                                          KXSpecificationBase* spec) = 0;
-  /// The specification registered under the ID; empty when none.
+  /// The model object registered under the ID; empty when none.
   virtual R<KXSpecification> GetObject(R<KXDocument> const& document, KXString const& id) = 0;
   /// Marks the document modified (its "KX3DDoc::Modified" event is sent
   /// when the flag changes).

@@ -1,5 +1,5 @@
 #pragma once
-// KXLinkBase: a specification that stands for another one, its target. Users
+// KXLinkBase: a model object that stands for another one, its target. Users
 // look through it (the link-following modes of the iterators, the target-
 // resolving reads of properties and lists), and the link is a father of its
 // target with the propagate flag, so a change of the target reaches the link
@@ -21,7 +21,7 @@ class KXLinkBase : public KXSpecification {
   /// The target; empty when none.
   R<KXSpecification> const& GetTarget() const { return _target; }
   /// Replaces the target: the link leaves the old one (deleting it when it
-  /// was a copy made for the link: it has a duplicated-from specification)
+  /// was a copy made for the link: it has a duplicated-from model object)
   /// and becomes a father of the new one. 0; nothing changes when the target
   /// is already the given one. The int is not used.
   int _SetTarget(R<KXSpecification> const& target, int unused);

@@ -1,6 +1,6 @@
 #pragma once
 // KXSpecPath: a link whose target is found by walking a path of a
-// specification ID and property names joined by "->". It comes with the
+// model object ID and property names joined by "->". It comes with the
 // links of the design model; the model only tests for it (a duplicated-from
 // reference that is a path answers as the path itself).
 

@@ -4,27 +4,27 @@
 // derived from it. Beside what KXSpecificationBase gives (identity, fathers,
 // invalidation, ownership) it adds:
 //
-// - the life cycle of a model object in a document: a new specification is
+// - the life cycle of a model object in a document: a new model object is
 //   registered with the current document, and is a build result when there
 //   is none or the document creates results; allocation, creation, deletion
 //   and destruction are recorded in the change log so that undo reverses
-//   them; a dying specification removes the references its fathers hold;
+//   them; a dying model object removes the references its fathers hold;
 // - three properties of its own: "_activated_" (a value deciding whether it
 //   is active), "childSpec" (a child that answers for properties and lists
-//   its class lacks) and "copiedSpec" (a specification whose results it
+//   its class lacks) and "copiedSpec" (a model object whose results it
 //   copies);
 // - access to the typed properties and lists of any derived class by name,
 //   through the introspector's descriptors;
 // - the virtual operations derived classes override to build, update,
 //   duplicate, stream and migrate themselves.
 //
-// Ownership on deletion: a specification is deleted with delete, which runs
+// Ownership on deletion: a model object is deleted with delete, which runs
 // the class's destroying operator delete. Before any destructor runs, the
 // dying object hands itself to each of its property instances and lists, so
 // aggregated children are deleted and shared ones lose it as father while it
 // is still whole.
 //
-// Walks along "childSpec" stop after 64 links or at a specification met
+// Walks along "childSpec" stop after 64 links or at a model object met
 // before, and then answer 1: a chain that loops has no answer.
 
 #include <cstddef>
@@ -60,7 +60,7 @@ class KXSpecification : public KXSpecificationBase {
   /// Frees a block whose construction did not complete.
   static void operator delete(void* block);
 
-  /// Registers the new specification with the current document (a result
+  /// Registers the new model object with the current document (a result
   /// when there is none, or when it creates results), records its
   /// construction and, unless the document creates results, its creation.
   KXSpecification();
@@ -71,7 +71,7 @@ class KXSpecification : public KXSpecificationBase {
 
   // Update, activation and results.
 
-  /// Brings an active, out-of-date specification up to date: first what
+  /// Brings an active, out-of-date model object up to date: first what
   /// defines its properties and fills its lists (not lists of behavior
   /// "Out"), then its own build (or a copy of copiedSpec's results). 0, or 1
   /// with "Update.specNULL" (the property) or the failing step's error.
@@ -117,7 +117,7 @@ class KXSpecification : public KXSpecificationBase {
   /// none). 0, or 1 with "SetSpecActivated.VariableIsNull" when no variable
   /// is at hand.
   [[nodiscard]] virtual int SetSpecActivated(int activated);
-  /// Makes the specification a result (1) or a design object (0), with its
+  /// Makes the model object a result (1) or a design object (0), with its
   /// change-log creation or deletion; with recursive non-zero, also what
   /// defines its properties and fills its lists.
   virtual void SetIsResult(int result, int recursive);
@@ -132,7 +132,7 @@ class KXSpecification : public KXSpecificationBase {
   /// is not consulted.
   [[nodiscard]] virtual int _SetDouble(KXString const& name, double value, int unused);
   [[nodiscard]] virtual int _SetDoubleNeutral(KXString const& name, double value);
-  /// The local value (a specification-defined one evaluated): 0, or 1 when
+  /// The local value (a model object-defined one evaluated): 0, or 1 when
   /// undefined or not delivered.
   [[nodiscard]] virtual int _GetDoubleLocal(KXString const& name, double& value) const;
   [[nodiscard]] virtual int _RemoveDouble(KXString const& name, int unused);
@@ -150,20 +150,20 @@ class KXSpecification : public KXSpecificationBase {
   virtual KXSpecificationIteratorData<KXString> _GetAllString() const;
   [[nodiscard]] virtual int _RemoveAllString();
 
-  // Specification definitions by name (any kind of property).
+  // Model object definitions by name (any kind of property).
 
-  /// The specification that defines the property (spec, integer, double,
+  /// The model object that defines the property (spec, integer, double,
   /// string, in that order; a name the class lacks asked of the raw
   /// "childSpec"): 0, or 1 when it is not defined by one.
   [[nodiscard]] virtual int _GetDirectSpec(KXString const& name, R<KXSpecification>& spec) const;
   /// Defines the property (integer, double, string, spec, in that order) by
-  /// the specification.
+  /// the model object.
   [[nodiscard]] virtual int _SetSpec(KXString const& name, R<KXSpecification> const& spec, int unused);
-  /// The same for specification properties only.
+  /// The same for model object properties only.
   [[nodiscard]] virtual int _SetSpecNeutral(KXString const& name, R<KXSpecification> const& spec);
   [[nodiscard]] virtual int _RemoveSpec(KXString const& name, int unused);
   virtual KXSpecificationIteratorSpec _GetAllSpecification(int mode) const;
-  /// Undefines every property defined by a specification: 0, or 1 without a
+  /// Undefines every property defined by a model object: 0, or 1 without a
   /// table.
   [[nodiscard]] virtual int _RemoveAllSpecification();
 
@@ -197,7 +197,7 @@ class KXSpecification : public KXSpecificationBase {
 
   // Defined-by codes (T: int, double, KXString or R<KXSpecificationBase>).
 
-  /// Code 0: the instance's SetValue (SetValueSpec for specifications).
+  /// Code 0: the instance's SetValue (SetValueSpec for model objects).
   /// Otherwise a new holder of the kind, aggregated by this object, holds
   /// the value and the code, and defines the property. The setter's result.
   template <class T>
@@ -209,9 +209,9 @@ class KXSpecification : public KXSpecificationBase {
   /// The holder's code when the property is defined by a holder, else 0.
   template <class T>
   int _IsDefinedBy(typename KXSpecificationProperty<T>::KXInstance const& instance) const;
-  /// Defines the property by the specification (aggregated by this object
+  /// Defines the property by the model object (aggregated by this object
   /// when aggregate is non-zero) with the code. 0, or 1 with
-  /// "_SetSpecManagingLink.valueNULL" for a null specification.
+  /// "_SetSpecManagingLink.valueNULL" for a null model object.
   template <class T>
   unsigned int _SetSpecManagingLink(typename KXSpecificationProperty<T>::KXInstance& instance,
                                     R<KXSpecification> const& spec, int linkMode, int aggregate, int invalidation,
@@ -221,7 +221,7 @@ class KXSpecification : public KXSpecificationBase {
   /// object. Without a document (or factory) nothing happens.
   void _SetDoubleVar(KXString const& name, double value, int invalidation);
 
-  // Named lists of specifications. The operations marked as delegating ask
+  // Named lists of model objects. The operations marked as delegating ask
   // the "childSpec" chain when the class lacks a list of the name; every one
   // answers 1 when no list of the name is found.
 
@@ -249,14 +249,14 @@ class KXSpecification : public KXSpecificationBase {
   [[nodiscard]] int _GetDirectSpecs(KXString const& name, KXTList<R<KXSpecification>>& list) const;
   /// The number of entries _GetSpecs yields.
   [[nodiscard]] int _GetSpecCount(KXString const& name, int& count) const;
-  /// The index of the first entry that is the specification or a link whose
+  /// The index of the first entry that is the model object or a link whose
   /// target it is: 0, or 1 when none.
   [[nodiscard]] int ConvertSpecListContentToIndex(KXString const& name, R<KXSpecification> const& spec,
                                                   int& index) const;
-  /// Removes the first entry of the specification: 0, or 1 when it is not
+  /// Removes the first entry of the model object: 0, or 1 when it is not
   /// in the list.
   [[nodiscard]] int _RemoveSpecInList(KXString const& name, R<KXSpecification>& spec);
-  /// Deletes the specification and removes its first entry; when it is not
+  /// Deletes the model object and removes its first entry; when it is not
   /// in the list it is deleted all the same and 1 is returned.
   [[nodiscard]] int _DeleteSpec(KXString const& name, R<KXSpecification>& spec);
   KXSpecificationIteratorSpecList _GetAllSpecList(int mode) const;
@@ -271,7 +271,7 @@ class KXSpecification : public KXSpecificationBase {
 
   // Deletion.
 
-  /// Removes one reference to the dying specification from this one: the
+  /// Removes one reference to the dying model object from this one: the
   /// first property defined by it, else its first entry in a list.
   void _RemoveSpecBeforeDelete(R<KXSpecification> const& dying);
 

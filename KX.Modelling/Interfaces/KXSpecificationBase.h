@@ -4,7 +4,7 @@
 // graph (the fathers of an element are the elements that use it, each with a
 // count of declarations and a propagate flag), the invalidation flags that
 // tell the update whether the element must be rebuilt, and the bookkeeping
-// of ownership (aggregating owner, declarative specification, the element it
+// of ownership (aggregating owner, declarative model object, the element it
 // was duplicated from).
 //
 // Invalidation is how a change reaches everything that depends on it: an
@@ -122,7 +122,7 @@ class KXSpecificationBase : public KXObject {
   R<KXSpecificationBase> GetFather(KXType const& type) const;
   /// GetFather, else the same asked of each father, depth first.
   R<KXSpecificationBase> GetFatherRecursive(KXType const& type) const;
-  /// The specification itself: this model holds no links made on demand.
+  /// The model object itself: this model holds no links made on demand.
   R<KXSpecificationBase> GetSpecificationAsLinkIfNeccesary(R<KXSpecificationBase> const& spec, int mode) const;
   /// The table itself, dead entries pruned first.
   FatherTable const& GetFatherTable() const;

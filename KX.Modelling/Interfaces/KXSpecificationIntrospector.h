@@ -2,7 +2,7 @@
 // KXSpecificationIntrospector: the process-wide registry through which the
 // model reaches the properties of a data-model class by name. For every
 // registered class type and each of eight value kinds (integer, double,
-// string, specification; and lists of each) it holds a table from property
+// string, model object; and lists of each) it holds a table from property
 // name to the static descriptor of the property. A class's tables hold its
 // inherited properties too, so a lookup never walks up the parent types:
 // one hashed lookup by the object's exact type, one by name. The schema
@@ -108,7 +108,7 @@ void RegisterThisType(KXType const& type, KXTDictionary<KXPointer, KXRegisterPro
 
 /// Copies the effective state of one property (kind T: int, double or
 /// KXString) from the source to the target, whose class has the property
-/// too: the same defining specification (shared), else the stored value,
+/// too: the same defining model object (shared), else the stored value,
 /// else the source's default; the target ends up defined. Does nothing when
 /// the source's class has no such property.
 template <class T>

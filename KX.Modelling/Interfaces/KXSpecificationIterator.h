@@ -1,21 +1,21 @@
 #pragma once
-// The iterators over a specification's properties by kind, for code that does
+// The iterators over a model object's properties by kind, for code that does
 // not know the properties of a class (the XML form, the undo record, update,
-// duplication, comparison). Each is a small value bound to one specification
+// duplication, comparison). Each is a small value bound to one model object
 // and to the descriptor tables the introspector gives for its class, walked
 // in registration order: call Next, and while it answers true, call Get.
 //
-// The two specification iterators take a mode, a bit set: 1 judges a member
+// The two model object iterators take a mode, a bit set: 1 judges a member
 // that is a link by its target (and a list delivers the target), 2 also
-// accepts null references, 4 accepts only active specifications. Mode 0
-// accepts every non-null specification as it is.
+// accepts null references, 4 accepts only active model objects. Mode 0
+// accepts every non-null model object as it is.
 
 #include "KXSpecificationIntrospector.h"
 
 class KXSpecification;
 
 /// The properties of one kind (KXString, double or int) that hold a local
-/// value (defined, not by a specification), then the entries of an optional
+/// value (defined, not by a model object), then the entries of an optional
 /// dictionary of extra named values.
 template <class T>
 class KXSpecificationIteratorData {
@@ -60,9 +60,9 @@ class KXSpecificationIteratorDataList {
   KXInteger _index = -1;
 };
 
-/// The properties defined by a specification: integer, then double, string
-/// and specification properties, then an optional dictionary of extra named
-/// specifications. Get gives the definer as held: a link stays a link even
+/// The properties defined by a model object: integer, then double, string
+/// and model object properties, then an optional dictionary of extra named
+/// model objects. Get gives the definer as held: a link stays a link even
 /// when mode 1 judged it by its target.
 class KXSpecificationIteratorSpec {
  public:
@@ -91,11 +91,11 @@ class KXSpecificationIteratorSpec {
   KXSpecificationIntrospector::Table<KXSpecificationProperty<R<KXSpecificationBase>>> const* _specs;
   KXTDictionary<KXString, R<KXSpecification>> const* _extra;
   KXInteger _index = -1;
-  KXInteger _phase = 0;  // 0 integer, 1 double, 2 string, 3 specification, 4 extra, 5 done
+  KXInteger _phase = 0;  // 0 integer, 1 double, 2 string, 3 model object, 4 extra, 5 done
   int _mode;
 };
 
-/// Every registered list of specifications, each with a filtered copy of its
+/// Every registered list of model objects, each with a filtered copy of its
 /// members (links replaced by their targets with mode 1); answers true for
 /// every list, also when nothing was accepted.
 class KXSpecificationIteratorSpecList {
@@ -117,9 +117,9 @@ class KXSpecificationIteratorSpecList {
   int _mode;
 };
 
-/// The acceptance rule of the specification iterators: with mode bit 1 a link
-/// is judged by its target; a non-null specification is accepted (with bit 4
-/// only when active); a null one only with bit 2. The judged specification
+/// The acceptance rule of the model object iterators: with mode bit 1 a link
+/// is judged by its target; a non-null model object is accepted (with bit 4
+/// only when active); a null one only with bit 2. The judged model object
 /// (the target, for a link with bit 1) is left in judged.
 bool KXSpecificationIteratorAccept(int mode, R<KXSpecificationBase> const& spec, R<KXSpecificationBase>& judged);
 

@@ -1,9 +1,9 @@
 #pragma once
 // Single-valued properties of the data model. Every named property of a
-// data-model class (an integer, a double, a string or a specification) is a
+// data-model class (an integer, a double, a string or a model object) is a
 // member of the class, a property instance KXSpecificationProperty<T>::
 // KXInstance: undefined (the class's default applies), defined by a value
-// stored in it, or defined by another specification (a value, a value
+// stored in it, or defined by another model object (a value, a value
 // holder, or a link to one) that supplies the value. Beside the instances,
 // one static descriptor per property and class, a KXSpecificationProperty<T>,
 // tells where the instance lies in objects of the class, the invalidation
@@ -12,7 +12,7 @@
 //
 // Setters keep three things consistent: the change log (the owner is saved
 // before and after), the dependency graph (the owner is a father, with the
-// propagate flag, of the specification that defines one of its properties)
+// propagate flag, of the model object that defines one of its properties)
 // and invalidation (the owner is invalidated with the given type; -1 means
 // not at all). The instance does not know its owner: every operation takes
 // it, and the owner hands itself over when it dies (_DestroyForOwner).
@@ -24,7 +24,7 @@
 
 class KXSpecification;
 
-/// The type the default getter of a kind returns: specification properties
+/// The type the default getter of a kind returns: model object properties
 /// default to an empty R<KXSpecification>.
 template <class T>
 struct KXPropertyDefault {
@@ -45,8 +45,8 @@ class KXSpecificationProperty {
 
   class KXInstance {
    public:
-    /// Bits of the flags: 1 defined, 2 defined by a specification. The values
-    /// that occur are 0, 1 (a stored value) and 3 (a specification).
+    /// Bits of the flags: 1 defined, 2 defined by a model object. The values
+    /// that occur are 0, 1 (a stored value) and 3 (a model object).
     static constexpr KXInteger kDefined = 1;
     static constexpr KXInteger kBySpec = 2;
 
@@ -69,36 +69,36 @@ class KXSpecificationProperty {
     T const& GetStoredValue() const { return _value; }
 
     /// Stores a value (the value kinds): save, leave a defining
-    /// specification, store, invalidate, save. Always 0; setting the value it
+    /// model object, store, invalidate, save. Always 0; setting the value it
     /// already holds is saved and invalidates again.
     int SetValue(KXSpecificationBase& owner, T const& value, int type);
     /// The value (the value kinds): the stored one, or the one a defining
-    /// specification delivers (a live, active value or value holder of the
+    /// model object delivers (a live, active value or value holder of the
     /// kind, or one behind a live, active link). 1 when none can be
     /// delivered; out changes only on 0. Callers test IsDefined first.
     [[nodiscard]] int GetValue(T& out) const;
-    /// Defines the property by the specification, the owner becoming its
+    /// Defines the property by the model object, the owner becoming its
     /// father. Nothing happens (no save) when it already is. Always 0.
     int SetValueSpec(KXSpecificationBase& owner, R<KXSpecificationBase> const& spec, int type);
     /// Back to the default with saves; nothing when undefined. Always 0.
     int Undefine(KXSpecificationBase& owner, int type);
     /// Back to the default without saves: the owner leaves the defining
-    /// specification (which is never deleted here), invalidate. Always 0.
+    /// model object (which is never deleted here), invalidate. Always 0.
     int Undefine_NoSaveIfResult(KXSpecificationBase& owner, int type);
     /// Drops the payload and clears the flags; nothing else.
     void Undefine_NoSaveNoDelete(KXSpecificationBase& owner);
     /// Releases the payload as the flags say; the flags stay.
     void _UndefineData();
-    /// The defining specification: 0, or 1 (out unchanged) when the instance
+    /// The defining model object: 0, or 1 (out unchanged) when the instance
     /// is not defined by one.
     [[nodiscard]] int GetSpecIFP(R<KXSpecificationBase>& out) const;
     /// The same, a link brought up to date and replaced by its target.
     [[nodiscard]] int GetSpecIFP_TargetIfNecessary(R<KXSpecificationBase>& out) const;
-    /// The same, delivering only an active specification: 1 with out null
+    /// The same, delivering only an active model object: 1 with out null
     /// for an inactive one (or inactive target), 1 for a deleted one.
     [[nodiscard]] int GetSpecIFP_TargetIfNecessary_CheckIfActivated(R<KXSpecificationBase>& out) const;
     /// The owner's part of its own destruction, run while the owner is still
-    /// whole: unless a rollback runs, a live defining specification that the
+    /// whole: unless a rollback runs, a live defining model object that the
     /// owner aggregates is deleted, any other loses the owner as father (the
     /// owner saved before and after); then the payload is released.
     void _DestroyForOwner(KXSpecificationBase& owner);
@@ -109,7 +109,7 @@ class KXSpecificationProperty {
     void _ToUndefined();
 
     KXInteger _flags = 0;
-    // The value while bit 2 is clear, the defining specification while set.
+    // The value while bit 2 is clear, the defining model object while set.
     union {
       T _value;
       R<KXSpecificationBase> _spec;

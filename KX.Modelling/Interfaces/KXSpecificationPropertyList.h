@@ -1,18 +1,18 @@
 #pragma once
 // List properties of the data model: KXSpecificationPropertyList<T>::
 // KXInstance holds the elements of a named multi-valued property in order,
-// with T one of R<KXSpecificationBase> (lists of specifications), KXString
+// with T one of R<KXSpecificationBase> (lists of model objects), KXString
 // and int; the static descriptor KXSpecificationPropertyList<T> tells where
 // the list lies in objects of its class and the invalidation type a change
 // passes. An empty list is the default.
 //
 // Every change saves the owner before and after and invalidates it with the
 // given type (-1: not at all). The owner is a father of each live element
-// of a list of specifications, once per occurrence; the propagate flag is 1,
+// of a list of model objects, once per occurrence; the propagate flag is 1,
 // except for elements that AddValue adds with type -1. Operations with an
 // index answer 1 for one outside their range and change nothing.
 //
-// The fate of elements that leave a list of specifications: removing one
+// The fate of elements that leave a list of model objects: removing one
 // (RemoveValue, RemoveAll, the old element of ReplaceValue) never destroys
 // it, it only ends the father relation and, when the owner aggregated it,
 // leaves it aggregated by nobody; deleting (DeleteSpecInList, DeleteAll)
@@ -61,11 +61,11 @@ class KXSpecificationPropertyList {
     void DeleteAll(KXSpecificationBase& owner, int type);
     /// The element at index: 0, or 1 (out unchanged) outside the list.
     [[nodiscard]] int GetElement(int index, T& out) const;
-    /// The index of the first entry that is the specification, or a link
+    /// The index of the first entry that is the model object, or a link
     /// whose target it is; -1 when none. Copies nothing.
     KXInteger FindSpec(KXSpecificationBase const* spec) const;
-    /// The index of the one entry that is the specification itself (links
-    /// do not count), for a specification the list holds at most once:
+    /// The index of the one entry that is the model object itself (links
+    /// do not count), for a model object the list holds at most once:
     /// searched from both ends at the same time; -1 when none.
     KXInteger FindOnlySpec(KXSpecificationBase const* spec) const;
     /// The owner's part of its own destruction, run while the owner is still

@@ -1,5 +1,5 @@
 #pragma once
-// KXValue: a specification that yields a number or a string on demand. Any
+// KXValue: a model object that yields a number or a string on demand. Any
 // typed property can be defined by a value instead of holding its own data;
 // the property then reads the value's evaluation (integer properties
 // truncate it) and its owner becomes a father of the value, so a change of

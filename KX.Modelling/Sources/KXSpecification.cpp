@@ -35,7 +35,7 @@ void Register_KXSpecification_Callbacks(KXType const& type) {
 namespace {
 
 char const kSource[] = "KX.Modelling/Sources/KXSpecification";
-// The class name of the change-log items of every specification.
+// The class name of the change-log items of every model object.
 KXString const& ClassName() {
   static KXString const name(u"KXSpecification");
   return name;
@@ -54,12 +54,12 @@ KXLinkBase* AsLink(KXSpecificationBase* spec) {
 
 R<KXSpecification> AsSpec(R<KXSpecificationBase> const& spec) { return R<KXSpecification>(spec); }
 
-// The specifications met along a "childSpec" chain: at most kMaxChildChain
-// links, each specification once.
+// The model objects met along a "childSpec" chain: at most kMaxChildChain
+// links, each model object once.
 class ChildChain {
  public:
   explicit ChildChain(KXSpecification const* start) { _met[_count++] = start; }
-  /// False, and the chain broken, when the specification was met before or
+  /// False, and the chain broken, when the model object was met before or
   /// the chain is too long.
   bool Enter(KXSpecification const* spec) {
     if (_count > KXSpecification::kMaxChildChain) return _Break();
@@ -103,8 +103,8 @@ int DirectSpecAlongChain(KXSpecification const& spec, KXString const& name, R<KX
 
 namespace {
 
-// The entry of a dying specification in a list of the holder: the entry of
-// the specification itself (a link to it is another father). When the
+// The entry of a dying model object in a list of the holder: the entry of
+// the model object itself (a link to it is another father). When the
 // holder holds it once, it is searched from both ends at once: members that
 // die in list order or last first cost nothing to find (and removing the
 // last entry moves nothing), so a list is not searched again and again as
@@ -524,7 +524,7 @@ int KXSpecification::_GetString(KXString const& name, KXString& value) const {
   return StringAlongChain(*this, name, value, chain);
 }
 
-// ---------------------------------------------------------------- definitions by specifications
+// ---------------------------------------------------------------- definitions by model objects
 
 namespace {
 
@@ -745,7 +745,7 @@ void KXSpecification::_SetDoubleVar(KXString const& name, double value, int inva
   (void)_SetSpec(name, R<KXSpecification>(variable.Get()), invalidation);
 }
 
-// ---------------------------------------------------------------- lists of specifications
+// ---------------------------------------------------------------- lists of model objects
 
 KXSpecification* KXSpecification::_FindSpecList(KXString const& name, SpecListProperty const*& descriptor) const {
   ChildChain chain(this);

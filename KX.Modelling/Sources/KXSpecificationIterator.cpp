@@ -66,7 +66,7 @@ template class KXSpecificationIteratorData<KXString>;
 template class KXSpecificationIteratorDataList<int>;
 template class KXSpecificationIteratorDataList<KXString>;
 
-// ---------------------------------------------------------------- specifications
+// ---------------------------------------------------------------- model objects
 
 KXInteger KXSpecificationIteratorSpec::_PhaseCount(KXInteger phase) const {
   switch (phase) {
@@ -145,7 +145,7 @@ int KXSpecificationIteratorSpec::Get(KXString& name, R<KXSpecification>& value) 
   return 0;
 }
 
-// ---------------------------------------------------------------- lists of specifications
+// ---------------------------------------------------------------- lists of model objects
 
 bool KXSpecificationIteratorSpecList::Next() {
   _current.RemoveAll();

@@ -1,4 +1,4 @@
-// Specifications: life cycle in a document, access by name along the
+// Model objects: life cycle in a document, access by name along the
 // "childSpec" chain, lists by name, defined-by codes, value holders,
 // attributes, the introspector and the iterators.
 
@@ -95,7 +95,7 @@ TEST_F(SpecificationTest, ScalarsByNameAlongTheChildChain) {
   EXPECT_EQ(part->_GetDouble(KXString(u"width"), width), 0);
   EXPECT_EQ(width, 8);
 
-  // Undefining the plain values of a kind leaves specification definitions.
+  // Undefining the plain values of a kind leaves model object definitions.
   auto* value = new KXTestValue(1);
   Own d(value);
   (void)part->_SetDouble(KXString(u"width"), 1.0, 0);
@@ -153,7 +153,7 @@ TEST_F(SpecificationTest, SpecificationsByName) {
   Own a(part), b(child), c(value), d(target), e(link);
 
   EXPECT_EQ(part->_SetSpec(KXString(u"width"), SRef(value), 0), 0);
-  EXPECT_EQ(part->_SetSpecNeutral(KXString(u"width"), SRef(value)), 1);  // specification properties only
+  EXPECT_EQ(part->_SetSpecNeutral(KXString(u"width"), SRef(value)), 1);  // model object properties only
   EXPECT_EQ(part->_SetSpec(KXString(u"shape"), SRef(link), 0), 0);
   SRef spec;
   EXPECT_EQ(part->_GetDirectSpec(KXString(u"shape"), spec), 0);
@@ -163,7 +163,7 @@ TEST_F(SpecificationTest, SpecificationsByName) {
   target->active = 0;
   EXPECT_EQ(part->_GetSpec(KXString(u"shape"), spec), 1);
   target->active = 1;
-  EXPECT_EQ(part->_GetDirectSpec(KXString(u"count"), spec), 1);  // not defined by a specification
+  EXPECT_EQ(part->_GetDirectSpec(KXString(u"count"), spec), 1);  // not defined by a model object
 
   // A name the class lacks goes to the raw "childSpec".
   (void)child->_SetSpec(KXString(u"Parts"), SRef(value), 0);  // a list, not a property
@@ -286,7 +286,7 @@ TEST_F(SpecificationTest, DefinedByCodes) {
   EXPECT_EQ(part->_GetString(KXString(u"title"), title), 0);
   EXPECT_EQ(title, KXString(u"t"));
 
-  // Specification properties go through _SetSpecManagingLink.
+  // Model object properties go through _SetSpecManagingLink.
   auto* shape = new KXTestOther;
   Own s(shape);
   EXPECT_FAILS_WITH(part->_SetSpecManagingLink<R<KXSpecificationBase>>(part->shape, SRef(), 0, 0, 1, 0),
@@ -472,7 +472,7 @@ TEST_F(SpecificationTest, IteratorsAndTheirModes) {
   };
   auto all = definers(0);
   ASSERT_EQ(all.size(), 2u);
-  EXPECT_EQ(all[0].first, KXString(u"title"));  // the string phase comes before the specification one
+  EXPECT_EQ(all[0].first, KXString(u"title"));  // the string phase comes before the model object one
   EXPECT_EQ(all[1].second, link);               // a link stays a link
   EXPECT_EQ(definers(2).size(), 2u);            // undefined properties are never looked at
 

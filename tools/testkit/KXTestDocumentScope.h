@@ -2,9 +2,9 @@
 // KXTestDocumentScope: a new design document made current, with a new
 // change log made current, for the life of the scope; both the previous
 // current document and the previous current change log come back at its
-// end, and the document and the log are deleted. Specifications made in the
+// end, and the document and the log are deleted. Model objects made in the
 // scope are user data (saved to the change log) unless the document is put
-// in result-creation mode; without a document every specification is a
+// in result-creation mode; without a document every model object is a
 // build result. For the tests of modules that link the document core.
 
 #include "KXChangeLog.h"
