@@ -350,20 +350,20 @@ TEST_F(KX3DGroupLoaderTest, SetURLAndTheXmlElement) {
 }
 
 TEST_F(KX3DGroupLoaderTest, ConfiguredVariantsAreReadPerFullURL) {
-  // The native reader is not part of this build: a configured variant is
-  // read, fails, and the loader shows nothing but is Loaded; the next loader
-  // of the same URL reads again.
+  // A configured variant is read by the native reader: a file that is not
+  // in the native format fails, and the loader shows nothing but is Loaded;
+  // the next loader of the same URL reads again.
   KXString const base = Write("chair.kxtest", "box 0 0 0 1 1 1\n");
   KXString const url = base + u"?Seat=Oak&Frame";
   KXError::GetLastError().Clear();
   KX3DGroupLoader first(url);
-  EXPECT_TRUE(KXTest::HasErrorKey("UnstreamAll.NotAvailable"));
+  EXPECT_TRUE(KXTest::HasErrorKey("Unstream.UnknownType"));
   EXPECT_EQ(first.GetState(), KX3DGroupLoader::Loaded);
   ASSERT_EQ(first.children.count, 1);
   EXPECT_FALSE(first.children[0].object);
   KXError::GetLastError().Clear();
   KX3DGroupLoader second(url);
-  EXPECT_TRUE(KXTest::HasErrorKey("UnstreamAll.NotAvailable"));
+  EXPECT_TRUE(KXTest::HasErrorKey("Unstream.UnknownType"));
   int found;
   EXPECT_EQ(KX3DGroupLoader::_GetConfigurations().Get(url, found)->users, 2);
 
