@@ -519,3 +519,89 @@ TEST(KX3FormatTest, GroupNestingIsCapped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KX3FormatTest, EveryVersionGateOfTheReferenceTables) {
+  // Files of versions 0 to 20, written by an outside script from the
+  // format's reference tables; a field that a version lacks keeps the value
+  // of a new object.
+  EXPECT_TRUE(KXTest::HasProgram("/usr/bin/python3")) << "install the Debian package python3 (tools/packages.txt)";
+  KXTest::TempDir dir;
+  for (int v = 0; v <= 20; ++v) {
+    SCOPED_TRACE("version " + std::to_string(v));
+    std::string const path = dir.File("v" + std::to_string(v) + ".kx3");
+    KXTest::RunResult made = KXTest::Run(
+        {"/usr/bin/python3", std::string(KX_TEST_DATA) + "/kx3_legacy.py", std::to_string(v), path});
+    ASSERT_EQ(made.status, 0) << made.err;
+    ReadBack back;
+    Read(KXTest::ReadFile(path), back);
+    ASSERT_EQ(back.result, 0) << KXTest::Utf8(KXError::GetLastError().GetShortMessage());
+    R<KX3DScene> scene;
+    scene.SafeSet(back.root);
+    ASSERT_TRUE(scene);
+    ASSERT_EQ(scene->cameras.GetCount(), 1);
+    EXPECT_TRUE(scene->cameras[0]->name == u"Cam");
+    EXPECT_EQ(scene->cameras[0]->viewpoint.fov, 0.5f);
+    EXPECT_EQ(scene->viewpoint.eye, KXPoint3(1, 2, 3));
+
+    R<KX3DGroup> group;
+    group.SafeSet(scene->GetObject());
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->flags, v > 10 ? 3u : 7u);
+    ASSERT_EQ(group->children.GetCount(), v <= 10 ? 2 : 1) << "up to version 10 a second list of children";
+    EXPECT_EQ(group->children[0].transform(3, 1), 2);
+    R<KX3DGeometry> mesh;
+    mesh.SafeSet(group->children[0].object);
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->flags, v >= 10 ? 5u : 7u);
+    EXPECT_EQ(mesh->sphere.radius, 100);
+
+    R<KX3DMaterial> m = mesh->material;
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->hue, 10);
+    EXPECT_EQ(m->roughness, 0.125f);
+    EXPECT_EQ(m->emissive, 2);
+    EXPECT_EQ(m->reflection, 0) << "an infinite value reads 0";
+    EXPECT_EQ(m->opacity, 0.75f);
+    EXPECT_EQ(m->textureOperator.mode, 0);
+    EXPECT_EQ(m->textureOperator.scaleX, 100);
+    EXPECT_EQ(m->textureOperator.offsetY, 4);
+    EXPECT_EQ(m->textureOperator.angle, v >= 9 ? 0.5f : 0);
+    EXPECT_EQ(m->lightMapOperator.scaleX, v >= 18 ? 10 : 1000);
+    EXPECT_EQ(m->lightMapOperator.angle, v >= 18 ? 0.25f : 0);
+    EXPECT_EQ(m->bumpIntensity, v >= 2 ? 0.5f : 1);
+    EXPECT_EQ(m->flags, v >= 20 ? 1u : 0u);
+    ASSERT_TRUE(m->texture);
+    ASSERT_TRUE(m->texture->stream);
+    EXPECT_EQ(m->texture->stream->GetSize64(), 69u);
+    EXPECT_FALSE(m->normalMap || m->reflectionMap || m->lightMap);
+    EXPECT_EQ(back.named.GetCount(), v >= 13 ? 1 : 0) << "names from version 13";
+    EXPECT_EQ(back.library.GetCount(), v > 16 ? 1 : 0) << "the library from version 17";
+
+    EXPECT_EQ(!!scene->radiosity, v >= 4);
+    if (scene->radiosity) {
+      ASSERT_EQ(scene->radiosity->maps.GetCount(), v >= 6 ? 1 : 0) << "older maps are read and dropped";
+      if (v >= 6) {
+        EXPECT_EQ(scene->radiosity->maps[0].scale, 2);
+      }
+    }
+    EXPECT_EQ(!!scene->cellManager, v >= 5);
+    if (scene->cellManager) {
+      ASSERT_EQ(scene->cellManager->cells.GetCount(), 1);
+      ASSERT_EQ(scene->cellManager->gates.GetCount(), 1);
+      R<KX3DGeometryVisu> key = scene->cellManager->cells.KeyAt(0);
+      EXPECT_EQ(key->vertices.GetCount(), 3);
+      EXPECT_EQ(key->triangleCount, 1);
+      EXPECT_EQ(scene->cellManager->cells.ValueAt(0).gateKeys.GetCount(), 1);
+      EXPECT_EQ(scene->cellManager->gates.ValueAt(0).closed, v >= 14 ? 1 : 0) << "the flag byte from version 14";
+    }
+    EXPECT_EQ(!!scene->location, v >= 11);
+    if (scene->location) {
+      EXPECT_EQ(scene->location->latitude, 45.5f);
+      EXPECT_EQ(scene->location->time.GetTicks(), 123456789u);
+    }
+  }
+}
+
+}  // namespace
