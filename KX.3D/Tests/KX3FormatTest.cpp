@@ -605,3 +605,27 @@ TEST(KX3FormatTest, EveryVersionGateOfTheReferenceTables) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KX3FormatTest, SceneWithoutRoot) {
+  KX3DScene scene;
+  scene.viewpoint.SetSight(scene.viewpoint.sight);
+  std::string const bytes = Write(R<KXObject>(&scene));
+  // The proxy holds the empty box and a sphere of radius -1.
+  Builder proxy;
+  proxy.U8(60).I32(0).F(1).F(1).F(1).F(-1).F(-1).F(-1).F(0).F(0).F(0).F(-1);
+  EXPECT_EQ(bytes.substr(5, proxy.b.size()), proxy.b);
+  Builder ids;
+  ids.I32(-1).I32(-1).I32(-1).I32(-1).U8(50).I32(0).I32(0);
+  EXPECT_EQ(bytes.substr(bytes.size() - ids.b.size()), ids.b);
+  ReadBack back;
+  Read(bytes, back);
+  ASSERT_EQ(back.result, 0);
+  R<KX3DScene> read;
+  read.SafeSet(back.root);
+  ASSERT_TRUE(read);
+  EXPECT_FALSE(read->GetObject());
+}
+
+}  // namespace
