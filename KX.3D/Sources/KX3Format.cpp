@@ -697,8 +697,9 @@ int KX3Format::_UnstreamDrawable(KXStream& s, KX3DGeometryVisu& mesh) {
   int const* from = stored.begin();
   mesh.indices.Add(stored);
   int* to = mesh.indices.begin();
-  std::memcpy(to + triangleIndices, from + triangleIndices + stripIndices, sizeof(int) * fanIndices);
-  std::memcpy(to + triangleIndices + fanIndices, from + triangleIndices, sizeof(int) * stripIndices);
+  if (fanIndices) std::memcpy(to + triangleIndices, from + triangleIndices + stripIndices, sizeof(int) * fanIndices);
+  if (stripIndices)
+    std::memcpy(to + triangleIndices + fanIndices, from + triangleIndices, sizeof(int) * stripIndices);
   mesh.triangleCount = triangles;
   mesh.stripLengths = stripLengths;
   mesh.fanLengths = fanLengths;
