@@ -86,8 +86,8 @@ class KX3DRTRadiosity : public KXObject {
   /// or "Unstream.BadSize" for counts and sizes that the bytes left cannot
   /// hold, or the stream's error.
   [[nodiscard]] int Unstream(KXStream& stream);
-  /// Writes each map's picture to folder/INDEX.png: 0, or 1 at the first
-  /// failure.
+  /// Writes each map's picture to folder/INDEX.png, creating the folder:
+  /// 0, or 1 at the first failure.
   [[nodiscard]] int Dump(KXString const& folder) const;
 
   /// 1 when the face table must be rebuilt before the next lookup.

@@ -255,6 +255,8 @@ int KX3DRTRadiosity::Unstream(KXStream& stream) {
 }
 
 int KX3DRTRadiosity::Dump(KXString const& folder) const {
+  if (!maps.GetCount()) return 0;
+  if (KXFilePath(folder).CreateDir()) return 1;
   for (KXInteger i = 0; i < maps.GetCount(); ++i) {
     KXStreamFile file;
     if (file.OpenWrite(KXFilePath(folder + u"/" + KXString::Format(static_cast<int>(i)) + u".png"))) return 1;

@@ -21,6 +21,8 @@
 #include "KXStreamBufferMemory.h"
 #include "KXTestErrors.h"
 #include "KXTestGeometry.h"
+#include "KXTestKit.h"
+#include "KXTestText.h"
 
 namespace {
 
@@ -145,6 +147,11 @@ TEST(KX3DRTRadiosityTest, StreamForms) {
   EXPECT_EQ(TextureBytes(back.maps[1].texture), "png-22");
   EXPECT_EQ(back.maps[1].scale, 4);
   EXPECT_TRUE(back.maps[0].transform == radiosity.maps[0].transform);
+  // The pictures dumped as files, numbered in map order.
+  KXTest::TempDir dir;
+  ASSERT_EQ(back.Dump(KXTest::FromUtf8(dir.File("maps/new"))), 0);
+  EXPECT_EQ(KXTest::ReadFile(dir.File("maps/new/0.png")), "png-1");
+  EXPECT_EQ(KXTest::ReadFile(dir.File("maps/new/1.png")), "png-22");
 
   // The form without marker: the count first, no scales (read as 1).
   std::string old("\x01\0\0\0", 4);
