@@ -629,3 +629,60 @@ TEST(KX3FormatTest, SceneWithoutRoot) {
 }
 
 }  // namespace
+
+namespace {
+
+/// A file whose root is a self-describing group of that class and XML.
+std::string XmlGroupFile(std::u16string const& className, std::string const& xml) {
+  Builder f;
+  f.Header(21).U8(59).I32(0);
+  f.b.append(reinterpret_cast<char const*>(className.data()), 2 * className.size());
+  f.U8(0).U8(0).I32(static_cast<int32_t>(xml.size())).Raw(xml).End(0);
+  return f.b;
+}
+
+TEST(KX3FormatTest, SelfDescribingGroupsAreReadSafely) {
+  // External entities are never loaded; a group loader in a repository
+  // model may name only repository, resource and relative addresses.
+  struct Case {
+    char const* what;
+    std::u16string className;
+    std::string xml;
+    char16_t const* address;
+    int result;
+    char const* key;
+  } const cases[] = {
+      {"light", u"KX3DLightSourcePoint", "<?xml version='1.0'?><Light R='1' G='2' B='3'><x>5</x></Light>", u"", 0,
+       nullptr},
+      {"external entity", u"KX3DLightSourcePoint",
+       "<?xml version='1.0'?><!DOCTYPE Light [<!ENTITY e SYSTEM 'file:///etc/hostname'>]><Light R='&e;'/>", u"", 1,
+       "ParseSAX.ExternalEntity"},
+      {"malformed", u"KX3DLightSourcePoint", "<Light", u"", 1, "ParseSAX.Malformed"},
+      {"loader naming a local file from the repository", u"KX3DGroupLoader",
+       "<GroupLoader URL='/etc/model.kx3'/>", u"kxcm://doc/name/room.kx3", 1, "Unstream.URLNotAllowed"},
+      {"loader naming a web address from the repository", u"KX3DGroupLoader",
+       "<GroupLoader URL='https://example.org/a.kx3'/>", u"kxcm://doc/name/room.kx3", 1, "Unstream.URLNotAllowed"},
+  };
+  for (Case const& c : cases) {
+    std::string const bytes = XmlGroupFile(c.className, c.xml);
+    KXStreamBufferConst in(bytes.data(), static_cast<unsigned>(bytes.size()));
+    KX3Format format;
+    format.address = c.address;
+    R<KXObject> root;
+    KXTList<R<KXObject>> created;
+    KXError::GetLastError().Clear();
+    EXPECT_EQ(format.UnstreamAll(in, root, nullptr, nullptr, &created), c.result) << c.what;
+    if (c.key) {
+      EXPECT_TRUE(KXTest::HasErrorKey(c.key)) << c.what;
+    } else {
+      R<KX3DLightSourcePoint> light;
+      light.SafeSet(root);
+      ASSERT_TRUE(light) << c.what;
+      EXPECT_EQ(light->position.x, 5);
+    }
+    EXPECT_EQ(created.GetCount(), 1) << c.what;
+    for (R<KXObject> const& o : created) delete o.Get();
+  }
+}
+
+}  // namespace
