@@ -32,6 +32,10 @@ TEST(KX3DCubeMapTest, FaceConventionAndItsInverse) {
   } const cases[] = {
       {{1, 1, 0}, 2, 1, 0},   {{1, 0, 1}, 4, 1, 0},    {{-1, 0, 0}, 1, 0, 0},  {{2, 1, -0.5f}, 0, 0.25f, -0.5f},
       {{0, -3, 1.5f}, 3, 0, -0.5f}, {{0.5f, 0.5f, -1}, 5, -0.5f, -0.5f},
+      // Ties: x wins only when strictly larger than both, then y only when
+      // strictly larger than z.
+      {{1, 1, 1}, 4, 1, -1},   {{-1, -1, -1}, 5, 1, 1}, {{2, -2, 0}, 3, 1, 0},  {{-1, 1, 0}, 2, -1, 0},
+      {{1, 0, -1}, 5, -1, 0},  {{0, 2, -2}, 5, 0, -1},  {{-3, 3, 3}, 4, -1, -1},
   };
   for (Case const& c : cases) {
     int face;
@@ -207,13 +211,20 @@ TEST(KX3DCubeMapTest, StreamLayoutRoundTripAndLengthChecks) {
   ASSERT_EQ(lying.SetPos64(0), 0);
   EXPECT_FAILS_WITH(back.Unstream(lying), "Unstream.BadLength");
 
-  // A list whose count promises more maps than the bytes can hold.
-  KXStreamBufferMemory huge;
-  ASSERT_EQ(huge.WriteUInt(0xffffffffu), 0);
-  ASSERT_EQ(huge.SetPos64(0), 0);
+  // Counts above the limit, or beyond what the bytes can hold, fail before
+  // any map is made.
+  struct CountCase {
+    unsigned count;
+    char const* key;
+  } const counts[] = {{0xffffffffu, "Unstream.TooManyMaps"}, {65, "Unstream.TooManyMaps"}, {64, "Unstream.BadLength"}};
   KXTList<R<KX3DCubeMap>> maps;
-  EXPECT_FAILS_WITH(KX3DCubeMap::Unstream(huge, maps), "Unstream.BadLength");
-  EXPECT_EQ(maps.count, 0);
+  for (CountCase const& c : counts) {
+    KXStreamBufferMemory huge;
+    ASSERT_EQ(huge.WriteUInt(c.count), 0);
+    ASSERT_EQ(huge.SetPos64(0), 0);
+    EXPECT_FAILS_WITH(KX3DCubeMap::Unstream(huge, maps), c.key);
+    EXPECT_EQ(maps.count, 0);
+  }
 
   // A count of 2 followed by one map: the second map fails and stays listed.
   KXStreamBufferMemory list;
