@@ -2,10 +2,12 @@
 """Cube-map faces cut from a cross image, by numpy crops, transposes and
 mirrors, and the comparison of two images, written apart from the program.
 
-  cube_oracle.py make W H SEED OUT.png   a random opaque W x H picture
-  cube_oracle.py cross IN.png DIR        compares DIR/face0.png .. face5.png
-                                         with the faces of the cross; prints
-                                         "ok" or the first difference
+  cube_oracle.py make W H SEED OUT.png ...
+                                         random opaque W x H pictures
+  cube_oracle.py cross IN.png DIR ...    compares DIR/face0.png .. face5.png
+                                         with the faces of each cross; prints
+                                         "ok" or the first difference, one
+                                         line per cross
   cube_oracle.py pair W H SEED A.png B.png
                                          two random opaque pictures whose
                                          pixels are equal, differ in opacity
@@ -55,6 +57,18 @@ def faces(cross):
     return out
 
 
+def check_cross(path, folder):
+    for f, want in enumerate(faces(rgba(path))):
+        got = rgba("%s/face%d.png" % (folder, f))
+        if got.shape != want.shape:
+            return "face %d: size %s, expected %s" % (f, got.shape, want.shape)
+        bad = np.argwhere((got != want).any(axis=2))
+        if len(bad):
+            y, x = bad[0]
+            return "face %d: pixel (%d, %d) is %s, expected %s" % (f, x, y, got[y, x], want[y, x])
+    return "ok"
+
+
 def similarity(a, b):
     d = np.abs(a[:, :, :3].astype(np.int64) - b[:, :, :3].astype(np.int64)).sum(axis=2)
     same = (a.view(np.uint32) == b.view(np.uint32))[:, :, 0]
@@ -65,25 +79,16 @@ def similarity(a, b):
 
 def main(argv):
     if argv[1] == "make":
-        w, h, seed = int(argv[2]), int(argv[3]), int(argv[4])
-        rng = np.random.default_rng(seed)
-        image = rng.integers(0, 256, size=(h, w, 4), dtype=np.uint8)
-        image[:, :, 3] = 255
-        Image.fromarray(image, "RGBA").save(argv[5])
+        for at in range(2, len(argv), 4):
+            w, h, seed = int(argv[at]), int(argv[at + 1]), int(argv[at + 2])
+            rng = np.random.default_rng(seed)
+            image = rng.integers(0, 256, size=(h, w, 4), dtype=np.uint8)
+            image[:, :, 3] = 255
+            Image.fromarray(image, "RGBA").save(argv[at + 3])
         return 0
     if argv[1] == "cross":
-        cross = rgba(argv[2])
-        for f, want in enumerate(faces(cross)):
-            got = rgba("%s/face%d.png" % (argv[3], f))
-            if got.shape != want.shape:
-                print("face %d: size %s, expected %s" % (f, got.shape, want.shape))
-                return 0
-            bad = np.argwhere((got != want).any(axis=2))
-            if len(bad):
-                y, x = bad[0]
-                print("face %d: pixel (%d, %d) is %s, expected %s" % (f, x, y, got[y, x], want[y, x]))
-                return 0
-        print("ok")
+        for at in range(2, len(argv), 2):
+            print(check_cross(argv[at], argv[at + 1]))
         return 0
     if argv[1] == "pair":
         w, h, seed = int(argv[2]), int(argv[3]), int(argv[4])
