@@ -7,6 +7,7 @@
 
 #include "KXError.h"
 #include "KXStream.h"
+#include "KXStreamBufferConst.h"
 #include "KXStreamBufferMemory.h"
 #include "KXStreamCursor.h"
 
@@ -300,6 +301,14 @@ int KX3DCubeMap::Unstream(KXStream& stream) {
     if (remaining >= 0 && length > static_cast<uint64_t>(remaining)) {
       KXError::SetNonSystemError(kSource, __LINE__, "Unstream.BadLength") << static_cast<int64_t>(length);
       return 1;
+    }
+    // A stream in memory is decoded in place; others through a copy.
+    if (auto* buffer = dynamic_cast<KXStreamBuffer*>(&stream); buffer && buffer->GetBuffer() && remaining >= 0) {
+      uint64_t position = 0;
+      if (buffer->GetPos64(position)) return 1;
+      KXStreamBufferConst encoded(buffer->GetBuffer() + position, length);
+      if (face.Load(encoded) || buffer->SetPos64(position + length)) return 1;
+      continue;
     }
     KXStreamBufferMemory encoded;
     if (stream.CopyTo(encoded, length) || encoded.SetPos64(0)) return 1;
