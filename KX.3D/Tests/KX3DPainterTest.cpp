@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "KX3DEvents.h"
@@ -22,10 +23,14 @@
 #include "KX3DTexture.h"
 #include "KXEvent.h"
 #include "KXFactories.h"
+#include "KXMainThreadSection.h"
 #include "KXSelectionSet.h"
+#include "KXSettings.h"
 #include "KXStreamBufferConst.h"
 #include "KXStreamBufferMemory.h"
 #include "KXStreamBufferRsc.h"
+#include "KXStreamHttp.h"
+#include "KXSystemReport.h"
 #include "KXTestErrors.h"
 #include "KXTestKit.h"
 #include "KXTestText.h"
@@ -177,6 +182,43 @@ TEST(KX3DPainterTest, DefaultClassFromTheBenchmarkReport) {
     }
     EXPECT_TRUE(KX3DPainter::GetDefaultClass(report) == c.expected);
   }
+}
+
+// A hardware report provider whose benchmark lists two certified painters.
+class KXTestBenchReport : public KXSystemReport {
+ public:
+  int GetReport(KXXmlDom&) override { return 0; }
+  int GetBenchmark(KXXmlDom& node) override {
+    for (auto [driver, quality] : {std::pair{u"KX3DPainterOGL_NS", u"5"}, std::pair{u"KX3DPainterOGL", u"10"}}) {
+      KXXmlDom* bench = node.children.Add();
+      bench->name = KXString(u"GPUBench");
+      bench->attributes.Set(KXString(u"Driver"), KXString(driver));
+      bench->attributes.Set(KXString(u"Available"), KXString(u"true"));
+      bench->attributes.Set(KXString(u"Certified"), KXString(u"true"));
+      bench->attributes.Set(KXString(u"Quality"), KXString(quality));
+      bench->attributes.Set(KXString(u"DrawFPS"), KXString(u"40"));
+    }
+    return 0;
+  }
+};
+
+TEST(KX3DPainterTest, DefaultClassAsksTheReportingService) {
+  // No stored settings and no service to send the report to: the fresh
+  // report is used as it is. Only the test's provider reports.
+  KXMainThreadUnsafeScope section;
+  KXSettingsReadEnable = KXSettingsWriteEnable = 0;
+  KXStreamHttp::Mode const mode = KXStreamHttp::GetMode();
+  KXStreamHttp::SetMode(KXStreamHttp::Offline);
+  KXTDictionary<KXString, KXSystemReportCreate>& providers = GetFactoriesKXSystemReport();
+  KXTDictionary<KXString, KXSystemReportCreate> const kept = providers;
+  for (KXInteger i = 0; i < providers.GetCount(); ++i) providers.ValueAt(i) = []() -> KXSystemReport* { return nullptr; };
+  (void)KXRegisterSystemReport(KXString(u"KXTestBenchReport"), []() -> KXSystemReport* { return new KXTestBenchReport; });
+  KXSystemReporting::Get()._ForgetConfiguration();
+  EXPECT_TRUE(KX3DPainter::GetDefaultClass() == u"KX3DPainterOGL");
+  providers = kept;
+  KXSystemReporting::Get()._ForgetConfiguration();
+  KXStreamHttp::SetMode(mode);
+  KXSettingsReadEnable = KXSettingsWriteEnable = 1;
 }
 
 // ---- The base class.
