@@ -516,21 +516,21 @@ void KXGeomBSplineSurf::ReorganizePtCont2D(KXTList<KXDPoint2>& points) const {
     auto at = [&](KXInteger i) -> double& { return c == 0 ? points[i].x : points[i].y; };
     double const period = knots[knots.count - 1] - knots[0];
     double const jump = period * 0.5 + static_cast<double>(1e-5f);
-    int s = 0;
     for (KXInteger i = 0; i + 1 < n; ++i) {
       double const a = at(i), b = at(i + 1);
       if (!(std::fabs(a - b) > jump)) continue;
-      int t;
+      bool firstIsOdd;
       if (i == 0)
         // Two points have no third to tell the odd one: the second moves.
-        t = (n > 2 && std::fabs(b - at(2)) < jump) ? 1 : -1;
+        firstIsOdd = n > 2 && std::fabs(b - at(2)) < jump;
       else
-        t = std::fabs(at(i - 1) - a) < jump ? -1 : 1;
-      if (s == 0) s = t;
-      if (t == 1)
-        at(i) = s == 1 ? a + period : a - period;
+        firstIsOdd = !(std::fabs(at(i - 1) - a) < jump);
+      // The odd point moves by one period towards its neighbour, whichever
+      // side of the seam it lies on.
+      if (firstIsOdd)
+        at(i) = a < b ? a + period : a - period;
       else
-        at(i + 1) = s == -1 ? b - period : b + period;
+        at(i + 1) = b < a ? b + period : b - period;
     }
     double mean = 0;
     for (KXInteger i = 0; i < n; ++i) mean += at(i);
