@@ -265,8 +265,18 @@ int KXGeomSurf::IsLine3D(R<KXGeomLine2D> const& line) const {
   KXGeomLine2D const* l = line.Get();
   if (!l || l->GetGeomType() != Line2D) return 0;
   if (IsPlaneFamily(GetGeomType())) return 1;
-  if (IsGeomType(Surface) && GetGeomType() != Plane) return _As<KXGeomBSplineSurf>().IsLine3D(line);
-  return 0;
+  switch (GetGeomType()) {
+    case BSplineSurf_Cylinder:
+    case BSplineSurf_Cone:
+    case BSplineSurf_Extrude:
+    case BSplineSurf_Sphere:
+    case BSplineSurf_Torus:
+    case BSplineSurf_Revol:
+    case BSplineSurf:
+      return _As<KXGeomBSplineSurf>().IsLine3D(line);
+    default:
+      return 0;
+  }
 }
 
 int KXGeomSurf::_GetPlaneFrame(KXDPoint3& origin, KXDVector3& normal) const {
