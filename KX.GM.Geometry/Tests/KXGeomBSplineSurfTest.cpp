@@ -480,4 +480,112 @@ TEST(KXGeomBSplineSurfTest, StraightLinesOnTheSurfaces) {
   EXPECT_EQ(static_cast<KXGeomSurf&>(cyl).IsLine3D(alongV), 1);
 }
 
+TEST(KXGeomBSplineSurfTest, WrappingDirectionsBoxesAndBasisTables) {
+  KXGeomBSplineSurf s;
+  UnitCylinder(s);
+  // A closed direction wraps by the period.
+  KXDPoint3 a, b;
+  s.Get3DPosition(-0.1, 0.3, a);
+  s.Get3DPosition(2 * kPi - 0.1, 0.3, b);
+  KXTest::ExpectNear(a, b, 1e-12);
+  s.Get3DPosition(2 * kPi + 0.2, 0.3, a);
+  s.Get3DPosition(0.2, 0.3, b);
+  KXTest::ExpectNear(a, b, 1e-12);
+
+  // Directions of the parameter plane: along the circle and along the axis.
+  KXDVector3 d;
+  s.ConvertVector2D(KXDPoint2(kPi / 2, 0.5), KXDVector2(1, 0), d);
+  KXTest::ExpectNear(d, KXDVector3(-1, 0, 0), 1e-6);
+  s.ConvertVector2D(KXDPoint2(kPi / 2, 0.5), KXDVector2(0, 2), d);
+  KXTest::ExpectNear(d, KXDVector3(0, 0, 2), 1e-9);
+
+  // The box of a quarter holds the arc between its corners, widened by 10.
+  KXDBox box;
+  s.Get3DBox(KXDPoint2(0, 0), KXDPoint2(kPi / 2, 1), box);
+  KXTest::ExpectNear(box.min, KXDPoint3(-10, -10, -10), 1e-12);
+  EXPECT_GE(box.max.x, 11);
+  EXPECT_GE(box.max.y, 11);
+  EXPECT_NEAR(box.max.z, 11, 1e-12);
+  KXDPoint3 mid;
+  s.Get3DPosition(kPi / 4, 0.5, mid);
+  EXPECT_LE(mid.x + mid.y, box.max.x + box.max.y - 20);
+  s.Get3DBox_ControlPolygon(box);
+  KXTest::ExpectNear(box.min, KXDPoint3(-1, -1, 0), 1e-12);
+  KXTest::ExpectNear(box.max, KXDPoint3(1, 1, 1), 1e-12);
+
+  // The list form of the basis gives the values of the array form, and the
+  // plotting table holds them at its samples.
+  std::vector<double> basis;
+  for (double t : {0.0, 0.3, kPi / 4, 2.0, 5.5, 2 * kPi}) {
+    int out = 9;
+    KXTList<double> const listed = KXGeomBSplineSurf::OldComputeBoxFonctions(t, s.uKnots, 2, &out);
+    EXPECT_EQ(out, 0);
+    KXGeomBSplineSurf::ComputeBoxFonctions(t, s.uKnots, 2, 16, basis);
+    ASSERT_EQ(listed.count, 17) << t;
+    double sum = 0;
+    for (KXInteger i = 0; i < 17; ++i) {
+      EXPECT_NEAR(listed[i], basis[i], 1e-15) << t << " " << i;
+      sum += basis[i];
+    }
+    EXPECT_NEAR(sum, 1, 1e-12) << t;
+  }
+  int count = 0, samples = 0;
+  KXTList<double> const table = s.DebugBoxFonctions(1, 2, count, samples);
+  EXPECT_EQ(count, 17);
+  EXPECT_EQ(samples, 101);
+  ASSERT_EQ(table.count, 17 * 101);
+  EXPECT_EQ(table[0], 1);          // the first function at the first knot
+  EXPECT_EQ(table[16 * 101 + 100], 1);  // the last at the last
+}
+
+TEST(KXGeomBSplineSurfTest, KernelDispatchReachesTheSurface) {
+  KXGeomBSplineSurf s;
+  ASSERT_EQ(s.CreateTorus(KXDPoint3(0, 0, 1), X, Y, 2, 0.5), 0);
+  s.SetGeomTag(3);
+  KXGeomSurf& surf = s;
+  KXGeomItem& item = s;
+  KXDPoint3 p, q;
+  KXDVector3 n, m;
+  surf.Get3DPosition(1, 2, p);
+  s.Get3DPosition(1, 2, q);
+  EXPECT_EQ(p, q);
+  surf.GetDerivative(1, 2, p, n, nullptr);
+  s.GetDerivative(1, 2, q, m, nullptr);
+  EXPECT_EQ(n, m);
+  double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+  surf.GetLimits(u0, u1, v0, v1);
+  EXPECT_EQ(u1, 2 * kPi);
+  EXPECT_EQ(v1, 2 * kPi);
+  KXDBox box;
+  surf.Get3DBox(KXDPoint2(0, 0), KXDPoint2(1, 1), box);
+  EXPECT_FALSE(box.IsEmpty());
+  int cu, cv;
+  EXPECT_EQ(surf.IsClosed(cu, cv), 1);
+  EXPECT_EQ(cu + cv, 2);
+  EXPECT_EQ(item.IsValid(0), 0);
+  KXXmlDom element;
+  EXPECT_EQ(item.StreamGeomData(element), 0);
+  EXPECT_EQ(Utf8(item.GetDescription2()), " [ BS_Tor_3 :  ,Deg=2X2 ,NbContPts=17X17 ,NbKnots=20X20 ] ");
+  KXDTransform3 move;
+  move(3, 2) = 5;  // translation along z
+  EXPECT_EQ(item.Transform3D(move), 0);
+  EXPECT_EQ(s.origin, KXDPoint3(0, 0, 6));
+  EXPECT_EQ(s.GetGeomType(), 332);
+
+  // A copy shares nothing but the values; clearing empties the net.
+  KXGeomBSplineSurf copy{R<KXGeomBSplineSurf>(&s)};
+  EXPECT_EQ(copy.GetGeomType(), 332);
+  EXPECT_EQ(copy.GetGeomTag(), -1);
+  EXPECT_EQ(copy.controlNet.count, 17);
+  EXPECT_EQ(copy.radiusY, 0.5);
+  item.ClearItem(0);
+  EXPECT_EQ(s.controlNet.count, 0);
+  EXPECT_EQ(s.GetSurfaceType(), 0);
+  EXPECT_EQ(s.GetGeomType(), 332);  // the code stays on a partial clear
+  EXPECT_EQ(copy.controlNet.count, 17);
+  item.ClearItem(1);
+  EXPECT_EQ(s.GetGeomType(), KXGeomItem::Undefined);
+  EXPECT_EQ(s.GetGeomTag(), -999);
+}
+
 }  // namespace
