@@ -186,6 +186,19 @@ TEST(KXGeomBSplineSurfTest, EvaluationOfFreeSurfaces) {
   s.Get3DPosition(7, 0.5, p);
   EXPECT_EQ(p, KXDPoint3(1, 0.5, 0));
 
+  // A patch collapsed to one point has no direction: zero, not NaN.
+  KXGeomBSplineSurf collapsed;
+  for (int i = 0; i < 2; ++i) {
+    KXTList<KXDPoint3>& row = *collapsed.controlNet.AddSet(1);
+    row.Add(KXDPoint3(4, 4, 4));
+    row.Add(KXDPoint3(4, 4, 4));
+  }
+  collapsed.uKnots = s.uKnots;
+  collapsed.vKnots = s.vKnots;
+  KXDVector3 direction(7, 7, 7);
+  collapsed.ConvertVector2D(KXDPoint2(0.5, 0.5), KXDVector2(1, 1), direction);
+  EXPECT_EQ(direction, KXDVector3());
+
   // A non-finite exact normal also takes the numerical one.
   KXGeomBSplineSurf sphere;
   ASSERT_EQ(sphere.CreateSphere(KXDPoint3(), 1), 0);
