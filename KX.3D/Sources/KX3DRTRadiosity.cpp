@@ -199,7 +199,7 @@ int KX3DRTRadiosity::Stream(KXStream& stream) const {
     KXStreamBufferMemory data;
     if (map.texture && map.texture->Stream(data)) return 1;
     if (data.GetSize64() > static_cast<uint64_t>(INT_MAX)) {
-      KXError::SetNonSystemError(kSource, __LINE__, "Stream.TooLarge") << static_cast<KXInteger>(-1);
+      KXError::SetNonSystemError(kSource, __LINE__, "Stream.TooLarge") << data.GetSize64();
       return 1;
     }
     if (KX3Format::Stream(stream, map.transform) || stream.WriteInt(static_cast<int>(data.GetSize64())) ||
