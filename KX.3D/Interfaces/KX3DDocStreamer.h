@@ -8,6 +8,7 @@
 #include "KXObject.h"
 #include "KXStreamCallback.h"
 #include "KXString.h"
+#include "KXTList.h"
 #include "KXType.h"
 
 class KX3DDoc;
@@ -37,6 +38,28 @@ class KX3DDocStreamer : public KXObject {
   /// Non-zero when the format is offered only in the development stage. The
   /// base answers 0.
   virtual int IsDevStage();
+
+  /// The texts of a file type as open and save dialogs show them.
+  struct Extension {
+    KXString name;
+    KXString description;
+    /// The pattern shown in a file chooser, such as "*".
+    KXString extension;
+  };
+  /// Fills the texts of a file type from the locale dictionaries: for an
+  /// empty extension (all files) the dictionary "KX3DDocStreamer" with the
+  /// keys "AllFiles/Name", "AllFiles/Description", "AllFiles/Extension"
+  /// (defaults "AllFiles", "AllFiles", "*"); for another the dictionary
+  /// named by the extension with the keys "Name", "Description" and
+  /// "Extension" (each defaulting to the extension). Returns 0.
+  static int GetExtension(KXString const& extension, Extension& out);
+  /// Appends the suffix (class name without "KX3DDocStreamer", upper case)
+  /// of every registered streamer, in registry order. Returns 0.
+  static int GetExtensions(KXTList<KXString>& out);
+  /// Appends the suffix of every registered streamer whose TestSave accepts
+  /// the document, in registry order: 0, or 1 with
+  /// "GetSupportedExtensions.NoDocument" (list unchanged) without document.
+  [[nodiscard]] static int GetSupportedExtensions(R<KX3DDoc> const& doc, KXTList<KXString>& out);
 
   /// The progress callback of a load, set by the opener just before Load;
   /// a streamer may hand it to the streams it reads. Empty by default.

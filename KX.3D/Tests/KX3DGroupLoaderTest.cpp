@@ -18,11 +18,14 @@
 #include "KX3DGeometry.h"
 #include "KX3DGeometryVisu.h"
 #include "KX3DGroupLoader.h"
+#include "KX3DMaterial.h"
+#include "KX3DSceneTestKit.h"
 #include "KX3DTestKit.h"
 #include "KX3Format.h"
 #include "KXCMDerivedData.h"
 #include "KXFactories.h"
 #include "KXMainThreadSection.h"
+#include "KXStreamBufferMemory.h"
 #include "KXTestErrors.h"
 #include "KXTestGeometry.h"
 #include "KXTestKit.h"
@@ -350,22 +353,50 @@ TEST_F(KX3DGroupLoaderTest, SetURLAndTheXmlElement) {
 }
 
 TEST_F(KX3DGroupLoaderTest, ConfiguredVariantsAreReadPerFullURL) {
-  // The native reader is not part of this build: a configured variant is
-  // read, fails, and the loader shows nothing but is Loaded; the next loader
-  // of the same URL reads again.
+  // A configured variant is read by the native reader: a file that is not
+  // in the native format fails, and the loader shows nothing but is Loaded;
+  // the next loader of the same URL reads again.
   KXString const base = Write("chair.kxtest", "box 0 0 0 1 1 1\n");
   KXString const url = base + u"?Seat=Oak&Frame";
   KXError::GetLastError().Clear();
   KX3DGroupLoader first(url);
-  EXPECT_TRUE(KXTest::HasErrorKey("UnstreamAll.NotAvailable"));
+  EXPECT_TRUE(KXTest::HasErrorKey("Unstream.UnknownType"));
   EXPECT_EQ(first.GetState(), KX3DGroupLoader::Loaded);
   ASSERT_EQ(first.children.count, 1);
   EXPECT_FALSE(first.children[0].object);
   KXError::GetLastError().Clear();
   KX3DGroupLoader second(url);
-  EXPECT_TRUE(KXTest::HasErrorKey("UnstreamAll.NotAvailable"));
+  EXPECT_TRUE(KXTest::HasErrorKey("Unstream.UnknownType"));
   int found;
   EXPECT_EQ(KX3DGroupLoader::_GetConfigurations().Get(url, found)->users, 2);
+
+  // A native file's named materials take the look of the library's entries
+  // that the address names.
+  {
+    KX3DGroup model;
+    KX3DMaterial seatLook, oakLook;
+    oakLook.hue = 0.5f;
+    R<KX3DGeometry> chair = NewTriangle(KXPoint3(0, 0, 0), KXPoint3(1, 0, 0), KXPoint3(0, 1, 0));
+    chair->material = &seatLook;
+    model.children.Add(KX3DReference(R<KX3DObject>(chair)));
+    KXTDictionary<R<KX3DMaterial>, KXString> names;
+    names.Set(&seatLook, u"Seat");
+    KXTDictionary<KXString, R<KX3DMaterial>> lib;
+    lib.Set(u"Oak", &oakLook);
+    KXStreamBufferMemory bytes;
+    KX3Format writer;
+    ASSERT_EQ(writer.StreamAll(bytes, R<KXObject>(&model), &names, &lib), 0);
+    delete chair.Get();
+    KXString const native = Write("chair.kx3", std::string(reinterpret_cast<char const*>(bytes.GetBuffer()),
+                                                           bytes.GetSize64()));
+    KX3DGroupLoader variant(native + u"?Seat=Oak");
+    ASSERT_EQ(variant.children.count, 1);
+    R<KX3DGroup> content;
+    content.SafeSet(variant.children[0].object);
+    ASSERT_TRUE(content);
+    ASSERT_EQ(content->children.count, 1);
+    EXPECT_EQ(content->children[0].object->material->hue, 0.5f);
+  }
 
   // A document address splits at its first "?", a loader's at its last: the
   // loader reads the file "chair.kxtest?x=1", the document the file chair.kxtest.
