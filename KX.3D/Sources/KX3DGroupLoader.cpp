@@ -67,11 +67,11 @@ class LoadProgress : public KXStreamCallback {
 /// Whether a document stored at its address may name url: one from the
 /// content repository or the web may name only repository, relative and
 /// resource addresses; a document the user opened locally may name files.
-bool IsURLAllowed(KXString const& documentAddress, KXString const& url) {
-  bool const remote = documentAddress.BeginWith(KXString(u"kxcm://")) ||
-                      documentAddress.BeginWith(KXString(u"http://")) ||
-                      documentAddress.BeginWith(KXString(u"https://"));
-  if (!remote) return true;
+// A loader read from a model file may name only repository addresses,
+// built-in resources and addresses relative to the model: a model is
+// outside input wherever it was found, and must not reach the machine's
+// files or the network.
+bool IsURLAllowed(KXString const& url) {
   if (url.BeginWith(KXString(u"kxcm://")) || url.BeginWith(KXString(u"#"))) return true;
   // Relative: no scheme, and not rooted at a path separator or a home folder.
   if (url.Find(KXString(u":")) >= 0) return false;
@@ -421,7 +421,7 @@ int KX3DGroupLoader::Unstream(KX3Format& format, KXXmlDom const& element) {
   box = KXBox(KXPoint3(Attribute(element, u"min._x"), Attribute(element, u"min._y"), Attribute(element, u"min._z")),
               KXPoint3(Attribute(element, u"max._x"), Attribute(element, u"max._y"), Attribute(element, u"max._z")));
   (void)Unlink();
-  if (!IsURLAllowed(format.address, url)) {
+  if (!IsURLAllowed(url)) {
     sphere = box.GetBS();
     KXError::SetNonSystemError(kSource, __LINE__, "Unstream.URLNotAllowed") << url << format.address;
     return 1;

@@ -310,8 +310,8 @@ TEST_F(KX3DGroupLoaderTest, SetURLAndTheXmlElement) {
   ASSERT_TRUE(made.Get());
   EXPECT_TRUE(made->GetType().Is(KX3DGroupLoader::GetClassType()));
 
-  // A model from the repository or the web may name only repository,
-  // relative and resource addresses; a local one may name files.
+  // A model may name only repository, relative and resource addresses,
+  // wherever it was found.
   element.attributes.Set(u"min._x", u"-5");
   element.attributes.Remove(u"max._x");
   KX3Format remote;
@@ -334,7 +334,10 @@ TEST_F(KX3DGroupLoaderTest, SetURLAndTheXmlElement) {
       {u"https://example.org/a.kx3", u"/etc/b.kx3", false},
       {u"http://example.org/a.kx3", u"file:///etc/b.kx3", false},
       {u"kxcm://doc/name/a.kx3", u"https://example.org/b.kx3", false},
-      {u"/home/user/a.kx3", u"/home/user/b.kx3", true},
+      {u"/home/user/a.kx3", u"/home/user/b.kx3", false},
+      {u"/home/user/a.kx3", u"~/b.kx3", false},
+      {u"/home/user/a.kx3", u"parts/b.kx3", true},
+      {u"", u"#Models/b.kx3", true},
   };
   for (Case const& c : cases) {
     KX3DGroupLoader probe;
@@ -347,9 +350,6 @@ TEST_F(KX3DGroupLoaderTest, SetURLAndTheXmlElement) {
     EXPECT_EQ(!KXError::GetLastError().HasKey("Unstream.URLNotAllowed"), c.allowed) << KXTest::Utf8(c.url);
   }
   KXError::GetLastError().Clear();
-  KX3DGroupLoader local;
-  KX3Format plain;
-  ASSERT_EQ(local.Unstream(plain, element), 0);
 }
 
 TEST_F(KX3DGroupLoaderTest, ConfiguredVariantsAreReadPerFullURL) {

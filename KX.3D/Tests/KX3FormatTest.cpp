@@ -642,8 +642,8 @@ std::string XmlGroupFile(std::u16string const& className, std::string const& xml
 }
 
 TEST(KX3FormatTest, SelfDescribingGroupsAreReadSafely) {
-  // External entities are never loaded; a group loader in a repository
-  // model may name only repository, resource and relative addresses.
+  // External entities are never loaded; a group loader in a model may name
+  // only repository, resource and relative addresses.
   struct Case {
     char const* what;
     std::u16string className;
@@ -662,6 +662,8 @@ TEST(KX3FormatTest, SelfDescribingGroupsAreReadSafely) {
        "<GroupLoader URL='/etc/model.kx3'/>", u"kxcm://doc/name/room.kx3", 1, "Unstream.URLNotAllowed"},
       {"loader naming a web address from the repository", u"KX3DGroupLoader",
        "<GroupLoader URL='https://example.org/a.kx3'/>", u"kxcm://doc/name/room.kx3", 1, "Unstream.URLNotAllowed"},
+      {"loader naming a local file from a local model", u"KX3DGroupLoader", "<GroupLoader URL='/etc/model.kx3'/>",
+       u"/home/user/room.kx3", 1, "Unstream.URLNotAllowed"},
   };
   for (Case const& c : cases) {
     std::string const bytes = XmlGroupFile(c.className, c.xml);
