@@ -25,6 +25,7 @@ class KXUIThumbnailAccess;
 class KXUIThumbnailFactory;
 class KX3DDocStreamer;
 class KX3DGroup;
+class KXSpecification;
 
 /// Makes the change-log item of a logged class; receives the class name.
 typedef KXChangeLogItem* (*KXChangeLogItemCreate)(KXString const& className);
@@ -41,6 +42,8 @@ typedef KXUIThumbnailFactory* (*KXUIThumbnailFactoryCreate)();
 /// Makes a 3D document streamer or a 3D group.
 typedef KX3DDocStreamer* (*KX3DDocStreamerCreate)();
 typedef KX3DGroup* (*KX3DGroupCreate)();
+/// Makes a data-model object (a specification) with its default constructor.
+typedef KXSpecification* (*KXSpecificationCreate)();
 
 /// Registers a creation function under a class name (a later registration of
 /// the same name replaces the earlier). Meant for static initialisers:
@@ -56,6 +59,8 @@ int KXRegisterUIThumbnailAccess(KXString const& name, KXUIThumbnailAccessCreate 
 int KXRegisterUIThumbnailFactory(KXString const& name, KXUIThumbnailFactoryCreate create);
 int KXRegister3DDocStreamer(KXString const& name, KX3DDocStreamerCreate create);
 int KXRegister3DGroup(KXString const& name, KX3DGroupCreate create);
+int KXRegisterSpecification(KXString const& name, KXSpecificationCreate create);
+int KXRegisterIOptions(KXString const& name, KXObjectCreate create);
 
 /// The registry of change-log item classes, keyed by class name + "_CL".
 KXTDictionary<KXString, KXChangeLogItemCreate>& GetFactoriesKXChangeLogItem();
@@ -134,3 +139,15 @@ KX3DDocStreamer* KX3DDocStreamerFactory(KXString const& name);
 KXTDictionary<KXString, KX3DGroupCreate>& GetFactoriesKX3DGroup();
 /// A new group of that class, or null when the name is not registered.
 KX3DGroup* KX3DGroupFactory(KXString const& name);
+
+/// The registry of data-model classes, by full class name ("KXLevel").
+KXTDictionary<KXString, KXSpecificationCreate>& GetFactoriesKXSpecification();
+/// A new object of the data-model class registered under that name; null
+/// when the name is empty or not registered.
+KXSpecification* KXSpecificationFactory(KXString const& name);
+
+/// The registry of options providers.
+KXTDictionary<KXString, KXObjectCreate>& GetFactoriesKXIOptions();
+/// A new options provider of that class, or null when the name is not
+/// registered.
+KXObject* KXIOptionsFactory(KXString const& name);
