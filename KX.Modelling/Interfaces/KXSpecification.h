@@ -294,6 +294,8 @@ class KXSpecification : public KXSpecificationBase {
   /// "ReadDataModel.Parse" or "KXSpecification.ReadDataModel.
   /// SpecificationNotFound".
   [[nodiscard]] static int ReadDataModel();
+  /// The same from the two parsed schema files.
+  [[nodiscard]] static int ReadDataModel(KXXmlDom const& main, KXXmlDom const& automatic);
   /// Installs the registration that ReadDataModel runs (the schema's, when
   /// its module is linked).
   static void SetDataModelRegistration(void (*registration)());

@@ -97,12 +97,18 @@ R<KXSpecification> KXSpecification::InstanciateFromClassName(KXString const& cla
 int KXSpecification::ReadDataModel() {
   if (_dicoClassMigration.GetCount() == 0)
     for (auto const& row : kMigration) _dicoClassMigration.Set(KXString(row[0]), KXString(row[1]));
-  // A run after the first (the login runs the start-up again) starts from
-  // empty tables, so that values and attributes are not filed twice.
-  _dataModel.RemoveAll();
-  _typeContainer.RemoveAll();
   KXXmlDom main, automatic;
   if (ReadResource(u"KXDataModel.xml", main) || ReadResource(u"KXDataModel_auto.xml", automatic)) return 1;
+  return ReadDataModel(main, automatic);
+}
+
+int KXSpecification::ReadDataModel(KXXmlDom const& main, KXXmlDom const& automatic) {
+  if (_dicoClassMigration.GetCount() == 0)
+    for (auto const& row : kMigration) _dicoClassMigration.Set(KXString(row[0]), KXString(row[1]));
+  // A run after the first (the login runs the start-up again) starts from
+  // empty tables, so that attributes and their values are not filed twice.
+  _dataModel.RemoveAll();
+  _typeContainer.RemoveAll();
   for (KXInteger i = 0; i < main.children.GetCount(); ++i) {
     KXXmlDom const* element = &main.children[i];
     if (element->name != KX_Specification) continue;
@@ -117,7 +123,7 @@ int KXSpecification::ReadDataModel() {
       }
       element = definition;
     }
-    KXString const container = element->GetAttribute(KX_containerQuery);
+    KXString const container = element->GetAttribute(KXString(u"container"));
     if (!container.IsEmpty()) _typeContainer.Set(id, container);
     int found;
     KXTDictionary<KXString, KXAttribute>& attributes = *_dataModel.GetCreate(id, found);
