@@ -38,3 +38,9 @@ function(kx_schema_sources target share)
   target_include_directories(${target} PUBLIC ${KX_SCHEMA_DIR}/${share})
   add_dependencies(${target} kx_schema)
 endfunction()
+
+# The generator's own tests (reproducible output, checked inputs, resources
+# that follow schema/KXDataModel.rng under xmllint).
+if(KX_BUILD_TESTS)
+  add_test(NAME kxgen.Tests COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/kxgen/test_kxgen.py)
+endif()
