@@ -279,21 +279,19 @@ def member_lines(by_name, c):
     return out
 
 
-def owner_of_member(by_name, c, p):
-    """The class whose member holds the instance of property p of class c."""
-    return p.inherited.cls if p.redeclared else c
-
-
 def body_lines(by_name, c):
     """Definitions of descriptors, default getters and typed accessors."""
     out = []
     for p in c.props:
-        holder = owner_of_member(by_name, c, p)
-        member = f"&{holder.name}::{p.inherited.member if p.redeclared else p.member}"
+        member = p.inherited.member if p.redeclared else p.member
+        access = f"Access_{c.name}_{p.name}"
+        template = "KXSpecificationProperty" if p.single else "KXSpecificationPropertyList"
+        value = CPP_VALUE[p.kind] if p.single else LIST_VALUE[p.kind]
+        out.append(f"static {template}<{value}>::KXInstance& {access}(KXSpecificationBase& object) {{\n"
+                   f"  return static_cast<{c.name}&>(object).{member};\n}}")
         if p.single:
             vt, dt = CPP_VALUE[p.kind], CPP_DEFAULT[p.kind]
-            out.append(f"KXSpecificationProperty<{vt}> const {c.name}::{p.name}Property(\n"
-                       f"    static_cast<KXSpecificationProperty<{vt}>::KXInstance {c.name}::*>({member}), 1, "
+            out.append(f"KXSpecificationProperty<{vt}> const {c.name}::{p.name}Property(&{access}, 1, "
                        f"&{c.name}::Get{p.name}Default);")
             if p.kind != "spec":
                 if not p.redeclared or (p.default is not None and c.body != "none"):
@@ -320,8 +318,7 @@ def body_lines(by_name, c):
                                f"{p.name}Property.GetInvalidationType(), code);\n}}")
         else:
             vt = LIST_VALUE[p.kind]
-            out.append(f"KXSpecificationPropertyList<{vt}> const {c.name}::{p.name}Property(\n"
-                       f"    static_cast<KXSpecificationPropertyList<{vt}>::KXInstance {c.name}::*>({member}), 1);")
+            out.append(f"KXSpecificationPropertyList<{vt}> const {c.name}::{p.name}Property(&{access}, 1);")
     for name, value in c.overrides:
         q = find_in_bases(by_name, c, name, include_self=False)
         ret = f"KXString({u(value)})" if q.kind == "string" else cpp_number(q.kind, value)
