@@ -107,6 +107,12 @@ struct Made {
   KXSpecification* spec;
 };
 
+// A class the schema does not describe.
+class KXUnlistedThing : public KXSpecification {
+  KX_DECLARE_TYPE()
+};
+KX_DEFINE_TYPE(KXUnlistedThing, KXSpecification)
+
 }  // namespace
 
 TEST_F(DataModel, TheListAndWhatItsRegistrationFiles) {
@@ -337,6 +343,15 @@ TEST_F(DataModel, TheSchemaResourcesAsRead) {
   int found;
   KXSpecificationBase::_typeContainer.Get(KXString(u"KXVariable"), found);
   EXPECT_TRUE(found);
+}
+
+TEST_F(DataModel, ReadingAnElementNeedsTheClassInTheSchema) {
+  KXXmlDom element;
+  KXTDictionary<KXString, R<KXSpecification>> objects;
+  KXUnlistedThing thing;
+  EXPECT_FAILS_WITH(thing.Unstream(element, objects), "Unstream.dicoEmpty");
+  KXLevel level;  // described: the reading itself is not there yet
+  EXPECT_FAILS_WITH(level.Unstream(element, objects), "Unstream.NotAvailable");
 }
 
 TEST_F(DataModel, ParseSpecDoubleReadsNumbersAnglesAndReferences) {

@@ -18,7 +18,8 @@ KXTDictionary<KXString, KXString> KXSpecificationBase::_typeContainer;
 
 namespace {
 
-char const kSource[] = "KX.Modelling/Sources/KXSpecificationSchema";
+// Reported as the specification's own messages.
+char const kSource[] = "KX.Modelling/Sources/KXSpecification";
 
 void (*gRegistration)() = nullptr;
 
