@@ -277,6 +277,29 @@ TEST_F(DataModel, DefaultsWithTheirOverrides) {
   EXPECT_TRUE(material.Gettexture().IsEmpty());
 }
 
+TEST_F(DataModel, TypedSettersKeepTheDefinedByCode) {
+  KXDefaultWindow window;
+  EXPECT_EQ(window.Setheight(1200, 2), 0u);
+  EXPECT_EQ(window.Getheight(), 1200);
+  EXPECT_EQ(window._IsDefinedBy<double>(window.height), 2);
+  R<KXSpecification> holder;
+  ASSERT_EQ(window._GetDirectSpec(KXString(u"height"), holder), 0);
+  EXPECT_EQ(&holder->GetType(), &KXAttWithDataDouble::GetClassType());
+  EXPECT_EQ(window.Setheight(1300), 0u);  // code 0: a plain value again
+  EXPECT_EQ(window._IsDefinedBy<double>(window.height), 0);
+  EXPECT_EQ(window.Getheight(), 1300);
+
+  KXWall wall;
+  auto* material = new KXMaterial;
+  EXPECT_EQ(wall.Setmaterial(R<KXSpecification>(material)), 0u);
+  EXPECT_EQ(wall.Getmaterial().Get(), material);
+  KXError::GetLastError().Clear();
+  EXPECT_EQ(wall.Setmaterial(R<KXSpecification>()), 1u);
+  EXPECT_TRUE(KXTest::HasErrorKey("_SetSpecManagingLink.valueNULL"));
+  delete material;
+  EXPECT_FALSE(wall.Getmaterial());
+}
+
 TEST_F(DataModel, EveryClassThatCanBeMadeIsMadeByName) {
   char16_t const* const withoutConstructor[] = {
       u"KXBuildingDressingAngle", u"KXBuildingDressingSet", u"KXCatalogElementSet",       u"KXDressingBox",
