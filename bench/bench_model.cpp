@@ -66,6 +66,33 @@ void Register() {
   (void)done;
 }
 
+long ResidentBytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * 4096;
+}
+
+// The memory of one plain model object: resident bytes over the count. It
+// is registered first: memory freed by an earlier benchmark would be reused
+// without growing the resident size.
+void BM_BytesPerSpecification(benchmark::State& state) {
+  int const n = 200000;
+  for (auto _ : state) {
+    std::vector<KXSpecification*> specs;
+    specs.reserve(n);
+    long const before = ResidentBytes();
+    for (int i = 0; i < n; ++i) specs.push_back(new KXSpecification);
+    long const after = ResidentBytes();
+    state.counters["bytes_per_spec"] = static_cast<double>(after - before) / n;
+    state.counters["sizeof"] = sizeof(KXSpecification);
+    for (KXSpecification* spec : specs) delete spec;
+  }
+}
+BENCHMARK(BM_BytesPerSpecification)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_DoubleByName(benchmark::State& state) {
   Register();
   BenchPart part;  // no document: a result, nothing saved
@@ -176,30 +203,5 @@ void BM_InvalidateTree(benchmark::State& state) {
   for (BenchPart* mid : mids) delete mid;
 }
 BENCHMARK(BM_InvalidateTree)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
-
-long ResidentBytes() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return resident * 4096;
-}
-
-// The memory of one plain model object: resident bytes over the count.
-void BM_BytesPerSpecification(benchmark::State& state) {
-  int const n = 200000;
-  for (auto _ : state) {
-    std::vector<KXSpecification*> specs;
-    specs.reserve(n);
-    long const before = ResidentBytes();
-    for (int i = 0; i < n; ++i) specs.push_back(new KXSpecification);
-    long const after = ResidentBytes();
-    state.counters["bytes_per_spec"] = static_cast<double>(after - before) / n;
-    state.counters["sizeof"] = sizeof(KXSpecification);
-    for (KXSpecification* spec : specs) delete spec;
-  }
-}
-BENCHMARK(BM_BytesPerSpecification)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

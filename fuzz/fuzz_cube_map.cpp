@@ -16,8 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     KXTList<R<KX3DCubeMap>> maps;
     int const failed = KX3DCubeMap::Unstream(in, maps);
     if (failed && KXError::GetLastError().GetCount() == 0) abort();
-    // Every map read takes at least six lengths.
-    if (static_cast<size_t>(maps.count) * 24 > size) abort();
+    // Every map read takes at least six lengths, and a list holds at most
+    // 64 maps.
+    if (static_cast<size_t>(maps.count) * 24 > size || maps.count > 64) abort();
     for (R<KX3DCubeMap> const& map : maps) delete map.Get();
   } else {
     KX3DCubeMap map;

@@ -6,6 +6,8 @@
 // forms store one map or a list of maps (the ".kxe" environment files): per
 // face a 32-bit little-endian byte count and the face as JPEG.
 
+#include <cstdint>
+
 #include "KX3DLight.h"
 #include "KXObject.h"
 #include "KXTList.h"
@@ -19,6 +21,10 @@ class KX3DCubeMap : public KXObject {
 
  public:
   static constexpr int kFaceCount = 6;
+  /// Most maps an environment list holds.
+  static constexpr unsigned kMaxListMaps = 64;
+  /// Samples per texel of Blur.
+  static constexpr int kBlurSamples = 200;
 
   KX3DCubeMap() = default;
   ~KX3DCubeMap() override;
@@ -29,8 +35,19 @@ class KX3DCubeMap : public KXObject {
   /// target), or 1 when a copy fails.
   [[nodiscard]] int Copy(R<KX3DCubeMap> const& target) const;
   /// The faces from a cross of 4 x 3 squares (wider than high) or 3 x 4
-  /// squares; parts of a face outside the image stay opaque green: 0.
-  int CreateEnvMapFromCross(KXUIImageData const& cross);
+  /// squares; parts of a face outside the image stay opaque green: 0, or 1
+  /// with "CreateEnvMapFromCross.TooSmall" (faces unchanged) when the cross
+  /// is too small for squares of one pixel.
+  [[nodiscard]] int CreateEnvMapFromCross(KXUIImageData const& cross);
+  /// A Monte-Carlo blur over the sphere of directions into output, whose
+  /// faces become N x N (N the width of face 0): each texel averages 200
+  /// directions jittered by radius^2 per axis, weighted by their cosine to
+  /// the texel's, darkened by (1 - radius). The jitter comes from a
+  /// generator of its own seeded with seed, so one seed gives the same faces
+  /// bit for bit. Returns 0 (1 only when a face cannot be allocated).
+  int Blur(KXFloat radius, KX3DCubeMap& output, uint32_t seed) const;
+  /// The same seeded with the clock.
+  int Blur(KXFloat radius, KX3DCubeMap& output) const;
   /// size x size faces lit by the lights (the last ambient one counts, every
   /// directional one adds): 0, or 1 when size is below 2.
   [[nodiscard]] int CreateDiffuseMap(int size, KXTList<KX3DLight> const& lights);
@@ -52,8 +69,9 @@ class KX3DCubeMap : public KXObject {
   /// A list: a 32-bit count, then the maps.
   [[nodiscard]] static int Stream(KXTList<R<KX3DCubeMap>> const& maps, KXStream& stream);
   /// Appends the maps of a list to maps (the new maps belong to the caller,
-  /// a partly read one included): 0, or 1 ("Unstream.BadLength" for a count
-  /// the stream cannot hold, before anything is made).
+  /// a partly read one included): 0, or 1 ("Unstream.TooManyMaps" for a
+  /// count above 64, "Unstream.BadLength" for a count the stream cannot
+  /// hold, both before anything is made; or the failing map's key).
   [[nodiscard]] static int Unstream(KXStream& stream, KXTList<R<KX3DCubeMap>>& maps);
 
   KXUIImageData faces[kFaceCount];

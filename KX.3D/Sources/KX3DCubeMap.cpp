@@ -1,9 +1,13 @@
 #include "KX3DCubeMap.h"
 
+#include <chrono>
 #include <cmath>
+#include <random>
+#include <vector>
 
 #include "KXError.h"
 #include "KXStream.h"
+#include "KXStreamBufferConst.h"
 #include "KXStreamBufferMemory.h"
 #include "KXStreamCursor.h"
 
@@ -68,16 +72,18 @@ int KX3DCubeMap::Copy(R<KX3DCubeMap> const& target) const {
 int KX3DCubeMap::CreateEnvMapFromCross(KXUIImageData const& cross) {
   bool const horizontal = cross.GetWidth() > cross.GetHeight();
   KXInteger const s = horizontal ? cross.GetWidth() / 4 : cross.GetHeight() / 4;
+  if (s <= 0) {
+    KXError::SetNonSystemError(kSource, __LINE__, "CreateEnvMapFromCross.TooSmall")
+        << cross.GetWidth() << cross.GetHeight();
+    return 1;
+  }
   struct Square {
     KXInteger column, row;
   };
   Square const squares[kFaceCount] = {{2, 1}, {0, 1}, {1, 1}, horizontal ? Square{3, 1} : Square{1, 3}, {1, 0}, {1, 2}};
   for (int f = 0; f < kFaceCount; ++f) {
     KXUIImageData& face = faces[f];
-    if (s <= 0 || CrossFace(cross, s, squares[f].column, squares[f].row, face)) {
-      face.Empty();
-      continue;
-    }
+    if (CrossFace(cross, s, squares[f].column, squares[f].row, face)) return 1;
     switch (f) {
       case 0:
         face.FlipD();
@@ -137,6 +143,75 @@ KXVector3 KX3DCubeMap::GetDirection(int face, KXFloat u, KXFloat v) {
     default:
       return {-u, -v, -1};
   }
+}
+
+int KX3DCubeMap::Blur(KXFloat radius, KX3DCubeMap& output) const {
+  auto const ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+  return Blur(radius, output, static_cast<uint32_t>(ticks));
+}
+
+int KX3DCubeMap::Blur(KXFloat radius, KX3DCubeMap& output, uint32_t seed) const {
+  KXInteger const n = faces[0].GetWidth();
+  // The source faces as floating-point red, green, blue, so that the output
+  // may be this map.
+  struct FloatFace {
+    KXInteger width = 0, height = 0;
+    std::vector<KXFloat> rgb;
+  } source[kFaceCount];
+  for (int f = 0; f < kFaceCount; ++f) {
+    KXUIImageData const& face = faces[f];
+    source[f].width = face.GetWidth();
+    source[f].height = face.GetHeight();
+    source[f].rgb.resize(static_cast<size_t>(face.GetWidth()) * face.GetHeight() * 3);
+    for (KXInteger i = 0, count = face.GetWidth() * face.GetHeight(); i < count; ++i) {
+      KXUIColor const c = face.GetPixels()[i];
+      source[f].rgb[i * 3] = c.GetRed() / 255.0f;
+      source[f].rgb[i * 3 + 1] = c.GetGreen() / 255.0f;
+      source[f].rgb[i * 3 + 2] = c.GetBlue() / 255.0f;
+    }
+  }
+  std::mt19937 generator(seed);
+  auto uniform = [&generator] { return static_cast<KXFloat>(generator() * (1.0 / 4294967296.0)); };
+  KXFloat const jitter = radius * radius;
+  for (int f = 0; f < kFaceCount; ++f) {
+    KXUIImageData& out = output.faces[f];
+    if (out.Create(n, n)) return 1;
+    for (KXInteger j = 0; j < n; ++j) {
+      for (KXInteger i = 0; i < n; ++i) {
+        KXVector3 d = GetDirection(f, TexelCoordinate(i, n), TexelCoordinate(j, n));
+        d.Normalize();
+        KXFloat sum[3] = {0, 0, 0}, total = 0;
+        for (int k = 0; k < kBlurSamples; ++k) {
+          // One declaration per draw keeps the order x, y, z.
+          KXFloat const rx = uniform();
+          KXFloat const ry = uniform();
+          KXFloat const rz = uniform();
+          KXVector3 s(d.x + jitter * (2 * rx - 1), d.y + jitter * (2 * ry - 1), d.z + jitter * (2 * rz - 1));
+          s.Normalize();
+          KXFloat const w = s.Dot(d);
+          int face = 0;
+          KXFloat u = 0, v = 0;
+          GetOnFace(s, face, u, v);
+          FloatFace const& from = source[face];
+          total += w;
+          if (from.width <= 0 || from.height <= 0) continue;
+          KXInteger column = static_cast<KXInteger>((u + 1) * static_cast<KXFloat>(n) * 0.5f - 0.5f);
+          KXInteger row = static_cast<KXInteger>((v + 1) * static_cast<KXFloat>(n) * 0.5f - 0.5f);
+          // Faces of another size than face 0 are read at their border.
+          column = column < 0 ? 0 : column >= from.width ? from.width - 1 : column;
+          row = row < 0 ? 0 : row >= from.height ? from.height - 1 : row;
+          KXFloat const* c = &from.rgb[(static_cast<size_t>(row) * from.width + column) * 3];
+          sum[0] += w * c[0];
+          sum[1] += w * c[1];
+          sum[2] += w * c[2];
+        }
+        KXFloat const scale = total != 0 ? (1 - radius) / total : 0;
+        out.At(i, j) = KXUIColor::FromARGB(255, Channel(sum[0] * scale), Channel(sum[1] * scale),
+                                           Channel(sum[2] * scale));
+      }
+    }
+  }
+  return 0;
 }
 
 int KX3DCubeMap::CreateDiffuseMap(int size, KXTList<KX3DLight> const& lights) {
@@ -227,6 +302,14 @@ int KX3DCubeMap::Unstream(KXStream& stream) {
       KXError::SetNonSystemError(kSource, __LINE__, "Unstream.BadLength") << static_cast<int64_t>(length);
       return 1;
     }
+    // A stream in memory is decoded in place; others through a copy.
+    if (auto* buffer = dynamic_cast<KXStreamBuffer*>(&stream); buffer && buffer->GetBuffer() && remaining >= 0) {
+      uint64_t position = 0;
+      if (buffer->GetPos64(position)) return 1;
+      KXStreamBufferConst encoded(buffer->GetBuffer() + position, length);
+      if (face.Load(encoded) || buffer->SetPos64(position + length)) return 1;
+      continue;
+    }
     KXStreamBufferMemory encoded;
     if (stream.CopyTo(encoded, length) || encoded.SetPos64(0)) return 1;
     if (face.Load(encoded)) return 1;
@@ -246,6 +329,10 @@ int KX3DCubeMap::Stream(KXTList<R<KX3DCubeMap>> const& maps, KXStream& stream) {
 int KX3DCubeMap::Unstream(KXStream& stream, KXTList<R<KX3DCubeMap>>& maps) {
   unsigned count = 0;
   if (stream.ReadUInt(count)) return 1;
+  if (count > kMaxListMaps) {
+    KXError::SetNonSystemError(kSource, __LINE__, "Unstream.TooManyMaps") << static_cast<int64_t>(count);
+    return 1;
+  }
   int64_t const remaining = Remaining(stream);
   if (remaining >= 0 && uint64_t{count} * kLeastMapBytes > static_cast<uint64_t>(remaining)) {
     KXError::SetNonSystemError(kSource, __LINE__, "Unstream.BadLength") << static_cast<int64_t>(count);

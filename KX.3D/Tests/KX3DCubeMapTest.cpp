@@ -1,15 +1,24 @@
-// Cube maps: the face convention, faces cut from crosses, diffuse maps from
-// lights, highlights, copies, and the stream forms with their length checks.
+// Cube maps: the face convention with its ties, faces cut from crosses (also
+// against numpy crops), the blur, diffuse maps from lights, highlights,
+// copies, and the stream forms with their length checks.
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "KX3DCubeMap.h"
 #include "KXStreamBufferConst.h"
 #include "KXStreamBufferMemory.h"
+#include "KXStreamFile.h"
 #include "KXTestErrors.h"
+#include "KXTestKit.h"
+#include "KXTestText.h"
 
 namespace {
 
@@ -32,6 +41,10 @@ TEST(KX3DCubeMapTest, FaceConventionAndItsInverse) {
   } const cases[] = {
       {{1, 1, 0}, 2, 1, 0},   {{1, 0, 1}, 4, 1, 0},    {{-1, 0, 0}, 1, 0, 0},  {{2, 1, -0.5f}, 0, 0.25f, -0.5f},
       {{0, -3, 1.5f}, 3, 0, -0.5f}, {{0.5f, 0.5f, -1}, 5, -0.5f, -0.5f},
+      // Ties: x wins only when strictly larger than both, then y only when
+      // strictly larger than z.
+      {{1, 1, 1}, 4, 1, -1},   {{-1, -1, -1}, 5, 1, 1}, {{2, -2, 0}, 3, 1, 0},  {{-1, 1, 0}, 2, -1, 0},
+      {{1, 0, -1}, 5, -1, 0},  {{0, 2, -2}, 5, 0, -1},  {{-3, 3, 3}, 4, -1, -1},
   };
   for (Case const& c : cases) {
     int face;
@@ -207,13 +220,20 @@ TEST(KX3DCubeMapTest, StreamLayoutRoundTripAndLengthChecks) {
   ASSERT_EQ(lying.SetPos64(0), 0);
   EXPECT_FAILS_WITH(back.Unstream(lying), "Unstream.BadLength");
 
-  // A list whose count promises more maps than the bytes can hold.
-  KXStreamBufferMemory huge;
-  ASSERT_EQ(huge.WriteUInt(0xffffffffu), 0);
-  ASSERT_EQ(huge.SetPos64(0), 0);
+  // Counts above the limit, or beyond what the bytes can hold, fail before
+  // any map is made.
+  struct CountCase {
+    unsigned count;
+    char const* key;
+  } const counts[] = {{0xffffffffu, "Unstream.TooManyMaps"}, {65, "Unstream.TooManyMaps"}, {64, "Unstream.BadLength"}};
   KXTList<R<KX3DCubeMap>> maps;
-  EXPECT_FAILS_WITH(KX3DCubeMap::Unstream(huge, maps), "Unstream.BadLength");
-  EXPECT_EQ(maps.count, 0);
+  for (CountCase const& c : counts) {
+    KXStreamBufferMemory huge;
+    ASSERT_EQ(huge.WriteUInt(c.count), 0);
+    ASSERT_EQ(huge.SetPos64(0), 0);
+    EXPECT_FAILS_WITH(KX3DCubeMap::Unstream(huge, maps), c.key);
+    EXPECT_EQ(maps.count, 0);
+  }
 
   // A count of 2 followed by one map: the second map fails and stays listed.
   KXStreamBufferMemory list;
@@ -229,6 +249,111 @@ TEST(KX3DCubeMapTest, StreamLayoutRoundTripAndLengthChecks) {
   ASSERT_EQ(maps.count, 2);
   EXPECT_EQ(maps[0]->faces[0].GetWidth(), 8);
   for (R<KX3DCubeMap> const& m : maps) delete m.Get();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KX3DCubeMapTest, CrossesTooSmallForAFaceAreRefused) {
+  KX3DCubeMap map;
+  Fill(map, 2, Opaque(7, 7, 7));
+  for (auto [w, h] : {std::pair{3, 2}, std::pair{2, 3}, std::pair{0, 0}}) {
+    KXUIImageData cross;
+    if (w) {
+      ASSERT_EQ(cross.Create(w, h), 0);
+    }
+    EXPECT_FAILS_WITH(map.CreateEnvMapFromCross(cross), "CreateEnvMapFromCross.TooSmall");
+    EXPECT_EQ(map.faces[5].GetWidth(), 2);  // unchanged
+  }
+}
+
+TEST(KX3DCubeMapTest, CrossesAgreeWithNumpyCrops) {
+  std::string const oracle = std::string(KX_TEST_DATA) + "/cube_oracle.py";
+  // Horizontal, vertical, square, squares partly outside the picture on
+  // either side, and leftover pixels past the grid.
+  struct Size {
+    int w, h;
+  } const sizes[] = {{40, 30}, {30, 40}, {24, 24}, {41, 25}, {25, 41}, {43, 31}};
+  KXTest::TempDir dir;
+  std::vector<std::string> make = {"/usr/bin/python3", oracle, "make"}, check = {"/usr/bin/python3", oracle, "cross"};
+  for (Size const& size : sizes) {
+    std::string const name = std::to_string(size.w) + "x" + std::to_string(size.h);
+    ASSERT_EQ(mkdir(dir.File(name).c_str(), 0700), 0);
+    for (std::string const& word : {std::to_string(size.w), std::to_string(size.h),
+                                    std::to_string(size.w * 100 + size.h), dir.File(name + ".png")})
+      make.push_back(word);
+    check.push_back(dir.File(name + ".png"));
+    check.push_back(dir.File(name));
+  }
+  KXTest::RunResult made = KXTest::Run(make);
+  ASSERT_EQ(made.status, 0) << "python3 with numpy and PIL (python3-numpy, python3-pil) is needed: " << made.err;
+  std::string expected;
+  for (Size const& size : sizes) {
+    std::string const name = std::to_string(size.w) + "x" + std::to_string(size.h);
+    SCOPED_TRACE(name);
+    KXTest::RunResult ours = KXTest::Probe({"cube-cross", dir.File(name + ".png"), dir.File(name)});
+    ASSERT_EQ(ours.status, 0) << ours.err;
+    expected += "ok\n";
+
+    // The environment file holds this one map.
+    KXStreamFile file;
+    ASSERT_EQ(file.OpenRead(KXFilePath(KXTest::FromUtf8(dir.File(name + "/env.kxe")))), 0);
+    KXTList<R<KX3DCubeMap>> maps;
+    ASSERT_EQ(KX3DCubeMap::Unstream(file, maps), 0);
+    ASSERT_EQ(maps.count, 1);
+    EXPECT_EQ(maps[0]->faces[3].GetWidth(), (size.w > size.h ? size.w : size.h) / 4);
+    for (R<KX3DCubeMap> const& m : maps) delete m.Get();
+  }
+  KXTest::RunResult checked = KXTest::Run(check);
+  ASSERT_EQ(checked.status, 0) << checked.err;
+  EXPECT_EQ(checked.out, expected);
+}
+
+TEST(KX3DCubeMapTest, BlurIsRepeatableAndKeepsEvenLight) {
+  KX3DCubeMap map;
+  Fill(map, 6, Opaque(200, 100, 50));
+  map.faces[4].At(2, 3) = Opaque(255, 255, 255);
+  KX3DCubeMap a, b, c;
+  map.Blur(0.3f, a, 42);
+  map.Blur(0.3f, b, 42);
+  map.Blur(0.3f, c, 43);
+  bool differs = false;
+  for (int f = 0; f < 6; ++f) {
+    ASSERT_EQ(a.faces[f].GetWidth(), 6);
+    ASSERT_EQ(a.faces[f].GetHeight(), 6);
+    EXPECT_EQ(std::memcmp(a.faces[f].GetPixels(), b.faces[f].GetPixels(), 36 * 4), 0) << "face " << f;
+    differs |= std::memcmp(a.faces[f].GetPixels(), c.faces[f].GetPixels(), 36 * 4) != 0;
+  }
+  EXPECT_TRUE(differs) << "another seed draws other samples";
+
+  // Even light stays even, darkened by (1 - radius); radius 0 samples the
+  // texel itself and gives the map back.
+  struct Case {
+    KXFloat radius;
+    KXFloat factor;
+  } const cases[] = {{0, 1}, {0.3f, 0.7f}, {0.5f, 0.5f}};
+  KX3DCubeMap even;
+  Fill(even, 8, Opaque(200, 100, 50));
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.radius);
+    KX3DCubeMap out;
+    even.Blur(c.radius, out, 7);
+    for (int f = 0; f < 6; ++f)
+      for (KXInteger y = 0; y < 8; y += 3)
+        for (KXInteger x = 0; x < 8; x += 3) {
+          KXUIColor const t = out.faces[f].At(x, y);
+          EXPECT_NEAR(t.GetRed(), 200 * c.factor, 1.01);
+          EXPECT_NEAR(t.GetGreen(), 100 * c.factor, 1.01);
+          EXPECT_NEAR(t.GetBlue(), 50 * c.factor, 1.01);
+          EXPECT_EQ(t.GetAlpha(), 255u);
+        }
+  }
+  // Blurring a map into itself reads the source before writing.
+  KX3DCubeMap self;
+  Fill(self, 4, Opaque(90, 90, 90));
+  self.Blur(0, self, 1);
+  EXPECT_NEAR(self.faces[2].At(1, 1).GetRed(), 90, 1);
 }
 
 }  // namespace

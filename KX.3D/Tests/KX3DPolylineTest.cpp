@@ -63,6 +63,25 @@ TEST(KX3DPolylineTest, PaintDrawsEachStripInTheDepthMode) {
   EXPECT_TRUE(line.GetType().Is(KX3DObjectPainted::GetClassType()));
 }
 
+// A painter that refuses its first strip.
+class KXTestFailingStripPainter : public KXTestRecordingPainter {
+ public:
+  int Draw3DPolyline(KXPoint3 const* points, int count, KXTransform3 const* transform) override {
+    (void)KXTestRecordingPainter::Draw3DPolyline(points, count, transform);
+    return calls.size() == 1 ? 1 : 0;
+  }
+};
+
+TEST(KX3DPolylineTest, AStripThePainterRefusesFailsThePaintingButNotTheOtherStrips) {
+  KX3DPolyline line;
+  for (int i = 0; i < 5; ++i) line.points.Add(KXPoint3(static_cast<KXFloat>(i), 0, 0));
+  line.strips.Add(2);
+  line.strips.Add(3);
+  KXTestFailingStripPainter painter;
+  EXPECT_EQ(line.Paint(painter), 1);
+  EXPECT_EQ(painter.calls.size(), 2u);
+}
+
 TEST(KX3DPolylineTest, BordersOfTrianglesAndQuads) {
   std::vector<KXPoint3> const square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {5, 5, 5}};
   // One triangle: one closed strip of four points.

@@ -8,6 +8,7 @@
 
 #include "KX3DGroup.h"
 #include "KX3DPainter.h"
+#include "KXTestPainter.h"
 #include "KXEventSource.h"
 #include "KXTransform3.h"
 
@@ -38,7 +39,7 @@ class KXTestListener : public KXObject {
 };
 
 /// Records what is drawn through it.
-class KXTestRecordingPainter : public KX3DPainter {
+class KXTestRecordingPainter : public KXTestNullPainter {
  public:
   int SetMaterial(R<KX3DMaterial> const& m) override {
     material = m;

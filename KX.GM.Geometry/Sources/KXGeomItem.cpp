@@ -3,6 +3,7 @@
 #include "KXError.h"
 #include "KXGeomBSpline.h"
 #include "KXGeomBSpline2D.h"
+#include "KXGeomBSplineSurf.h"
 #include "KXGeomCurve3D.h"
 #include "KXGeomLine.h"
 #include "KXGeomLine2D.h"
@@ -191,6 +192,15 @@ void KXGeomItem::ClearItem(int full) {
       return _As<KXGeomSurf>().ClearSurf(full);
     case Plane:
       return _As<KXGeomPlane>().ClearPlane(full);
+    case BSplineSurf_Rectangle:
+    case BSplineSurf_Cylinder:
+    case BSplineSurf_Cone:
+    case BSplineSurf_Extrude:
+    case BSplineSurf_Sphere:
+    case BSplineSurf_Torus:
+    case BSplineSurf_Revol:
+    case BSplineSurf:
+      return _As<KXGeomBSplineSurf>().ClearBSplineSurf(full);
     default:
       if (full) {
         _tag = -999;
@@ -238,6 +248,15 @@ int KXGeomItem::StreamGeomData(KXXmlDom& element) const {
       return _As<KXGeomBSpline>().StreamGeomData(element);
     case Plane:
       return _As<KXGeomPlane>().StreamGeomData(element);
+    case BSplineSurf_Rectangle:
+    case BSplineSurf_Cylinder:
+    case BSplineSurf_Cone:
+    case BSplineSurf_Extrude:
+    case BSplineSurf_Sphere:
+    case BSplineSurf_Torus:
+    case BSplineSurf_Revol:
+    case BSplineSurf:
+      return _As<KXGeomBSplineSurf>().StreamGeomData(element);
     default:
       KXError::SetNonSystemError(kSource, __LINE__, "StreamGeomData.InvalidType") << _type;
       return 1;
@@ -284,6 +303,15 @@ void KXGeomItem::GetDescription2(KXString& out) const {
       return _As<KXGeomBSpline>().GetDescription(out);
     case Plane:
       return _As<KXGeomPlane>().GetDescription(out);
+    case BSplineSurf_Rectangle:
+    case BSplineSurf_Cylinder:
+    case BSplineSurf_Cone:
+    case BSplineSurf_Extrude:
+    case BSplineSurf_Sphere:
+    case BSplineSurf_Torus:
+    case BSplineSurf_Revol:
+    case BSplineSurf:
+      return _As<KXGeomBSplineSurf>().GetDescription(out);
     default:
       return GetDescription(out);
   }
@@ -326,6 +354,15 @@ int KXGeomItem::Transform3D(KXDTransform3 const& t) {
       return _As<KXGeomBSpline>().Transform3D(t);
     case Plane:
       return _As<KXGeomPlane>().Transform3D(t);
+    case BSplineSurf_Rectangle:
+    case BSplineSurf_Cylinder:
+    case BSplineSurf_Cone:
+    case BSplineSurf_Extrude:
+    case BSplineSurf_Sphere:
+    case BSplineSurf_Torus:
+    case BSplineSurf_Revol:
+    case BSplineSurf:
+      return _As<KXGeomBSplineSurf>().Transform3D(t);
     case PointOnSurf:
     case Line2D:
     case BSpline2D_Line:
@@ -367,6 +404,15 @@ int KXGeomItem::IsValid(short append) const {
       return _As<KXGeomBSpline>().IsValid(append);
     case Plane:
       return _As<KXGeomPlane>().IsValid(append);
+    case BSplineSurf_Rectangle:
+    case BSplineSurf_Cylinder:
+    case BSplineSurf_Cone:
+    case BSplineSurf_Extrude:
+    case BSplineSurf_Sphere:
+    case BSplineSurf_Torus:
+    case BSplineSurf_Revol:
+    case BSplineSurf:
+      return _As<KXGeomBSplineSurf>().IsValid(append);
     default:
       return 0;  // points on curves and surfaces, and codes without a check
   }

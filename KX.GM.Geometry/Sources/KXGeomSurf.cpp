@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "KXGeomBSplineSurf.h"
 #include "KXGeomLine2D.h"
 #include "KXGeomPlane.h"
 
@@ -19,6 +20,15 @@ void KXGeomSurf::Get3DPosition(double u, double v, KXDPoint3& out) const {
   switch (GetGeomType()) {
     case Plane:
       return _As<KXGeomPlane>().Get3DPosition(u, v, out);
+    case BSplineSurf_Rectangle:
+    case BSplineSurf_Cylinder:
+    case BSplineSurf_Cone:
+    case BSplineSurf_Extrude:
+    case BSplineSurf_Sphere:
+    case BSplineSurf_Torus:
+    case BSplineSurf_Revol:
+    case BSplineSurf:
+      return _As<KXGeomBSplineSurf>().Get3DPosition(u, v, out);
     default:
       out = KXDPoint3();
       return;
@@ -29,6 +39,15 @@ void KXGeomSurf::GetDerivative(double u, double v, KXDPoint3& point, KXDVector3&
   switch (GetGeomType()) {
     case Plane:
       return _As<KXGeomPlane>().GetDerivative(u, v, point, normal, extra);
+    case BSplineSurf_Rectangle:
+    case BSplineSurf_Cylinder:
+    case BSplineSurf_Cone:
+    case BSplineSurf_Extrude:
+    case BSplineSurf_Sphere:
+    case BSplineSurf_Torus:
+    case BSplineSurf_Revol:
+    case BSplineSurf:
+      return _As<KXGeomBSplineSurf>().GetDerivative(u, v, point, normal, extra);
     default:
       point = KXDPoint3();
       normal = KXDVector3();
@@ -37,16 +56,29 @@ void KXGeomSurf::GetDerivative(double u, double v, KXDPoint3& point, KXDVector3&
   }
 }
 
-KXDPoint2 KXGeomSurf::ProjectOn(KXDPoint3 const& p, int) const {
+KXDPoint2 KXGeomSurf::ProjectOn(KXDPoint3 const& p, int clamp) const {
   switch (GetGeomType()) {
     case Plane:
       return _As<KXGeomPlane>().ProjectOn(p);
+    case BSplineSurf_Rectangle:
+    case BSplineSurf_Cylinder:
+    case BSplineSurf_Cone:
+    case BSplineSurf_Extrude:
+    case BSplineSurf_Sphere:
+    case BSplineSurf_Torus:
+    case BSplineSurf_Revol:
+    case BSplineSurf:
+    {
+      KXDPoint2 uv(-999, -999);
+      (void)_As<KXGeomBSplineSurf>().ProjectOn(p, uv, clamp);
+      return uv;
+    }
     default:
       return {-999, -999};
   }
 }
 
-void KXGeomSurf::ProjectOn(KXDPoint3 const& p, KXDVector3 const& w, KXDPoint2& uv, KXDVector2& w2, int) const {
+void KXGeomSurf::ProjectOn(KXDPoint3 const& p, KXDVector3 const& w, KXDPoint2& uv, KXDVector2& w2, int clamp) const {
   switch (GetGeomType()) {
     case Plane: {
       KXGeomPlane const& plane = _As<KXGeomPlane>();
@@ -54,15 +86,34 @@ void KXGeomSurf::ProjectOn(KXDPoint3 const& p, KXDVector3 const& w, KXDPoint2& u
       w2 = plane.ProjectOn(w);
       return;
     }
+    case BSplineSurf_Rectangle:
+    case BSplineSurf_Cylinder:
+    case BSplineSurf_Cone:
+    case BSplineSurf_Extrude:
+    case BSplineSurf_Sphere:
+    case BSplineSurf_Torus:
+    case BSplineSurf_Revol:
+    case BSplineSurf:
+      (void)_As<KXGeomBSplineSurf>().ProjectOn(p, w, uv, w2, clamp);
+      return;
     default:
       return;
   }
 }
 
-void KXGeomSurf::ConvertVector2D(KXDPoint2 const&, KXDVector2 const& w, KXDVector3& out) const {
+void KXGeomSurf::ConvertVector2D(KXDPoint2 const& uv, KXDVector2 const& w, KXDVector3& out) const {
   switch (GetGeomType()) {
     case Plane:
       return _As<KXGeomPlane>().ConvertVector2D(w, out);
+    case BSplineSurf_Rectangle:
+    case BSplineSurf_Cylinder:
+    case BSplineSurf_Cone:
+    case BSplineSurf_Extrude:
+    case BSplineSurf_Sphere:
+    case BSplineSurf_Torus:
+    case BSplineSurf_Revol:
+    case BSplineSurf:
+      return _As<KXGeomBSplineSurf>().ConvertVector2D(uv, w, out);
     default:
       out = KXDVector3(w.x, w.y, 0);
       return;
@@ -70,7 +121,7 @@ void KXGeomSurf::ConvertVector2D(KXDPoint2 const&, KXDVector2 const& w, KXDVecto
 }
 
 int KXGeomSurf::IntersectLine(KXDPoint3 const& p, KXDVector3 const& w, KXTList<KXDPoint2>& uvs, KXTList<double>& ts,
-                              int) const {
+                              int flag) const {
   switch (GetGeomType()) {
     case Plane: {
       KXDPoint2 uv;
@@ -82,6 +133,15 @@ int KXGeomSurf::IntersectLine(KXDPoint3 const& p, KXDVector3 const& w, KXTList<K
       }
       return found;
     }
+    case BSplineSurf_Rectangle:
+    case BSplineSurf_Cylinder:
+    case BSplineSurf_Cone:
+    case BSplineSurf_Extrude:
+    case BSplineSurf_Sphere:
+    case BSplineSurf_Torus:
+    case BSplineSurf_Revol:
+    case BSplineSurf:
+      return _As<KXGeomBSplineSurf>().IntersectLine(p, w, uvs, ts, flag);
     default:
       return 0;
   }
@@ -93,6 +153,16 @@ void KXGeomSurf::GetLimits(double& uMin, double& uMax, double& vMin, double& vMa
       uMin = vMin = -1e9;
       uMax = vMax = 1e9;
       return;
+    case BSplineSurf_Rectangle:
+    case BSplineSurf_Cylinder:
+    case BSplineSurf_Cone:
+    case BSplineSurf_Extrude:
+    case BSplineSurf_Sphere:
+    case BSplineSurf_Torus:
+    case BSplineSurf_Revol:
+    case BSplineSurf:
+      (void)_As<KXGeomBSplineSurf>().GetLimits(uMin, uMax, vMin, vMax);
+      return;
     default:
       return;
   }
@@ -102,6 +172,15 @@ void KXGeomSurf::Get3DBox(KXDPoint2 const& uv1, KXDPoint2 const& uv2, KXDBox& bo
   switch (GetGeomType()) {
     case Plane:
       return _As<KXGeomPlane>().Get3DBox(uv1, uv2, box);
+    case BSplineSurf_Rectangle:
+    case BSplineSurf_Cylinder:
+    case BSplineSurf_Cone:
+    case BSplineSurf_Extrude:
+    case BSplineSurf_Sphere:
+    case BSplineSurf_Torus:
+    case BSplineSurf_Revol:
+    case BSplineSurf:
+      return _As<KXGeomBSplineSurf>().Get3DBox(uv1, uv2, box);
     default:
       box = KXDBox();
       return;
@@ -112,6 +191,15 @@ void KXGeomSurf::ClearSurf(int reset) {
   switch (GetGeomType()) {
     case Plane:
       return _As<KXGeomPlane>().ClearPlane(reset);
+    case BSplineSurf_Rectangle:
+    case BSplineSurf_Cylinder:
+    case BSplineSurf_Cone:
+    case BSplineSurf_Extrude:
+    case BSplineSurf_Sphere:
+    case BSplineSurf_Torus:
+    case BSplineSurf_Revol:
+    case BSplineSurf:
+      return _As<KXGeomBSplineSurf>().ClearBSplineSurf(reset);
     default:
       if (reset) InitItem(-999, Undefined, 0);
       return;
@@ -176,10 +264,35 @@ int KXGeomSurf::IntersectRay(KXDPoint3 const& p, KXDVector3 const& w, KXTList<KX
 int KXGeomSurf::IsLine3D(R<KXGeomLine2D> const& line) const {
   KXGeomLine2D const* l = line.Get();
   if (!l || l->GetGeomType() != Line2D) return 0;
-  return IsPlaneFamily(GetGeomType()) ? 1 : 0;
+  if (IsPlaneFamily(GetGeomType())) return 1;
+  switch (GetGeomType()) {
+    case BSplineSurf_Cylinder:
+    case BSplineSurf_Cone:
+    case BSplineSurf_Extrude:
+    case BSplineSurf_Sphere:
+    case BSplineSurf_Torus:
+    case BSplineSurf_Revol:
+    case BSplineSurf:
+      return _As<KXGeomBSplineSurf>().IsLine3D(line);
+    default:
+      return 0;
+  }
 }
 
 int KXGeomSurf::_GetPlaneFrame(KXDPoint3& origin, KXDVector3& normal) const {
+  if (GetGeomType() == BSplineSurf_Rectangle) {
+    // A rectangle's plane: its first corner and the normal of its two sides.
+    KXGeomBSplineSurf const& r = _As<KXGeomBSplineSurf>();
+    KXDPoint3 p00, p10, p01;
+    r.GetControlPointsUV(0, 0, p00);
+    r.GetControlPointsUV(1, 0, p10);
+    r.GetControlPointsUV(0, 1, p01);
+    KXDVector3 const n = (p10 - p00).Cross(p01 - p00);
+    if (!(n.GetSquareLength() > 0)) return 0;
+    origin = p00;
+    normal = n / n.GetLength();
+    return 1;
+  }
   if (GetGeomType() != Plane) return 0;
   _As<KXGeomPlane>().GetInfo(origin, normal);
   return 1;

@@ -574,6 +574,17 @@ TEST(KXGeomBSplineTest, KernelDispatchReachesTheCurves) {
   KXTList<double> tc, tr;
   EXPECT_EQ(curve2.IntersectRay(KXDPoint2(1, 1), KXDVector2(1, 0), tc, tr), 1);
   EXPECT_NEAR(tr[0], std::sqrt(3.0), 1e-2);  // the quadratic form lies within 1% of the circle
+
+  // A ray against a curve lying on a surface gives the surface its use back.
+  KXGeomPlane plane(KXDPoint3(0, 0, 0), KXDVector3(0, 0, 1), KXDVector3(1, 0, 0));
+  KXGeomBSpline2D onPlane;
+  ASSERT_EQ(onPlane.CreateFromCircle(KXDPoint2(0, 0), KXDVector2(1, 0), KXDVector2(0, 1), 2, R<KXGeomSurf>(&plane)),
+            0);
+  int const uses = plane.GetUseCount();
+  tc.RemoveAll();
+  tr.RemoveAll();
+  EXPECT_EQ(static_cast<KXGeomCurve2D&>(onPlane).IntersectRay(KXDPoint2(1, 1), KXDVector2(1, 0), tc, tr), 1);
+  EXPECT_EQ(plane.GetUseCount(), uses);
 }
 
 }  // namespace

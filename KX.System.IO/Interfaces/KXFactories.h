@@ -3,14 +3,15 @@
 // function that constructs a new object of that class, for the extension
 // points of the foundation (change-log items, system-report providers, script
 // engines, stream factories, HTTP handlers, image filters, thumbnail accesses
-// and factories, 3D document streamers and 3D groups). The classes live in the modules
-// that own them; each registers its creation function from a static
-// initialiser with one of the KXRegister... calls below, which executables
-// keep because they link every module whole. A registry is put in order on
-// its first use: the names it is known to hold come first, in their fixed
-// order, then any other registered name in the order of registration. A
-// creation function only constructs (it never fails otherwise) and the caller
-// owns what it returns. No registry records an error for an unknown name.
+// and factories, 3D document streamers, 3D groups and 3D painters). The
+// classes live in the modules that own them; each registers its creation
+// function from a static initialiser with one of the KXRegister... calls
+// below, which executables keep because they link every module whole. A
+// registry is put in order on its first use: the names it is known to hold
+// come first, in their fixed order, then any other registered name in the
+// order of registration. A creation function only constructs (it never fails
+// otherwise) and the caller owns what it returns. No registry records an
+// error for an unknown name.
 
 #include "KXObject.h"
 #include "KXString.h"
@@ -25,6 +26,7 @@ class KXUIThumbnailAccess;
 class KXUIThumbnailFactory;
 class KX3DDocStreamer;
 class KX3DGroup;
+class KX3DPainter;
 class KXSpecification;
 
 /// Makes the change-log item of a logged class; receives the class name.
@@ -42,6 +44,8 @@ typedef KXUIThumbnailFactory* (*KXUIThumbnailFactoryCreate)();
 /// Makes a 3D document streamer or a 3D group.
 typedef KX3DDocStreamer* (*KX3DDocStreamerCreate)();
 typedef KX3DGroup* (*KX3DGroupCreate)();
+/// Makes a 3D painter.
+typedef KX3DPainter* (*KX3DPainterCreate)();
 /// Makes a data-model object (a specification) with its default constructor.
 typedef KXSpecification* (*KXSpecificationCreate)();
 
@@ -59,6 +63,7 @@ int KXRegisterUIThumbnailAccess(KXString const& name, KXUIThumbnailAccessCreate 
 int KXRegisterUIThumbnailFactory(KXString const& name, KXUIThumbnailFactoryCreate create);
 int KXRegister3DDocStreamer(KXString const& name, KX3DDocStreamerCreate create);
 int KXRegister3DGroup(KXString const& name, KX3DGroupCreate create);
+int KXRegister3DPainter(KXString const& name, KX3DPainterCreate create);
 int KXRegisterSpecification(KXString const& name, KXSpecificationCreate create);
 int KXRegisterIOptions(KXString const& name, KXObjectCreate create);
 
@@ -139,6 +144,16 @@ KX3DDocStreamer* KX3DDocStreamerFactory(KXString const& name);
 KXTDictionary<KXString, KX3DGroupCreate>& GetFactoriesKX3DGroup();
 /// A new group of that class, or null when the name is not registered.
 KX3DGroup* KX3DGroupFactory(KXString const& name);
+
+/// The registry of 3D painters: "KX3DPainterOGL", "KX3DPainterOGL_NS",
+/// "KX3DPainterSoft" first, in that order, whatever the order of
+/// registration; a name that is not registered is absent.
+KXTDictionary<KXString, KX3DPainterCreate>& GetFactoriesKX3DPainter();
+/// Appends the registered painter names in registry order. Returns 0.
+int KX3DPainterFactoryEnum(KXTList<KXString>& names);
+/// A new painter of that class (the caller's), or null when the name is not
+/// registered.
+KX3DPainter* KX3DPainterFactory(KXString const& name);
 
 /// The registry of data-model classes, by full class name ("KXLevel").
 KXTDictionary<KXString, KXSpecificationCreate>& GetFactoriesKXSpecification();

@@ -73,6 +73,7 @@ char16_t const* const k3DDocStreamerOrder[] = {
     nullptr};
 char16_t const* const k3DGroupOrder[] = {u"KX3DTree", u"KX3DGroupLoader", u"KX3DLightSourceRectangle",
                                          u"KX3DMeshElevation", u"KX3DLightSourcePoint", nullptr};
+char16_t const* const k3DPainterOrder[] = {u"KX3DPainterOGL", u"KX3DPainterOGL_NS", u"KX3DPainterSoft", nullptr};
 
 // Function-local statics: registrations may run before this file's own
 // static initialisers.
@@ -115,6 +116,10 @@ Registry<KX3DDocStreamerCreate>& DocStreamers() {
 }
 Registry<KX3DGroupCreate>& Groups() {
   static auto* registry = new Registry<KX3DGroupCreate>(k3DGroupOrder);
+  return *registry;
+}
+Registry<KX3DPainterCreate>& Painters() {
+  static auto* registry = new Registry<KX3DPainterCreate>(k3DPainterOrder);
   return *registry;
 }
 
@@ -193,6 +198,10 @@ int KXRegister3DDocStreamer(KXString const& name, KX3DDocStreamerCreate create) 
 }
 int KXRegister3DGroup(KXString const& name, KX3DGroupCreate create) {
   Groups().Register(name, create);
+  return 0;
+}
+int KXRegister3DPainter(KXString const& name, KX3DPainterCreate create) {
+  Painters().Register(name, create);
   return 0;
 }
 
@@ -297,5 +306,17 @@ KXTDictionary<KXString, KX3DGroupCreate>& GetFactoriesKX3DGroup() { return Group
 
 KX3DGroup* KX3DGroupFactory(KXString const& name) {
   KX3DGroupCreate create = Groups().Find(name);
+  return create ? create() : nullptr;
+}
+
+KXTDictionary<KXString, KX3DPainterCreate>& GetFactoriesKX3DPainter() { return Painters().Get(); }
+
+int KX3DPainterFactoryEnum(KXTList<KXString>& names) {
+  Painters().Enum(names);
+  return 0;
+}
+
+KX3DPainter* KX3DPainterFactory(KXString const& name) {
+  KX3DPainterCreate create = Painters().Find(name);
   return create ? create() : nullptr;
 }

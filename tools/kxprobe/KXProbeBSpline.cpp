@@ -5,16 +5,26 @@
 //   ellipse CX CY [CZ] RX RY
 //   segment AX AY BX BY            (2D only)
 //   bspline, then "points X Y [Z] ..." and "knots K ..." in either order
+// A B-spline surface is a block of one line (a 2D profile block follows
+// "elevation"):
+//   cylinder OX OY OZ XX XY XZ YX YY YZ R A B
+//   cone OX OY OZ XX XY XZ YX YY YZ R1 R2 H
+//   sphere CX CY CZ R
+//   torus OX OY OZ XX XY XZ YX YY YZ RR R
+//   elevation DX DY DZ A B
 // Numbers are printed as the shortest text that reads back to the same
 // double, blank separated, one record per line. Every verb but
 // bspline2d-xml first echoes each curve's knots and control points.
 
 #include <charconv>
+#include <cmath>
 #include <sstream>
 
 #include "KXError.h"
 #include "KXGeomBSpline.h"
+#include "KX3DGeometryModel.h"
 #include "KXGeomBSpline2D.h"
+#include "KXGeomBSplineSurf.h"
 #include "KXGeomLine2D.h"
 #include "KXProbe.h"
 #include "KXStreamBufferMemory.h"
@@ -311,6 +321,167 @@ KXProbeVerb xml("bspline2d-xml", "< BLOCK", 0, [](std::vector<std::string> const
   KXXmlDom dom;
   dom.name = u"Probe";
   (void)curve.Stream(dom);
+  KXStreamBufferMemory out;
+  if (KXXmlParser::Stream(dom, out, 1, 1)) return 1;
+  WriteStdout(out);
+  WriteStdout("\n");
+  return 0;
+});
+
+
+// Reads a surface block and runs its creator: false on a malformed block;
+// created receives the creator's result.
+bool ReadSurface(Input& in, KXGeomBSplineSurf& surface, int& created) {
+  if (in.AtEnd()) return false;
+  auto const words = in.Take();
+  std::vector<double> n;
+  std::string const& kind = words[0];
+  auto point = [&](size_t i) { return KXDPoint3(n[i], n[i + 1], n[i + 2]); };
+  auto vector = [&](size_t i) { return KXDVector3(n[i], n[i + 1], n[i + 2]); };
+  if (kind == "cylinder") {
+    if (!Numbers(words, 1, 12, n)) return false;
+    created = surface.CreateCylinder(point(0), vector(3), vector(6), n[9], n[10], n[11]);
+  } else if (kind == "cone") {
+    if (!Numbers(words, 1, 12, n)) return false;
+    created = surface.CreateCone(point(0), vector(3), vector(6), n[9], n[10], n[11]);
+  } else if (kind == "sphere") {
+    if (!Numbers(words, 1, 4, n)) return false;
+    created = surface.CreateSphere(point(0), n[3]);
+  } else if (kind == "torus") {
+    if (!Numbers(words, 1, 11, n)) return false;
+    created = surface.CreateTorus(point(0), vector(3), vector(6), n[9], n[10]);
+  } else if (kind == "elevation") {
+    if (!Numbers(words, 1, 5, n)) return false;
+    KXGeomBSpline2D profile;
+    if (in.AtEnd() || in.Peek()[0] != "bspline" || !ReadCurve2D(in, profile)) return false;
+    created = surface.CreateElevation(R<KXGeomBSpline2D>(&profile), vector(0), n[3], n[4]);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::string Vector(KXDVector3 const& v) { return Number(v.x) + " " + Number(v.y) + " " + Number(v.z); }
+
+// The creator's result, the type, the sizes, the knots and the net.
+std::string Describe(KXGeomBSplineSurf const& s, int created) {
+  int degU, degV, nU, nV, kU, kV;
+  s.GetSizes(degU, degV, nU, nV, kU, kV);
+  std::string out = "create " + std::to_string(created) + "\ntype " + std::to_string(s.GetSurfaceType()) +
+                    "\nsizes " + std::to_string(degU) + " " + std::to_string(degV) + " " + std::to_string(nU) + " " +
+                    std::to_string(nV) + " " + std::to_string(kU) + " " + std::to_string(kV) + "\nuknots";
+  for (double k : s.uKnots) out += " " + Number(k);
+  out += "\nvknots";
+  for (double k : s.vKnots) out += " " + Number(k);
+  out += "\nnet";
+  for (KXTList<KXDPoint3> const& row : s.controlNet)
+    for (KXDPoint3 const& p : row) out += " " + Point(p);
+  return out + "\n";
+}
+
+// The block, then "at U V" lines: the point and normal of GetDerivative.
+KXProbeVerb surfEval("bsurf-eval", "< SURFACE, at U V (lines)", 0, [](std::vector<std::string> const&) {
+  Input in;
+  KXGeomBSplineSurf s;
+  int created = 1;
+  if (!ReadSurface(in, s, created)) return Fail("bsurf-eval.BadSurface");
+  std::string out = Describe(s, created);
+  std::vector<double> n;
+  while (!in.AtEnd()) {
+    auto const& words = in.Take();
+    if (words[0] != "at" || !Numbers(words, 1, 2, n)) return Fail("bsurf-eval.BadLine", words[0]);
+    KXDPoint3 p;
+    KXDVector3 normal;
+    s.GetDerivative(n[0], n[1], p, normal, nullptr);
+    out += Point(p) + " " + Vector(normal) + "\n";
+  }
+  WriteStdout(out);
+  return 0;
+});
+
+// The model's vertices with their normals.
+std::string Vertices(KX3DGeometryModel const& m) {
+  std::string out = "vertices " + std::to_string(m.vertices.count) + "\n";
+  for (KX3DGeometryModel::Vertex const& v : m.vertices) out += Point(v.position) + " " + Vector(v.normal) + "\n";
+  return out;
+}
+
+// The grid counts, then the model of GetTesselation of the kind.
+KXProbeVerb surfTessellate("bsurf-tessellate", "SAG KIND < SURFACE", 2, [](std::vector<std::string> const& a) {
+  std::vector<double> n;
+  if (!Numbers(a, 0, 2, n)) return Fail("bsurf-tessellate.Usage");
+  Input in;
+  KXGeomBSplineSurf s;
+  int created = 1;
+  if (!ReadSurface(in, s, created)) return Fail("bsurf-tessellate.BadSurface");
+  s.SetSag(n[0]);
+  double du, dv;
+  int nu, nv;
+  s.ComputeDuDv(s.sag, du, dv, nu, nv);
+  std::string out = "grid " + std::to_string(nu) + " " + std::to_string(nv) + "\n";
+  KXTList<KXDPoint3> points;
+  KXTList<KXDVector3> normals;
+  KXTList<int> triangles;
+  KXTList<KXTList<int>> rings;
+  KX3DGeometryModel model;
+  (void)s.GetTesselation(points, normals, triangles, rings, R<KX3DGeometryModel>(&model), static_cast<int>(n[1]));
+  out += Vertices(model) + "fans " + std::to_string(model.fanLengths.count) + "\n";
+  KXInteger at = 3 * model.triangleCount;
+  for (KXInteger length : model.fanLengths) {
+    for (KXInteger k = 0; k < length; ++k) out += (k ? " " : "") + std::to_string(model.indices[at + k]);
+    out += "\n";
+    at += length;
+  }
+  WriteStdout(out);
+  return 0;
+});
+
+// The block, then "uv U V" and "tri I J K" lines: the face's tessellation.
+KXProbeVerb surfFace("bsurf-face-tessellate", "SAG < SURFACE, uv U V, tri I J K (lines)", 1,
+                     [](std::vector<std::string> const& a) {
+                       std::vector<double> n;
+                       if (!Numbers(a, 0, 1, n)) return Fail("bsurf-face-tessellate.Usage");
+                       double const sag = n[0];
+                       Input in;
+                       KXGeomBSplineSurf s;
+                       int created = 1;
+                       if (!ReadSurface(in, s, created)) return Fail("bsurf-face-tessellate.BadSurface");
+                       KX3DGeometryModel model;
+                       while (!in.AtEnd()) {
+                         auto const& words = in.Take();
+                         if (words[0] == "uv" && Numbers(words, 1, 2, n)) {
+                           model.AddVertex(n[0], n[1], 0);
+                         } else if (words[0] == "tri" && Numbers(words, 1, 3, n)) {
+                           for (double k : n) {
+                             if (k < 0 || k >= static_cast<double>(model.vertices.count) || k != std::floor(k))
+                               return Fail("bsurf-face-tessellate.BadIndex", words[0]);
+                             model.indices.Add(static_cast<KXInteger>(k));
+                           }
+                           ++model.triangleCount;
+                         } else {
+                           return Fail("bsurf-face-tessellate.BadLine", words[0]);
+                         }
+                       }
+                       s.SetSag(sag);
+                       (void)s.GetTesselation3DFrom2DTesselation(R<KX3DGeometryModel>(&model), 0);
+                       std::string out = Vertices(model) + "triangles " + std::to_string(model.triangleCount) + "\n";
+                       for (KXInteger t = 0; t < model.triangleCount; ++t)
+                         out += std::to_string(model.indices[3 * t]) + " " + std::to_string(model.indices[3 * t + 1]) +
+                                " " + std::to_string(model.indices[3 * t + 2]) + "\n";
+                       WriteStdout(out);
+                       return 0;
+                     });
+
+// The element that the item streaming writes for the surface, inside <Probe>.
+KXProbeVerb surfXml("bsurf-xml", "< SURFACE", 0, [](std::vector<std::string> const&) {
+  Input in;
+  KXGeomBSplineSurf s;
+  int created = 1;
+  if (!ReadSurface(in, s, created)) return Fail("bsurf-xml.BadSurface");
+  s.SetGeomTag(1);
+  KXXmlDom dom;
+  dom.name = u"Probe";
+  (void)s.Stream(dom);
   KXStreamBufferMemory out;
   if (KXXmlParser::Stream(dom, out, 1, 1)) return 1;
   WriteStdout(out);

@@ -11,6 +11,9 @@ case, blank-separated numbers; each answer is one line of numbers.
                    -> the point of the quadratic ellipse form at t (the
                       17-point polygon built here from its definition), its
                       unit derivative, and the exact ellipse's point at t
+  surface          p q nku ku1..kunku nkv kv1..kvnkv nu nv x y z (rows first) u v
+                   -> the point of the tensor-product surface at (u, v) and the
+                      unit vector of its partial derivatives' cross product
   exact32          v -> the exact decimal of numpy.float32(v), as text
 """
 import sys
@@ -69,6 +72,27 @@ def ellipse(dim, row):
     return list(spline(t)) + list(unit(spline.derivative()(t))) + list(exact)
 
 
+def surface(row):
+    i = 0
+    p, q = int(row[0]), int(row[1]); i = 2
+    nku = int(row[i]); i += 1
+    ku = np.array(row[i:i + nku]); i += nku
+    nkv = int(row[i]); i += 1
+    kv = np.array(row[i:i + nkv]); i += nkv
+    nu, nv = int(row[i]), int(row[i + 1]); i += 2
+    net = np.array(row[i:i + 3 * nu * nv]).reshape(nu, nv, 3); i += 3 * nu * nv
+    u, v = row[i], row[i + 1]
+    # One B-spline per direction: each row along v, then the rows' values along u.
+    along_v = BSpline(kv, net.transpose(1, 0, 2), q, extrapolate=False)
+    rows = along_v(v)
+    rows_dv = along_v.derivative()(v)
+    along_u = BSpline(ku, rows, p, extrapolate=False)
+    point = along_u(u)
+    du = along_u.derivative()(u)
+    dv = BSpline(ku, rows_dv, p, extrapolate=False)(u)
+    return list(point) + list(unit(np.cross(du, dv)))
+
+
 def main():
     lines = sys.stdin.read().splitlines()
     mode = lines[0].strip()
@@ -81,6 +105,8 @@ def main():
             answer = curve(int(mode[-1]), row)
         elif mode in ("ellipse2", "ellipse3"):
             answer = ellipse(int(mode[-1]), row)
+        elif mode == "surface":
+            answer = surface(row)
         elif mode == "exact32":
             out.append(format(Decimal(float(np.float32(row[0]))), 'f'))
             continue
