@@ -32,9 +32,20 @@ class BenchPart : public KXSpecification {
 };
 
 KX_DEFINE_TYPE(BenchPart, KXSpecification)
-KXSpecificationProperty<double> const BenchPart::widthProperty(&BenchPart::width, 1, &BenchPart::GetwidthDefault);
-KXSpecification::SpecProperty const BenchPart::shapeProperty(&BenchPart::shape, 1, &BenchPart::GetshapeDefault);
-KXSpecification::SpecListProperty const BenchPart::PartsProperty(&BenchPart::Parts, 1);
+
+KXSpecificationProperty<double>::KXInstance& AccessWidth(KXSpecificationBase& o) {
+  return static_cast<BenchPart&>(o).width;
+}
+KXSpecification::SpecProperty::KXInstance& AccessShape(KXSpecificationBase& o) {
+  return static_cast<BenchPart&>(o).shape;
+}
+KXSpecification::SpecListProperty::KXInstance& AccessParts(KXSpecificationBase& o) {
+  return static_cast<BenchPart&>(o).Parts;
+}
+
+KXSpecificationProperty<double> const BenchPart::widthProperty(&AccessWidth, 1, &BenchPart::GetwidthDefault);
+KXSpecification::SpecProperty const BenchPart::shapeProperty(&AccessShape, 1, &BenchPart::GetshapeDefault);
+KXSpecification::SpecListProperty const BenchPart::PartsProperty(&AccessParts, 1);
 
 void Register() {
   static bool const done = [] {
@@ -47,7 +58,7 @@ void Register() {
     in.AddProperty(type, KXString(u"Parts"), BenchPart::PartsProperty);
     // A few neighbours, so that the name lookup is not in a table of one.
     static KXSpecificationProperty<double> const others[] = {
-        {&BenchPart::width, 1}, {&BenchPart::width, 1}, {&BenchPart::width, 1}, {&BenchPart::width, 1}};
+        {&AccessWidth, 1}, {&AccessWidth, 1}, {&AccessWidth, 1}, {&AccessWidth, 1}};
     char16_t const* names[] = {u"height", u"depth", u"angle", u"offset"};
     for (int i = 0; i < 4; ++i) in.AddProperty(type, KXString(names[i]), others[i]);
     return true;

@@ -19,11 +19,8 @@ class KXAttWithData : public KXSpecification {
 
   /// The code: the stored value, else the default.
   int GetDefinedBy() const;
-  virtual int _GetdefinedByDefault() const;
-  int GetdefinedByDefault() const { return _GetdefinedByDefault(); }
 
-  KXSpecificationProperty<int>::KXInstance definedBy;
-  static KXSpecificationProperty<int> const definedByProperty;
+  KX_SCHEMA_MEMBERS(KXAttWithData)
 };
 
 /// Holds a model object.
@@ -37,10 +34,8 @@ class KXAttWithDataSpec : public KXAttWithData {
   /// The active holder's value (a link replaced by its active target); null
   /// when none.
   R<KXSpecification> GetValue() const;
-  R<KXSpecification> GetvalueDefault() const { return R<KXSpecification>(); }
 
-  KXSpecificationProperty<R<KXSpecificationBase>>::KXInstance value;
-  static KXSpecificationProperty<R<KXSpecificationBase>> const valueProperty;
+  KX_SCHEMA_MEMBERS(KXAttWithDataSpec)
 };
 
 /// Holds a string.
@@ -53,11 +48,8 @@ class KXAttWithDataString : public KXAttWithData {
 
   /// The stored value, else the default (also when a definer delivers none).
   KXString GetValue() const;
-  virtual KXString _GetvalueDefault() const;
-  KXString GetvalueDefault() const { return _GetvalueDefault(); }
 
-  KXSpecificationProperty<KXString>::KXInstance value;
-  static KXSpecificationProperty<KXString> const valueProperty;
+  KX_SCHEMA_MEMBERS(KXAttWithDataString)
 };
 
 /// Holds an integer.
@@ -69,11 +61,8 @@ class KXAttWithDataInteger : public KXAttWithData {
   ~KXAttWithDataInteger() override;
 
   int GetValue() const;
-  virtual int _GetvalueDefault() const;
-  int GetvalueDefault() const { return _GetvalueDefault(); }
 
-  KXSpecificationProperty<int>::KXInstance value;
-  static KXSpecificationProperty<int> const valueProperty;
+  KX_SCHEMA_MEMBERS(KXAttWithDataInteger)
 };
 
 /// Holds a double.
@@ -85,15 +74,7 @@ class KXAttWithDataDouble : public KXAttWithData {
   ~KXAttWithDataDouble() override;
 
   double GetValue() const;
-  virtual double _GetvalueDefault() const;
-  double GetvalueDefault() const { return _GetvalueDefault(); }
 
-  KXSpecificationProperty<double>::KXInstance value;
-  static KXSpecificationProperty<double> const valueProperty;
+  KX_SCHEMA_MEMBERS(KXAttWithDataDouble)
 };
 
-void Register_KXAttWithData_Callbacks(KXType const& type);
-void Register_KXAttWithDataSpec_Callbacks(KXType const& type);
-void Register_KXAttWithDataString_Callbacks(KXType const& type);
-void Register_KXAttWithDataInteger_Callbacks(KXType const& type);
-void Register_KXAttWithDataDouble_Callbacks(KXType const& type);

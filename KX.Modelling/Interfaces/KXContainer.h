@@ -13,9 +13,5 @@ class KXContainer : public KXSpecification {
   KXContainer() = default;
   ~KXContainer() override;
 
-  SpecListProperty::KXInstance Specifications;
-  static SpecListProperty const SpecificationsProperty;
+  KX_SCHEMA_MEMBERS(KXContainer)
 };
-
-/// Files the own properties of KXContainer under the type.
-void Register_KXContainer_Callbacks(KXType const& type);

@@ -13,6 +13,7 @@ class KXDocument;
 
 class KXLinkBase : public KXSpecification {
   KX_DECLARE_TYPE()
+  KX_SCHEMA_MEMBERS(KXLinkBase)
 
  public:
   KXLinkBase() = default;

@@ -11,6 +11,7 @@ class KXVariable;
 
 class KXMathFactory : public KXContainer {
   KX_DECLARE_TYPE()
+  KX_SCHEMA_MEMBERS(KXMathFactory)
 
  public:
   KXMathFactory();

@@ -8,8 +8,17 @@
 
 class KXSpecPath : public KXLinkBase {
   KX_DECLARE_TYPE()
+  KX_SCHEMA_MEMBERS(KXSpecPath)
 
  public:
   KXSpecPath();
   ~KXSpecPath() override;
+
+  /// Until the walk exists, the path stands for itself and keeps the target
+  /// it was given.
+  R<KXLinkBase> GetLink(R<KXDocument> const&) const override { return R<KXLinkBase>(this); }
+  [[nodiscard]] int UpdateLink(int& changed) override {
+    changed = 0;
+    return 0;
+  }
 };

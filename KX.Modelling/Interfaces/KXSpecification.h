@@ -35,9 +35,11 @@
 #include "KXSpecificationIterator.h"
 #include "KXSpecificationProperty.h"
 #include "KXSpecificationPropertyList.h"
+#include "KXModellingSchema.h"
 #include "KXTHashtable.h"
 
 class KXAttWithData;
+class KXTriple;
 class KXUIImageData;
 class KXXmlDom;
 
@@ -190,10 +192,6 @@ class KXSpecification : public KXSpecificationBase {
   R<KXSpecification> GetSpecActivated() const;
   R<KXSpecification> GetChildSpec() const;
   R<KXSpecification> GetCopiedSpec() const;
-  /// Default getters of the three: an empty reference.
-  R<KXSpecification> Get_activated_Default() const { return R<KXSpecification>(); }
-  R<KXSpecification> GetchildSpecDefault() const { return R<KXSpecification>(); }
-  R<KXSpecification> GetcopiedSpecDefault() const { return R<KXSpecification>(); }
 
   // Defined-by codes (T: int, double, KXString or R<KXSpecificationBase>).
 
@@ -277,14 +275,52 @@ class KXSpecification : public KXSpecificationBase {
 
   /// The data-model schema: class name to (property name to attribute).
   static KXTDictionary<KXString, KXTDictionary<KXString, KXAttribute>> _dataModel;
+  /// Class names of older model files to current class names.
+  static KXTDictionary<KXString, KXString> _dicoClassMigration;
 
-  // The own properties and their descriptors.
-  SpecProperty::KXInstance _activated_;
-  SpecProperty::KXInstance childSpec;
-  SpecProperty::KXInstance copiedSpec;
-  static SpecProperty const _activated_Property;
-  static SpecProperty const childSpecProperty;
-  static SpecProperty const copiedSpecProperty;
+  // Instantiation by class name and the data-model schema.
+
+  /// A new object of the class "KX" + name (element names carry no prefix),
+  /// else of the class its migration row names; null when neither is known.
+  static R<KXSpecification> Instanciate(KXString const& name);
+  /// The same; a made object gets the ID when it is not empty.
+  static R<KXSpecification> Instanciate(KXString const& name, KXString const& id);
+  /// The same with a full class name.
+  static R<KXSpecification> InstanciateFromClassName(KXString const& className);
+  /// Reads the two schema resources into _dataModel and _typeContainer (both
+  /// cleared first, so a second run gives the same tables), runs the
+  /// registration of the data-model classes, then copies into each class the
+  /// attributes its ancestors declare. 0, or 1 with "ReadDataModel.Open",
+  /// "ReadDataModel.Parse" or "KXSpecification.ReadDataModel.
+  /// SpecificationNotFound".
+  [[nodiscard]] static int ReadDataModel();
+  /// The same from the two parsed schema files.
+  [[nodiscard]] static int ReadDataModel(KXXmlDom const& main, KXXmlDom const& automatic);
+  /// Installs the registration that ReadDataModel runs (the schema's, when
+  /// its module is linked).
+  static void SetDataModelRegistration(void (*registration)());
+  /// Gives the model object the element's non-empty "label". 0.
+  static int ParseLabel(KXXmlDom const& element, R<KXSpecification> const& spec);
+  /// The object of the ID in the table; for an ID holding "->" that the
+  /// table lacks, a new specification path entered under it; else null.
+  static R<KXSpecification> ParseSpecification(KXTDictionary<KXString, R<KXSpecification>>& objects,
+                                               KXString const& id);
+  /// Sets the double property from a number text (degrees converted to
+  /// radians when angle is non-zero) or defines it by the value an "@name"
+  /// reference names (a value path made for a "->" name the table lacks).
+  /// 0, or 1 with "ParseSpecDouble.iValue_Length_0" or
+  /// "ParseSpecDouble.VariableDoesntExist".
+  [[nodiscard]] static int ParseSpecDouble(R<KXSpecification> spec, KXTDictionary<KXString, R<KXSpecification>>& objects,
+                                           KXString const& text, KXString const& name, int angle);
+  /// A new triple from "x,y,z" (each part as ParseSpecDouble reads it; the
+  /// third part is the rest of the text). 0, or 1 with
+  /// "KXModelParser::ParseTriple.TripleBadFormat" (the triple stays in out
+  /// for too few commas, and is deleted when a part fails).
+  [[nodiscard]] static int ParseTriple(KXString const& text, KXTDictionary<KXString, R<KXSpecification>>& objects,
+                                       R<KXTriple>& triple);
+
+  // The own properties, their descriptors and accessors (generated).
+  KX_SCHEMA_MEMBERS(KXSpecification)
 
  private:
   /// Runs each property's and list's part of the object's destruction.
@@ -297,8 +333,6 @@ class KXSpecification : public KXSpecificationBase {
   int _GetAlongChain(KXString const& name, T& value) const;
 };
 
-/// Files the own properties of KXSpecification under the type.
-void Register_KXSpecification_Callbacks(KXType const& type);
 
 extern template unsigned int KXSpecification::_SetDataWithDefinedBy<int>(
     KXSpecificationProperty<int>::KXInstance&, int const&, int, int);
@@ -312,3 +346,8 @@ extern template int KXSpecification::_IsDefinedBy<int>(KXSpecificationProperty<i
 extern template int KXSpecification::_IsDefinedBy<double>(KXSpecificationProperty<double>::KXInstance const&) const;
 extern template unsigned int KXSpecification::_SetSpecManagingLink<R<KXSpecificationBase>>(
     KXSpecificationProperty<R<KXSpecificationBase>>::KXInstance&, R<KXSpecification> const&, int, int, int, int);
+
+/// Makes name free in the current document: while an object holds it as ID,
+/// the counter grows by one and name becomes base + "." + counter. Without
+/// a current document nothing changes. The model object plays no part.
+void KXFindName(R<KXSpecification> const& spec, int& counter, KXString& base, KXString& name);

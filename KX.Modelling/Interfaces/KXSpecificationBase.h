@@ -130,6 +130,10 @@ class KXSpecificationBase : public KXObject {
   // Invalidation switches (process-wide).
 
   /// Sets the switch that turns Invalidate off; returns its previous value.
+  /// The data-model schema's container of each class: class name to the
+  /// name of the document container its objects go to.
+  static KXTDictionary<KXString, KXString> _typeContainer;
+
   static int IgnoreInvalidation(int on);
   /// Every Invalidate uses this type until it is set to 0.
   static void ForceInvalidationType(int type);

@@ -116,19 +116,26 @@ class KXSpecificationProperty {
     };
   };
 
-  /// The descriptor of a member of class C, with the type a change passes and
-  /// the class's default getter (none: no default).
+  /// The function that reaches the instance inside an object of the class
+  /// (or of a class derived from it).
+  typedef KXInstance& (*Accessor)(KXSpecificationBase& object);
+
+  /// The descriptor of a member of class C, reached through the accessor,
+  /// with the type a change passes and the class's default getter.
   template <class C>
-  KXSpecificationProperty(KXInstance C::*member, int invalidationType, DefaultType (C::*getter)() const = nullptr)
-      : _member(static_cast<KXInstance KXSpecificationBase::*>(member)),
-        _invalidationType(invalidationType),
-        _default(static_cast<DefaultGetter>(getter)) {}
+  KXSpecificationProperty(Accessor access, int invalidationType, DefaultType (C::*getter)() const)
+      : _access(access), _invalidationType(invalidationType), _default(static_cast<DefaultGetter>(getter)) {}
+  /// The same without a default.
+  KXSpecificationProperty(Accessor access, int invalidationType)
+      : _access(access), _invalidationType(invalidationType), _default(nullptr) {}
   KXSpecificationProperty(KXSpecificationProperty const&) = delete;
   KXSpecificationProperty& operator=(KXSpecificationProperty const&) = delete;
 
   /// The instance inside an object of the class (or of a class derived from it).
-  KXInstance& GetInstance(KXSpecificationBase& object) const { return object.*_member; }
-  KXInstance const& GetInstance(KXSpecificationBase const& object) const { return object.*_member; }
+  KXInstance& GetInstance(KXSpecificationBase& object) const { return _access(object); }
+  KXInstance const& GetInstance(KXSpecificationBase const& object) const {
+    return _access(const_cast<KXSpecificationBase&>(object));
+  }
   int GetInvalidationType() const { return _invalidationType; }
   bool HasDefault() const { return _default != nullptr; }
   /// The class's default, called on the object (virtual dispatch inside the
@@ -142,7 +149,7 @@ class KXSpecificationProperty {
   }
 
  private:
-  KXInstance KXSpecificationBase::*_member;
+  Accessor _access;
   int _invalidationType;
   DefaultGetter _default;
 };

@@ -78,18 +78,23 @@ class KXSpecificationPropertyList {
     KXTList<T> _list;
   };
 
-  template <class C>
-  KXSpecificationPropertyList(KXInstance C::*member, int invalidationType)
-      : _member(static_cast<KXInstance KXSpecificationBase::*>(member)), _invalidationType(invalidationType) {}
+  /// The function that reaches the list inside an object of the class (or of
+  /// a class derived from it).
+  typedef KXInstance& (*Accessor)(KXSpecificationBase& object);
+
+  KXSpecificationPropertyList(Accessor access, int invalidationType)
+      : _access(access), _invalidationType(invalidationType) {}
   KXSpecificationPropertyList(KXSpecificationPropertyList const&) = delete;
   KXSpecificationPropertyList& operator=(KXSpecificationPropertyList const&) = delete;
 
-  KXInstance& GetInstance(KXSpecificationBase& object) const { return object.*_member; }
-  KXInstance const& GetInstance(KXSpecificationBase const& object) const { return object.*_member; }
+  KXInstance& GetInstance(KXSpecificationBase& object) const { return _access(object); }
+  KXInstance const& GetInstance(KXSpecificationBase const& object) const {
+    return _access(const_cast<KXSpecificationBase&>(object));
+  }
   int GetInvalidationType() const { return _invalidationType; }
 
  private:
-  KXInstance KXSpecificationBase::*_member;
+  Accessor _access;
   int _invalidationType;
 };
 

@@ -11,6 +11,7 @@
 
 class KXValue : public KXSpecification {
   KX_DECLARE_TYPE()
+  KX_SCHEMA_MEMBERS(KXValue)
 
  public:
   /// Kind 0.

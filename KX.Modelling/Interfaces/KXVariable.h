@@ -8,6 +8,7 @@
 
 class KXVariable : public KXValue {
   KX_DECLARE_TYPE()
+  KX_SCHEMA_MEMBERS(KXVariable)
 
  public:
   KXVariable();

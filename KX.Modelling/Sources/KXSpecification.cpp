@@ -18,19 +18,6 @@ KX_DEFINE_TYPE(KXSpecification, KXSpecificationBase)
 
 KXTDictionary<KXString, KXTDictionary<KXString, KXAttribute>> KXSpecification::_dataModel;
 
-KXSpecification::SpecProperty const KXSpecification::_activated_Property(&KXSpecification::_activated_, 1,
-                                                                          &KXSpecification::Get_activated_Default);
-KXSpecification::SpecProperty const KXSpecification::childSpecProperty(&KXSpecification::childSpec, 1,
-                                                                        &KXSpecification::GetchildSpecDefault);
-KXSpecification::SpecProperty const KXSpecification::copiedSpecProperty(&KXSpecification::copiedSpec, 1,
-                                                                         &KXSpecification::GetcopiedSpecDefault);
-
-void Register_KXSpecification_Callbacks(KXType const& type) {
-  KXSpecificationIntrospector& introspector = KXSpecificationIntrospector::Instance();
-  introspector.AddProperty(type, KXString(u"_activated_"), KXSpecification::_activated_Property);
-  introspector.AddProperty(type, KXString(u"childSpec"), KXSpecification::childSpecProperty);
-  introspector.AddProperty(type, KXString(u"copiedSpec"), KXSpecification::copiedSpecProperty);
-}
 
 namespace {
 
@@ -387,7 +374,13 @@ int KXSpecification::RecSmartDuplicate(DuplicationTable&, R<KXSpecification>&) c
 }
 
 int KXSpecification::Unstream(KXXmlDom const& element, KXTDictionary<KXString, R<KXSpecification>>& objects) {
-  return Unstream(element, _dataModel.Get(GetType().GetName()), objects);
+  int found = 0;
+  KXTDictionary<KXString, KXAttribute> const& attributes = *_dataModel.Get(GetType().GetName(), found);
+  if (!found) {
+    KXError::SetNonSystemError(kSource, __LINE__, "Unstream.dicoEmpty") << GetType().GetName();
+    return 1;
+  }
+  return Unstream(element, attributes, objects);
 }
 
 int KXSpecification::Unstream(KXXmlDom const&, KXTDictionary<KXString, KXAttribute> const&,

@@ -10,21 +10,24 @@ KX_DEFINE_TYPE(KXTestLink, KXLinkBase)
 KX_DEFINE_TYPE(KXTestVariable, KXVariable)
 KX_DEFINE_TYPE(KXTestMathFactory, KXMathFactory)
 
-KXSpecificationProperty<int> const KXTestPart::countProperty(&KXTestPart::count, 1, &KXTestPart::GetcountDefault);
-KXSpecificationProperty<double> const KXTestPart::widthProperty(&KXTestPart::width, 4, &KXTestPart::GetwidthDefault);
-KXSpecificationProperty<KXString> const KXTestPart::titleProperty(&KXTestPart::title, -1,
-                                                                  &KXTestPart::GettitleDefault);
-KXSpecification::SpecProperty const KXTestPart::shapeProperty(&KXTestPart::shape, 1, &KXTestPart::GetshapeDefault);
-KXSpecification::SpecListProperty const KXTestPart::PartsProperty(&KXTestPart::Parts, 1);
-KXSpecification::SpecListProperty const KXTestPart::RefsProperty(&KXTestPart::Refs, -1);
-KXSpecificationPropertyList<KXString> const KXTestPart::TagsProperty(&KXTestPart::Tags, 1);
-KXSpecificationPropertyList<int> const KXTestPart::CodesProperty(&KXTestPart::Codes, 1);
+// The accessor of a member of a test class, as the schema's generated ones.
+#define KX_TEST_ACCESS(C, m) [](KXSpecificationBase& object) -> auto& { return static_cast<C&>(object).m; }
 
-KXSpecificationProperty<double> const KXTestOther::widthProperty(&KXTestOther::width, 1,
+KXSpecificationProperty<int> const KXTestPart::countProperty(KX_TEST_ACCESS(KXTestPart, count), 1, &KXTestPart::GetcountDefault);
+KXSpecificationProperty<double> const KXTestPart::widthProperty(KX_TEST_ACCESS(KXTestPart, width), 4, &KXTestPart::GetwidthDefault);
+KXSpecificationProperty<KXString> const KXTestPart::titleProperty(KX_TEST_ACCESS(KXTestPart, title), -1,
+                                                                  &KXTestPart::GettitleDefault);
+KXSpecification::SpecProperty const KXTestPart::shapeProperty(KX_TEST_ACCESS(KXTestPart, shape), 1, &KXTestPart::GetshapeDefault);
+KXSpecification::SpecListProperty const KXTestPart::PartsProperty(KX_TEST_ACCESS(KXTestPart, Parts), 1);
+KXSpecification::SpecListProperty const KXTestPart::RefsProperty(KX_TEST_ACCESS(KXTestPart, Refs), -1);
+KXSpecificationPropertyList<KXString> const KXTestPart::TagsProperty(KX_TEST_ACCESS(KXTestPart, Tags), 1);
+KXSpecificationPropertyList<int> const KXTestPart::CodesProperty(KX_TEST_ACCESS(KXTestPart, Codes), 1);
+
+KXSpecificationProperty<double> const KXTestOther::widthProperty(KX_TEST_ACCESS(KXTestOther, width), 1,
                                                                  &KXTestOther::GetwidthDefault);
-KXSpecificationProperty<KXString> const KXTestOther::titleProperty(&KXTestOther::title, 1,
+KXSpecificationProperty<KXString> const KXTestOther::titleProperty(KX_TEST_ACCESS(KXTestOther, title), 1,
                                                                    &KXTestOther::GettitleDefault);
-KXSpecification::SpecListProperty const KXTestOther::PartsProperty(&KXTestOther::Parts, 1);
+KXSpecification::SpecListProperty const KXTestOther::PartsProperty(KX_TEST_ACCESS(KXTestOther, Parts), 1);
 
 namespace {
 

@@ -27,6 +27,7 @@ class KXUIThumbnailFactory;
 class KX3DDocStreamer;
 class KX3DGroup;
 class KX3DPainter;
+class KXSpecification;
 
 /// Makes the change-log item of a logged class; receives the class name.
 typedef KXChangeLogItem* (*KXChangeLogItemCreate)(KXString const& className);
@@ -45,6 +46,8 @@ typedef KX3DDocStreamer* (*KX3DDocStreamerCreate)();
 typedef KX3DGroup* (*KX3DGroupCreate)();
 /// Makes a 3D painter.
 typedef KX3DPainter* (*KX3DPainterCreate)();
+/// Makes a data-model object (a specification) with its default constructor.
+typedef KXSpecification* (*KXSpecificationCreate)();
 
 /// Registers a creation function under a class name (a later registration of
 /// the same name replaces the earlier). Meant for static initialisers:
@@ -61,6 +64,8 @@ int KXRegisterUIThumbnailFactory(KXString const& name, KXUIThumbnailFactoryCreat
 int KXRegister3DDocStreamer(KXString const& name, KX3DDocStreamerCreate create);
 int KXRegister3DGroup(KXString const& name, KX3DGroupCreate create);
 int KXRegister3DPainter(KXString const& name, KX3DPainterCreate create);
+int KXRegisterSpecification(KXString const& name, KXSpecificationCreate create);
+int KXRegisterIOptions(KXString const& name, KXObjectCreate create);
 
 /// The registry of change-log item classes, keyed by class name + "_CL".
 KXTDictionary<KXString, KXChangeLogItemCreate>& GetFactoriesKXChangeLogItem();
@@ -149,3 +154,15 @@ int KX3DPainterFactoryEnum(KXTList<KXString>& names);
 /// A new painter of that class (the caller's), or null when the name is not
 /// registered.
 KX3DPainter* KX3DPainterFactory(KXString const& name);
+
+/// The registry of data-model classes, by full class name ("KXLevel").
+KXTDictionary<KXString, KXSpecificationCreate>& GetFactoriesKXSpecification();
+/// A new object of the data-model class registered under that name; null
+/// when the name is empty or not registered.
+KXSpecification* KXSpecificationFactory(KXString const& name);
+
+/// The registry of options providers.
+KXTDictionary<KXString, KXObjectCreate>& GetFactoriesKXIOptions();
+/// A new options provider of that class, or null when the name is not
+/// registered.
+KXObject* KXIOptionsFactory(KXString const& name);

@@ -123,7 +123,42 @@ Registry<KX3DPainterCreate>& Painters() {
   return *registry;
 }
 
+Registry<KXSpecificationCreate>& Specifications() {
+  static auto* registry = new Registry<KXSpecificationCreate>(nullptr);
+  return *registry;
+}
+
+Registry<KXObjectCreate>& OptionsProviders() {
+  static auto* registry = new Registry<KXObjectCreate>(nullptr);
+  return *registry;
+}
+
 }  // namespace
+
+int KXRegisterSpecification(KXString const& name, KXSpecificationCreate create) {
+  Specifications().Register(name, create);
+  return 0;
+}
+
+int KXRegisterIOptions(KXString const& name, KXObjectCreate create) {
+  OptionsProviders().Register(name, create);
+  return 0;
+}
+
+KXTDictionary<KXString, KXSpecificationCreate>& GetFactoriesKXSpecification() { return Specifications().Get(); }
+
+KXSpecification* KXSpecificationFactory(KXString const& name) {
+  if (name.IsEmpty()) return nullptr;
+  KXSpecificationCreate create = Specifications().Find(name);
+  return create ? create() : nullptr;
+}
+
+KXTDictionary<KXString, KXObjectCreate>& GetFactoriesKXIOptions() { return OptionsProviders().Get(); }
+
+KXObject* KXIOptionsFactory(KXString const& name) {
+  KXObjectCreate create = OptionsProviders().Find(name);
+  return create ? create() : nullptr;
+}
 
 int KXRegisterChangeLogItem(KXString const& name, KXChangeLogItemCreate create) {
   ChangeLogItems().Register(name, create);

@@ -1,0 +1,130 @@
+// Verbs on the data-model schema: what the registration files for each
+// type, the defaults of new objects, and the model vocabulary.
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <set>
+
+#include "KXDataModel.h"
+#include "KXFactories.h"
+#include "KXProbe.h"
+#include "KXSpecification.h"
+#include "KXVocabulary.h"
+
+using namespace KXProbe;
+
+namespace {
+
+char const* const kKindWords[8] = {"int", "double", "string", "spec", "intlist", "doublelist", "stringlist", "speclist"};
+
+KXSpecificationIntrospector& In() { return KXSpecificationIntrospector::Instance(); }
+
+// The names of each kind in the type's tables, in table order.
+template <class D>
+void Names(KXSpecificationIntrospector::TypeTables<D> const& tables, KXType const& type,
+           std::vector<std::string>& names) {
+  int found;
+  auto const* table = tables.Get(KXPointer(&type), found);
+  if (!found) return;
+  for (KXInteger i = 0; i < table->GetCount(); ++i) names.push_back(Utf8(table->KeyAt(i)));
+}
+
+void AllNames(KXType const& type, std::vector<std::string> (&names)[8]) {
+  Names(In()._Tables<int>(), type, names[0]);
+  Names(In()._Tables<double>(), type, names[1]);
+  Names(In()._Tables<KXString>(), type, names[2]);
+  Names(In()._Tables<R<KXSpecificationBase>>(), type, names[3]);
+  Names(In()._ListTables<int>(), type, names[4]);
+  Names(In()._ListTables<double>(), type, names[5]);
+  Names(In()._ListTables<KXString>(), type, names[6]);
+  Names(In()._ListTables<R<KXSpecificationBase>>(), type, names[7]);
+}
+
+// Runs ReadDataModel and prints, per registered type in list order and per
+// kind in member order, each filed name in dictionary order with the class
+// whose registration filed it last on the type's walk (the highest ancestor
+// that registers the name).
+KXProbeVerb schemaDump("schema-dump", "", 0, [](std::vector<std::string> const&) {
+  if (KXSpecification::ReadDataModel()) return 1;
+  // What each class's own registration function files, per kind, measured on
+  // a type of its own.
+  std::map<std::u16string, std::set<std::string>[8]> own;
+  for (int i = 0; i < kKXDataModelClassCount; ++i) {
+    KXDataModelClass const& c = kKXDataModelClasses[i];
+    auto* scratch = new KXType(KXString(u"KXProbeScratch") + KXString(c.name), KXType::Null);
+    In().RegisterSpecification(*scratch);
+    c.registerProperties(*scratch);
+    std::vector<std::string> names[8];
+    AllNames(*scratch, names);
+    for (int k = 0; k < 8; ++k) own[c.name][k].insert(names[k].begin(), names[k].end());
+  }
+  std::string out;
+  for (int i = 0; i < kKXDataModelClassCount; ++i) {
+    KXType const& type = kKXDataModelClasses[i].type();
+    std::vector<std::string> names[8];
+    AllNames(type, names);
+    for (int k = 0; k < 8; ++k) {
+      std::sort(names[k].begin(), names[k].end());
+      for (std::string const& name : names[k]) {
+        std::string declaring;
+        for (KXType const* t = &type; t->GetName() != u"KXSpecificationBase"; t = &t->GetParent()) {
+          auto it = own.find(std::u16string(t->GetName().Get()));
+          if (it != own.end() && it->second[k].count(name)) declaring = Utf8(t->GetName());
+        }
+        out += Utf8(type.GetName()) + "\t" + kKindWords[k] + "\t" + name + "\t" + declaring + "\n";
+      }
+    }
+  }
+  WriteStdout(out);
+  return 0;
+});
+
+std::string Shortest(double value) {
+  char buffer[64];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+// For each type the creator table makes, the default of each integer and
+// double property in the introspector's order, read through the
+// descriptor's default getter on a new object; "skip" for the others.
+KXProbeVerb schemaDefaults("schema-defaults", "", 0, [](std::vector<std::string> const&) {
+  if (KXSpecification::ReadDataModel()) return 1;
+  std::string out;
+  for (int i = 0; i < kKXDataModelClassCount; ++i) {
+    KXDataModelClass const& c = kKXDataModelClasses[i];
+    std::string const name = Utf8(KXString(c.name));
+    if (!c.create) {
+      out += "skip\t" + name + "\n";
+      continue;
+    }
+    KXSpecification* spec = c.create();
+    int found;
+    auto const* integers = In()._Tables<int>().Get(KXPointer(&c.type()), found);
+    for (KXInteger j = 0; found && j < integers->GetCount(); ++j) {
+      int value = 0;
+      if (integers->ValueAt(j)->GetDefault(*spec, value) == 0)
+        out += name + "\t" + Utf8(integers->KeyAt(j)) + "\t" + std::to_string(value) + "\n";
+    }
+    auto const* doubles = In()._Tables<double>().Get(KXPointer(&c.type()), found);
+    for (KXInteger j = 0; found && j < doubles->GetCount(); ++j) {
+      double value = 0;
+      if (doubles->ValueAt(j)->GetDefault(*spec, value) == 0)
+        out += name + "\t" + Utf8(doubles->KeyAt(j)) + "\t" + Shortest(value) + "\n";
+    }
+    delete spec;
+  }
+  WriteStdout(out);
+  return 0;
+});
+
+// The model vocabulary, one text a line, in declaration order.
+KXProbeVerb vocabulary("vocabulary", "", 0, [](std::vector<std::string> const&) {
+  std::string out;
+  for (int i = 0; i < kKXVocabularyCount; ++i) out += Utf8(*kKXVocabulary[i]) + "\n";
+  WriteStdout(out);
+  return 0;
+});
+
+}  // namespace
