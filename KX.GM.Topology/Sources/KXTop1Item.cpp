@@ -557,6 +557,8 @@ void KXTop1Item::GetDescription2(KXString& out) const {
   switch (_topType) {
     case Vertex:
       return _As<KXTop1Vertex>().GetDescription(out);
+    case Edge:
+      return _As<KXTop1Edge>().GetDescription(out);
     default:
       return GetDescription(out);
   }
@@ -567,6 +569,8 @@ void KXTop1Item::Get3DBox(KXDBox& box) const {
   switch (_topType) {
     case Vertex:
       return _As<KXTop1Vertex>().Get3DBox(box);
+    case Edge:
+      return _As<KXTop1Edge>().Get3DBox(box);
     default:
       return;
   }
@@ -587,6 +591,7 @@ int KXTop1Item::IsValid(short append) const {
     case Vertex:
       return _As<KXTop1Vertex>().IsValid(append);
     case Edge:
+      return _As<KXTop1Edge>().IsValid(append);
     case Wire:
     case Face:
     case Shell:
@@ -595,8 +600,8 @@ int KXTop1Item::IsValid(short append) const {
       // The kinds above vertices check their lists and borders here.
       int failed = IsValidList(append);
       if (failed && !append) return 1;
-      static TopType const below[] = {Vertex, Edge, Wire, Face, Shell, Solid};
-      int kindIndex = _topType == Edge ? 0 : _topType == Wire ? 1 : (_topType - Face) / 5 + 2;
+      static TopType const below[] = {Edge, Wire, Face, Shell, Solid};
+      int kindIndex = _topType == Wire ? 0 : (_topType - Face) / 5 + 1;
       failed |= IsValidBorders(below[kindIndex], append);
       return failed ? 1 : 0;
     }
