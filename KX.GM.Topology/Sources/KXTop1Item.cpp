@@ -559,6 +559,8 @@ void KXTop1Item::GetDescription2(KXString& out) const {
       return _As<KXTop1Vertex>().GetDescription(out);
     case Edge:
       return _As<KXTop1Edge>().GetDescription(out);
+    case Wire:
+      return _As<KXTop1Wire>().GetDescription(out);
     default:
       return GetDescription(out);
   }
@@ -571,6 +573,8 @@ void KXTop1Item::Get3DBox(KXDBox& box) const {
       return _As<KXTop1Vertex>().Get3DBox(box);
     case Edge:
       return _As<KXTop1Edge>().Get3DBox(box);
+    case Wire:
+      return _As<KXTop1Wire>().Get3DBox(box);
     default:
       return;
   }
@@ -593,6 +597,7 @@ int KXTop1Item::IsValid(short append) const {
     case Edge:
       return _As<KXTop1Edge>().IsValid(append);
     case Wire:
+      return _As<KXTop1Wire>().IsValid(append);
     case Face:
     case Shell:
     case Solid:
@@ -600,9 +605,8 @@ int KXTop1Item::IsValid(short append) const {
       // The kinds above vertices check their lists and borders here.
       int failed = IsValidList(append);
       if (failed && !append) return 1;
-      static TopType const below[] = {Edge, Wire, Face, Shell, Solid};
-      int kindIndex = _topType == Wire ? 0 : (_topType - Face) / 5 + 1;
-      failed |= IsValidBorders(below[kindIndex], append);
+      static TopType const below[] = {Wire, Face, Shell, Solid};
+      failed |= IsValidBorders(below[(_topType - Face) / 5], append);
       return failed ? 1 : 0;
     }
     default:

@@ -2,16 +2,12 @@
 #include "KXTop1Shell.h"
 #include "KXTop1Solid.h"
 #include "KXTop1SolidSet.h"
-#include "KXTop1Wire.h"
 
-KX_DEFINE_TYPE(KXTop1Wire, KXTop1Item)
 KX_DEFINE_TYPE(KXTop1Face, KXTop1Item)
 KX_DEFINE_TYPE(KXTop1Shell, KXTop1Item)
 KX_DEFINE_TYPE(KXTop1Solid, KXTop1Item)
 KX_DEFINE_TYPE(KXTop1SolidSet, KXTop1Item)
 
-KXTop1Wire::KXTop1Wire() { SetTopType(Wire); }
-KXTop1Wire::KXTop1Wire(R<KXTop1Wire> const& source) { CopyItem(source); }
 KXTop1Face::KXTop1Face() {
   SetTopType(Face);
   InitTesselation();
