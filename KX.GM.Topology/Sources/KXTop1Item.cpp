@@ -561,6 +561,8 @@ void KXTop1Item::GetDescription2(KXString& out) const {
       return _As<KXTop1Edge>().GetDescription(out);
     case Wire:
       return _As<KXTop1Wire>().GetDescription(out);
+    case Face:
+      return _As<KXTop1Face>().GetDescription(out);
     default:
       return GetDescription(out);
   }
@@ -575,6 +577,8 @@ void KXTop1Item::Get3DBox(KXDBox& box) const {
       return _As<KXTop1Edge>().Get3DBox(box);
     case Wire:
       return _As<KXTop1Wire>().Get3DBox(box);
+    case Face:
+      return _As<KXTop1Face>().Get3DBox(box);
     default:
       return;
   }
@@ -599,14 +603,15 @@ int KXTop1Item::IsValid(short append) const {
     case Wire:
       return _As<KXTop1Wire>().IsValid(append);
     case Face:
+      return _As<KXTop1Face>().IsValid(append);
     case Shell:
     case Solid:
     case SolidSet: {
       // The kinds above vertices check their lists and borders here.
       int failed = IsValidList(append);
       if (failed && !append) return 1;
-      static TopType const below[] = {Wire, Face, Shell, Solid};
-      failed |= IsValidBorders(below[(_topType - Face) / 5], append);
+      static TopType const below[] = {Face, Shell, Solid};
+      failed |= IsValidBorders(below[(_topType - Shell) / 5], append);
       return failed ? 1 : 0;
     }
     default:

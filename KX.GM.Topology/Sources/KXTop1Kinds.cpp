@@ -1,18 +1,11 @@
-#include "KXTop1Face.h"
 #include "KXTop1Shell.h"
 #include "KXTop1Solid.h"
 #include "KXTop1SolidSet.h"
 
-KX_DEFINE_TYPE(KXTop1Face, KXTop1Item)
 KX_DEFINE_TYPE(KXTop1Shell, KXTop1Item)
 KX_DEFINE_TYPE(KXTop1Solid, KXTop1Item)
 KX_DEFINE_TYPE(KXTop1SolidSet, KXTop1Item)
 
-KXTop1Face::KXTop1Face() {
-  SetTopType(Face);
-  InitTesselation();
-}
-KXTop1Face::KXTop1Face(R<KXTop1Face> const& source) { CopyItem(source); }
 KXTop1Shell::KXTop1Shell() { SetTopType(Shell); }
 KXTop1Shell::KXTop1Shell(R<KXTop1Shell> const& source) { CopyItem(source); }
 KXTop1Solid::KXTop1Solid() {

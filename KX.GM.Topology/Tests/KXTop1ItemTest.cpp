@@ -606,7 +606,7 @@ TEST(KXTop1ItemTest, BorderChecksStopAtTheFirstFault) {
     EXPECT_FAILS_WITH(g.IsValidBorders(KXTop1Item::Wire, 0), "IsValidBorders.BorderNull");
     // The report carries the item's description.
     KXString arg = KXError::GetLastError()[0].arguments[0];
-    EXPECT_EQ(Utf8(arg), "Face_-1");
+    EXPECT_EQ(Utf8(arg), " [ Face_-1 : Loop-> NULL  , #0 IntLoop ] ");
   }
   KXDamagedItem damaged;
   damaged.SetTopType(KXTop1Item::Face);
