@@ -563,6 +563,12 @@ void KXTop1Item::GetDescription2(KXString& out) const {
       return _As<KXTop1Wire>().GetDescription(out);
     case Face:
       return _As<KXTop1Face>().GetDescription(out);
+    case Shell:
+      return _As<KXTop1Shell>().GetDescription(out);
+    case Solid:
+      return _As<KXTop1Solid>().GetDescription(out);
+    case SolidSet:
+      return _As<KXTop1SolidSet>().GetDescription(out);
     default:
       return GetDescription(out);
   }
@@ -579,6 +585,12 @@ void KXTop1Item::Get3DBox(KXDBox& box) const {
       return _As<KXTop1Wire>().Get3DBox(box);
     case Face:
       return _As<KXTop1Face>().Get3DBox(box);
+    case Shell:
+      return _As<KXTop1Shell>().Get3DBox(box);
+    case Solid:
+      return _As<KXTop1Solid>().Get3DBox(box);
+    case SolidSet:
+      return _As<KXTop1SolidSet>().Get3DBox(box);
     default:
       return;
   }
@@ -605,15 +617,11 @@ int KXTop1Item::IsValid(short append) const {
     case Face:
       return _As<KXTop1Face>().IsValid(append);
     case Shell:
+      return _As<KXTop1Shell>().IsValid(append);
     case Solid:
-    case SolidSet: {
-      // The kinds above vertices check their lists and borders here.
-      int failed = IsValidList(append);
-      if (failed && !append) return 1;
-      static TopType const below[] = {Face, Shell, Solid};
-      failed |= IsValidBorders(below[(_topType - Shell) / 5], append);
-      return failed ? 1 : 0;
-    }
+      return _As<KXTop1Solid>().IsValid(append);
+    case SolidSet:
+      return _As<KXTop1SolidSet>().IsValid(append);
     default:
       return 1;
   }
