@@ -1,5 +1,6 @@
 #include "KXTop1Face.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "KXError.h"
@@ -498,6 +499,13 @@ int KXTop1Face::IsInOutFace(KXDPoint2 const& point, R<KXTop1Item>& boundary, KXT
         tc.Add(line.ProjectOn(point));
         tr.Add(dist);
       } else {
+        // The ray runs towards +x and +y: a segment lying wholly below or to
+        // the left of the point, by more than its box's widening, cannot be
+        // met, and its box need not be built.
+        KXDPoint2 a, z;
+        line.Get2DPosition(lo, a);
+        line.Get2DPosition(hi, z);
+        if (point.x > std::max(a.x, z.x) + 0.2 || point.y > std::max(a.y, z.y) + 0.2) continue;
         KXDBox segment;
         line.Get2DBox(lo, hi, segment);
         if (segment.Intersect2DRay(point, kRay, kRayInvX, kRayInvY)) line.IntersectRay(point, kRay, tc, tr);
