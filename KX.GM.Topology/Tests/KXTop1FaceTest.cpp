@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "KXGeomBSpline2D.h"
+#include "KXGeomBSplineSurf.h"
 #include "KXTestErrors.h"
 #include "KXTestText.h"
 #include "KXTestTopology.h"
@@ -426,6 +427,51 @@ TEST(KXTop1FaceTest, Checks) {
   other->SetSurfRep(plane, 1);
   EXPECT_FAILS_WITH(other->IsValid(0), "IsValid.FaceAndWiresHaveDifferentsSurfaces");
   EXPECT_EQ(b.PlanarFace(plane, Loops({Points({{0, 0}, {1, 0}, {1, 1}})}))->IsValid(0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A face on a cylinder of radius 1 about z from height 0 to 2: the angles
+// 0.5 to 2.5 and the heights 0.5 to 1.5 (v from 0.25 to 0.75).
+TEST(KXTop1FaceTest, FacesOnACylinder) {
+  KXTestTopology b;
+  KXGeomBSplineSurf* cylinder = b.Own(new KXGeomBSplineSurf());
+  ASSERT_EQ(cylinder->CreateCylinder(KXDPoint3(0, 0, 0), KXDVector3(1, 0, 0), KXDVector3(0, 1, 0), 1, 0, 2), 0);
+  KXTop1Face* f = b.PlanarFace(cylinder, Loops({Points({{0.5, 0.25}, {2.5, 0.25}, {2.5, 0.75}, {0.5, 0.75}})}));
+  EXPECT_EQ(f->IsValid(1), 0) << KXTest::ErrorKeys();
+  EXPECT_EQ(Classify(*f, {1.5, 0.5}).code, 1);
+  EXPECT_EQ(Classify(*f, {3, 0.5}).code, -1);
+  EXPECT_EQ(f->IsOnPlaneZ0(), 0);
+
+  struct Case {
+    KXDPoint3 origin;
+    KXDVector3 direction;
+    int frontOnly;
+    bool hit;
+    double distance;
+    double normalY;
+  };
+  // Towards -y from y = 5 the ray meets the face at angle pi/2 from outside;
+  // from y = -5 it first meets the cylinder where the face is not, then the
+  // face from inside.
+  Case const cases[] = {
+      {{0, 5, 1}, {0, -1, 0}, 1, true, 4, 1},
+      {{0, -5, 1}, {0, 1, 0}, 1, false, 0, 0},
+      {{0, -5, 1}, {0, 1, 0}, 0, true, 6, 1},
+      {{0, 5, 1.8}, {0, -1, 0}, 0, false, 0, 0},
+  };
+  for (Case const& c : cases) {
+    double distance = 1e9;
+    KXDPoint3 hit;
+    KXDVector3 normal;
+    EXPECT_EQ(f->IntersectRay(c.origin, c.direction, hit, distance, normal, c.frontOnly), c.hit) << c.origin.y;
+    if (!c.hit) continue;
+    EXPECT_NEAR(distance, c.distance, 0.01);
+    EXPECT_NEAR(normal.y, c.normalY, 0.01);
+    EXPECT_NEAR(hit.z, 1, 1e-9);
+  }
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ KXTop1Edge* KXTestTopology::Edge(KXTop1Vertex* start, KXTop1Vertex* end) {
   return e;
 }
 
-KXGeomLine2D* KXTestTopology::AddLine(KXTop1Edge* edge, KXGeomPlane* plane, KXDPoint2 const& a,
+KXGeomLine2D* KXTestTopology::AddLine(KXTop1Edge* edge, KXGeomSurf* plane, KXDPoint2 const& a,
                                       KXDPoint2 const& b) {
   KXGeomLine2D* line = Own(new KXGeomLine2D(a, b, R<KXGeomSurf>(plane)));
   edge->AddGeomRep(line, 1, 0);
@@ -36,7 +36,7 @@ KXGeomLine2D* KXTestTopology::AddLine(KXTop1Edge* edge, KXGeomPlane* plane, KXDP
   return line;
 }
 
-KXTop1Wire* KXTestTopology::LoopWire(KXGeomPlane* plane, Loop const& loop) {
+KXTop1Wire* KXTestTopology::LoopWire(KXGeomSurf* plane, Loop const& loop) {
   KXTop1Wire* wire = Own(new KXTop1Wire());
   wire->SetGeomSupport(plane, 1);
   int const n = loop.count;
@@ -51,7 +51,7 @@ KXTop1Wire* KXTestTopology::LoopWire(KXGeomPlane* plane, Loop const& loop) {
   return wire;
 }
 
-KXTop1Face* KXTestTopology::PlanarFace(KXGeomPlane* plane, KXTList<Loop> const& loops) {
+KXTop1Face* KXTestTopology::PlanarFace(KXGeomSurf* plane, KXTList<Loop> const& loops) {
   KXTop1Face* face = Own(new KXTop1Face());
   face->AddGeomRep(plane, 1, 0);
   for (int k = 0; k < loops.count; ++k) face->AddTopBorder(LoopWire(plane, loops[k]), k == 0 ? 1 : -1, 0);

@@ -1,6 +1,7 @@
 #pragma once
 // KXTestTopology: builds kernel topology graphs for the tests, the benchmarks
-// and kxprobe (never shipped). It makes planar faces from 2D loops and closed
+// and kxprobe (never shipped). It makes faces from 2D loops in a surface's
+// parameters (planes mostly, any surface the 2D lines may lie on) and closed
 // prisms from counter-clockwise 2D polygons: every vertex holds a point on
 // each 2D line that passes through it, every edge holds a 2D line on each
 // face it bounds (orientation 1: the line runs from the start vertex to the
@@ -50,15 +51,15 @@ class KXTestTopology {
   KXTop1Vertex* Vertex();
   /// An edge from start to end without curves yet.
   KXTop1Edge* Edge(KXTop1Vertex* start, KXTop1Vertex* end);
-  /// Gives the edge the 2D line from a to b on the plane (orientation 1) and
+  /// Gives the edge the 2D line from a to b on the surface (orientation 1) and
   /// each of its vertices a point on that line (t = 0 and t = |b - a|).
-  KXGeomLine2D* AddLine(KXTop1Edge* edge, KXGeomPlane* plane, KXDPoint2 const& a, KXDPoint2 const& b);
-  /// A wire on the plane (support orientation 1) through the loop's points,
+  KXGeomLine2D* AddLine(KXTop1Edge* edge, KXGeomSurf* plane, KXDPoint2 const& a, KXDPoint2 const& b);
+  /// A wire on the surface (support orientation 1) through the loop's points,
   /// the last joined to the first; each edge new, orientation 1.
-  KXTop1Wire* LoopWire(KXGeomPlane* plane, Loop const& loop);
-  /// A face on the plane (orientation 1): the first loop external, the
+  KXTop1Wire* LoopWire(KXGeomSurf* plane, Loop const& loop);
+  /// A face on the surface (orientation 1): the first loop external, the
   /// others internal.
-  KXTop1Face* PlanarFace(KXGeomPlane* plane, KXTList<Loop> const& loops);
+  KXTop1Face* PlanarFace(KXGeomSurf* plane, KXTList<Loop> const& loops);
   /// The prism over the counter-clockwise base from z0 to z1: a solid, its
   /// shell, its faces (bottom, top, then one per side) with outward normals.
   KXTop1Solid* Prism(Loop const& base, double z0, double z1);
