@@ -133,9 +133,11 @@ void KXTop1Item::ClearItem(int full) {
 }
 
 void KXTop1Item::CopyItem(R<KXTop1Item> const& source) {
-  ClearItem(0);
   KXTop1Item const* src = source.Get();
-  if (!src || src == this) return;
+  // Copying an item onto itself would release what it is about to copy.
+  if (src == this) return;
+  ClearItem(0);
+  if (!src) return;
   // The container link is counted: drop it before InitItem forgets it.
   SetContainer(nullptr);
   InitItem(-1, src->_topType);

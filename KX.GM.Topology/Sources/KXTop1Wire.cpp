@@ -150,11 +150,19 @@ void KXTop1Wire::GetGeomCurve(int index, R<KXGeomCurve2D>& curve, double& tIn, d
   if (!entry || !exit) return;
   R<KXGeomItem> first, second;
   entry->GetGeomRepOn(rep, first, second);
+  // Only points on the curve carry a parameter on it.
+  auto onCurve = [](R<KXGeomItem>& p) {
+    if (p.Get() && p->GetGeomType() != KXGeomItem::PointOnCrv) p = nullptr;
+  };
+  onCurve(first);
+  onCurve(second);
   if (!first.Get()) return;
   double t = first->_As<KXGeomPointOnCrv>().GetT();
   if (second.Get() && t == b) t = second->_As<KXGeomPointOnCrv>().GetT();
   tIn = t;
   exit->GetGeomRepOn(rep, first, second);
+  onCurve(first);
+  onCurve(second);
   if (!first.Get()) return;
   t = first->_As<KXGeomPointOnCrv>().GetT();
   if (second.Get() && t == a) t = second->_As<KXGeomPointOnCrv>().GetT();

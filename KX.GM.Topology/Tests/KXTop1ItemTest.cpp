@@ -153,6 +153,16 @@ TEST(KXTop1ItemTest, CopyIsTaggedMinusOneAndSharesTheBorders) {
   EXPECT_TRUE(copy.IsOnPlane());
   copy.ClearItem(0);
   EXPECT_EQ(wire->GetNbRef(), 1);
+
+  // A copy onto itself keeps the item as it was.
+  face->CopyItem(face);
+  EXPECT_EQ(face->GetNbTopBorder(), 1);
+  EXPECT_EQ(wire->GetNbRef(), 1);
+  EXPECT_TRUE(face->HasType(u"Wall"));
+  // A null source leaves the item released.
+  face->CopyItem(nullptr);
+  EXPECT_EQ(face->GetNbTopBorder(), 0);
+  EXPECT_EQ(wire->GetNbRef(), 0);
 }
 
 TEST(KXTop1ItemTest, BorderListOperations) {
@@ -578,8 +588,8 @@ TEST(KXTop1ItemTest, CodesWithoutAKindAreInvalidWithoutReport) {
   }
 }
 
-// An item whose parallel lists were damaged (as a reader bug would leave them).
-class KXDamagedItem : public KXTop1Item {
+// A face whose parallel lists were damaged (as a reader bug would leave them).
+class KXDamagedItem : public KXTop1Face {
  public:
   void DropBorderOrient() { _borderOrients.Remove(0); }
 };
@@ -609,7 +619,6 @@ TEST(KXTop1ItemTest, BorderChecksStopAtTheFirstFault) {
     EXPECT_EQ(Utf8(arg), " [ Face_-1 : Loop-> NULL  , #0 IntLoop ] ");
   }
   KXDamagedItem damaged;
-  damaged.SetTopType(KXTop1Item::Face);
   damaged.AddTopBorder(w, 1, 0);
   damaged.DropBorderOrient();
   EXPECT_FAILS_WITH(damaged.IsValidList(0), "IsValidList.IncoherentListsSizes");
