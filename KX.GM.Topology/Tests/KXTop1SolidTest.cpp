@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "KXGeomBSplineSurf.h"
 #include "KXTestErrors.h"
 #include "KXTestText.h"
 #include "KXTestTopology.h"
@@ -207,6 +210,60 @@ TEST(KXTop1SolidTest, SolidSets) {
   EXPECT_EQ(set->GetNbSolids(), 1);
   EXPECT_EQ(s.GetNbRef(), 0);
   EXPECT_EQ(set->IsValid(1), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Half of a cylinder of radius 1 about z from 0 to 2 (the angles 0 to pi):
+// its curved face, the flat face at y = 0 and two caps whose half discs are
+// polygons of 32 sides.
+KXTList<KXTestTopology::Loop> One(KXTestTopology::Loop const& loop) {
+  KXTList<KXTestTopology::Loop> loops;
+  loops.Add(loop);
+  return loops;
+}
+
+TEST(KXTop1SolidTest, PointsAgainstAHalfCylinder) {
+  KXTestTopology b;
+  KXGeomBSplineSurf* cylinder = b.Own(new KXGeomBSplineSurf());
+  ASSERT_EQ(cylinder->CreateCylinder(KXDPoint3(0, 0, 0), KXDVector3(1, 0, 0), KXDVector3(0, 1, 0), 1, 0, 2), 0);
+  KXTop1Shell* shell = b.Own(new KXTop1Shell());
+  shell->AddFace(b.PlanarFace(cylinder, One(Points({{0, 0}, {3.141592653589793, 0}, {3.141592653589793, 1}, {0, 1}}))));
+  KXGeomPlane* flat = b.Plane(KXDPoint3(0, 0, 0), KXDVector3(0, -1, 0), KXDVector3(1, 0, 0));
+  shell->AddFace(b.PlanarFace(flat, One(Points({{-1, 0}, {1, 0}, {1, 2}, {-1, 2}}))));
+  for (double z : {0.0, 2.0}) {
+    KXGeomPlane* cap = b.Plane(KXDPoint3(0, 0, z), KXDVector3(0, 0, z == 0 ? -1 : 1), KXDVector3(1, 0, 0));
+    KXTestTopology::Loop half;
+    for (int i = 0; i <= 32; ++i) {
+      double const a = i * 3.141592653589793 / 32;
+      half.Add(KXDPoint2(std::cos(a), (z == 0 ? -1 : 1) * std::sin(a)));
+    }
+    shell->AddFace(b.PlanarFace(cap, One(half)));
+  }
+  KXTop1Solid* solid = b.Own(new KXTop1Solid());
+  solid->SetShell(shell);
+  struct Case {
+    KXDPoint3 p;
+    int result;
+  };
+  Case const cases[] = {
+      {{0, 0.5, 1}, 1},  {{0.5, 0.3, 0.4}, 1}, {{-0.6, 0.6, 1.7}, 1}, {{0, 1.5, 1}, -1},
+      {{0, -0.5, 1}, -1}, {{0, 0.5, 2.5}, -1},  {{0.9, 0.9, 1}, -1},    {{0, 0.5, -0.3}, -1},
+  };
+  for (Case const& c : cases) {
+    R<KXTop1Item> item;
+    EXPECT_EQ(solid->IsNotOn(c.p, item, 1e-6), c.result) << c.p.x << "," << c.p.y << "," << c.p.z;
+  }
+  // On the curved face, where the surface is exact (angle 0 is a knot).
+  R<KXTop1Item> item;
+  EXPECT_EQ(solid->IsNotOn(KXDPoint3(std::cos(0.2), std::sin(0.2), 1), item, 0.01), 0);
+  ASSERT_NE(item.Get(), nullptr);
+  EXPECT_EQ(item.Get(), shell->GetTopBorderItem(0));
+  double bottom, top;
+  R<KXTop1Face> bottomFace;
+  EXPECT_FALSE(solid->GetZExtrusionInfo(bottom, top, bottomFace)) << "a curved face is no plane";
 }
 
 }  // namespace
