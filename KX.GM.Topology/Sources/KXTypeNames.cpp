@@ -1,0 +1,3 @@
+#include "KXTypeNames.h"
+
+KXString const KXTypeUnknown(u"Unknown");
