@@ -23,18 +23,7 @@ using KXTest::OracleText;
 constexpr double kPi = 3.141592653589793;
 std::string const kScript = std::string(KX_TEST_DATA) + "/scipy_oracle.py";
 
-std::vector<double> Words(std::string const& line, size_t first = 0) {
-  std::vector<double> out;
-  std::istringstream in(line);
-  std::string w;
-  for (size_t i = 0; in >> w; ++i) {
-    if (i < first) continue;
-    double v = NAN;
-    std::from_chars(w.data(), w.data() + w.size(), v);
-    out.push_back(v);
-  }
-  return out;
-}
+using KXTest::Words;
 
 // What bsurf-eval prints: the creator's result, type, sizes, knots, net and
 // one line per "at".

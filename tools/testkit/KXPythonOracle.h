@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,21 @@ inline std::string OracleText(double v) {
   char buffer[32];
   auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
   return std::string(buffer, r.ptr);
+}
+
+/// The numbers of a line of words from the given word on; a word that is not
+/// a number (such as "-") reads as NaN.
+inline std::vector<double> Words(std::string const& line, size_t first = 0) {
+  std::vector<double> out;
+  std::istringstream in(line);
+  std::string w;
+  for (size_t i = 0; in >> w; ++i) {
+    if (i < first) continue;
+    double v = NAN;
+    if (std::from_chars(w.data(), w.data() + w.size(), v).ec != std::errc()) v = NAN;
+    out.push_back(v);
+  }
+  return out;
 }
 
 /// The script's answers to the cases in the given mode, each of width
