@@ -53,4 +53,6 @@ int Fail(char const* key, std::string const& argument = "");
 bool Number(std::string const& text, KXFloat& value);
 /// The "%.9g" text of a float, whatever the locale.
 std::string Number9(KXFloat value);
+/// The shortest text that reads back to the same double, whatever the locale.
+std::string Shortest(double value);
 }  // namespace KXProbe

@@ -35,12 +35,6 @@ using namespace KXProbe;
 
 namespace {
 
-std::string Number(double v) {
-  char text[32];
-  auto r = std::to_chars(text, text + sizeof text, v);
-  return std::string(text, r.ptr);
-}
-
 // The lines of standard input, one word list each; blank lines dropped.
 class Input {
  public:
@@ -152,24 +146,24 @@ bool ReadCurve3D(Input& in, KXGeomBSpline& curve) {
 
 std::string Echo(KXTList<double> const& knots, std::string const& points) {
   std::string s = "knots";
-  for (double k : knots) s += " " + Number(k);
+  for (double k : knots) s += " " + Shortest(k);
   return s + "\npoints" + points + "\n";
 }
 
 std::string Echo(KXGeomBSpline2D const& c) {
   std::string points;
-  for (KXDPoint2 const& p : c.controlPoints) points += " " + Number(p.x) + " " + Number(p.y);
+  for (KXDPoint2 const& p : c.controlPoints) points += " " + Shortest(p.x) + " " + Shortest(p.y);
   return Echo(c.knots, points);
 }
 
 std::string Echo(KXGeomBSpline const& c) {
   std::string points;
-  for (KXDPoint3 const& p : c.controlPoints) points += " " + Number(p.x) + " " + Number(p.y) + " " + Number(p.z);
+  for (KXDPoint3 const& p : c.controlPoints) points += " " + Shortest(p.x) + " " + Shortest(p.y) + " " + Shortest(p.z);
   return Echo(c.knots, points);
 }
 
-std::string Point(KXDPoint2 const& p) { return Number(p.x) + " " + Number(p.y); }
-std::string Point(KXDPoint3 const& p) { return Number(p.x) + " " + Number(p.y) + " " + Number(p.z); }
+std::string Point(KXDPoint2 const& p) { return Shortest(p.x) + " " + Shortest(p.y); }
+std::string Point(KXDPoint3 const& p) { return Shortest(p.x) + " " + Shortest(p.y) + " " + Shortest(p.z); }
 
 // "invalid KEY" when the curve's lists make no curve, else empty.
 template <class Curve>
@@ -209,7 +203,7 @@ KXProbeVerb eval("bspline-eval", "2|3 < BLOCK, at V (lines)", 1, [](std::vector<
       KXDVector2 tangent;
       curve.FastGetPoint(v, p);
       curve.Get2DDerivative(v, q, tangent, nullptr);
-      return Point(p) + " " + Number(tangent.x) + " " + Number(tangent.y);
+      return Point(p) + " " + Shortest(tangent.x) + " " + Shortest(tangent.y);
     });
   }
   if (a[0] != "3") return Fail("bspline-eval.Usage", a[0]);
@@ -226,7 +220,7 @@ KXProbeVerb eval("bspline-eval", "2|3 < BLOCK, at V (lines)", 1, [](std::vector<
     (void)curve.GetPoint(v, p);
     double const first = curve.knots[0], last = curve.knots[curve.knots.count - 1];
     curve.GetDerivative(first + v * (last - first), q, tangent, nullptr);
-    return Point(p) + " " + Number(tangent.x) + " " + Number(tangent.y) + " " + Number(tangent.z);
+    return Point(p) + " " + Shortest(tangent.x) + " " + Shortest(tangent.y) + " " + Shortest(tangent.z);
   });
 });
 
@@ -234,7 +228,7 @@ template <class P>
 std::string Samples(KXTList<double> const& params, KXTList<P> const& points) {
   std::string out;
   for (KXInteger i = 0; i < points.count; ++i)
-    out += (params.count == points.count ? Number(params[i]) : std::string("-")) + " " + Point(points[i]) + "\n";
+    out += (params.count == points.count ? Shortest(params[i]) : std::string("-")) + " " + Point(points[i]) + "\n";
   return out;
 }
 
@@ -273,7 +267,7 @@ KXProbeVerb project("bspline2d-project", "< BLOCK, pt X Y (lines)", 0, [](std::v
     if (words[0] != "pt" || !Numbers(words, 1, 2, n)) return Fail("bspline2d-project.BadLine", words[0]);
     double t = 0;
     int const r = curve.ProjectOn(KXDPoint2(n[0], n[1]), t);
-    out += std::to_string(r) + " " + Number(t) + "\n";
+    out += std::to_string(r) + " " + Shortest(t) + "\n";
   }
   WriteStdout(out);
   return 0;
@@ -307,7 +301,8 @@ KXProbeVerb intersect("bspline2d-intersect", "T0 T1 < BLOCK, with, BLOCK | line 
                         }
                         out += std::to_string(count) + "\n";
                         for (KXInteger i = 0; i < onThis.count; ++i)
-                          out += Number(onThis[i]) + " " + Number(onOther[i]) + " " + std::to_string(codes[i]) + "\n";
+                          out += Shortest(onThis[i]) + " " + Shortest(onOther[i]) + " " +
+                                 std::to_string(codes[i]) + "\n";
                         WriteStdout(out);
                         return 0;
                       });
@@ -361,7 +356,7 @@ bool ReadSurface(Input& in, KXGeomBSplineSurf& surface, int& created) {
   return true;
 }
 
-std::string Vector(KXDVector3 const& v) { return Number(v.x) + " " + Number(v.y) + " " + Number(v.z); }
+std::string Vector(KXDVector3 const& v) { return Shortest(v.x) + " " + Shortest(v.y) + " " + Shortest(v.z); }
 
 // The creator's result, the type, the sizes, the knots and the net.
 std::string Describe(KXGeomBSplineSurf const& s, int created) {
@@ -370,9 +365,9 @@ std::string Describe(KXGeomBSplineSurf const& s, int created) {
   std::string out = "create " + std::to_string(created) + "\ntype " + std::to_string(s.GetSurfaceType()) +
                     "\nsizes " + std::to_string(degU) + " " + std::to_string(degV) + " " + std::to_string(nU) + " " +
                     std::to_string(nV) + " " + std::to_string(kU) + " " + std::to_string(kV) + "\nuknots";
-  for (double k : s.uKnots) out += " " + Number(k);
+  for (double k : s.uKnots) out += " " + Shortest(k);
   out += "\nvknots";
-  for (double k : s.vKnots) out += " " + Number(k);
+  for (double k : s.vKnots) out += " " + Shortest(k);
   out += "\nnet";
   for (KXTList<KXDPoint3> const& row : s.controlNet)
     for (KXDPoint3 const& p : row) out += " " + Point(p);

@@ -19,12 +19,6 @@ using namespace KXProbe;
 
 namespace {
 
-std::string Number(double v) {
-  char text[32];
-  auto r = std::to_chars(text, text + sizeof text, v);
-  return std::string(text, r.ptr);
-}
-
 // One line of standard input: its first word and the rest.
 struct Line {
   std::string word;
@@ -185,11 +179,11 @@ int KernelPrism(std::vector<std::string> const& args) {
   double bottom = 0, top = 0;
   R<KXTop1Face> bottomFace;
   bool const z = solid->GetZExtrusionInfo(bottom, top, bottomFace);
-  out += "zext " + std::to_string(z ? 1 : 0) + " " + Number(bottom) + " " + Number(top) + "\n";
+  out += "zext " + std::to_string(z ? 1 : 0) + " " + Shortest(bottom) + " " + Shortest(top) + "\n";
   KXDBox box;
   solid->Get3DBox(box);
-  out += "box " + Number(box.min.x) + " " + Number(box.min.y) + " " + Number(box.min.z) + " " + Number(box.max.x) +
-         " " + Number(box.max.y) + " " + Number(box.max.z) + "\n";
+  out += "box " + Shortest(box.min.x) + " " + Shortest(box.min.y) + " " + Shortest(box.min.z) + " " +
+         Shortest(box.max.x) + " " + Shortest(box.max.y) + " " + Shortest(box.max.z) + "\n";
   KXTList<R<KXTop1Item>> items;
   KXTList<R<KXGeomItem>> geometry;
   solid->AddFamillyAndRep(items, geometry);

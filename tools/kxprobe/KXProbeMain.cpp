@@ -136,6 +136,12 @@ std::string Number9(KXFloat value) {
   return std::string(text, r.ptr);
 }
 
+std::string Shortest(double value) {
+  char text[32];
+  auto r = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, r.ptr);
+}
+
 }  // namespace KXProbe
 
 int main(int argc, char** argv) {
