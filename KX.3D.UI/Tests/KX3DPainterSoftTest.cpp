@@ -27,6 +27,7 @@
 #include "KXPlatView.h"
 #include "KXPythonOracle.h"
 #include "KXTestErrors.h"
+#include "KXSelectionSet.h"
 #include "KXUIPainterGDI_Quartz.h"
 
 namespace {
@@ -536,6 +537,53 @@ TEST(KX3DPainterSoftTest, TextureOfAChangedImageIsMadeAgain) {
   ASSERT_NE(second.Get(), nullptr);
   EXPECT_EQ(second->levels[0]->At(0, 0).value, 0xFF00FF00u);
   EXPECT_EQ(painter.GetTextureMipMap(R<KX3DTexture>()).Get(), nullptr);
+}
+
+TEST(KX3DPainterSoftTest, SelectionOutlinesBordersButNotInnerEdges) {
+  // An open square of two triangles sharing a diagonal, seen from above.
+  TestScene s;
+  KX3DGeometry& g = s.Add({{-700, -700, 0}, {700, -700, 0}, {700, 700, 0}, {-700, -700, 0}, {700, 700, 0}, {-700, 700, 0}});
+  s.Look(KXPoint3(0, 0, 2000), KXPoint3(0, 1, 0));
+  s.scene.viewpoint.up = KXVector3(0, 1, 0);
+  // Outline pixels are the only ones whose red exceeds their blue.
+  auto outlined = [](Render& r, int x, int y) {
+    uint32_t const c = r.At(x, y);
+    return int((c >> 16) & 0xFF) - int(c & 0xFF) > 0x30;
+  };
+  auto count = [&](Render& r) {
+    int n = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x) n += outlined(r, x, y);
+    return n;
+  };
+  {
+    Render plain(s, 40, 40, 0);
+    EXPECT_EQ(count(plain), 0);
+  }
+  KXSelectionSet selection;
+  selection.SetSelectionMode(KXSelectionSet::SM_Object, R<KXSelectionFilter>());
+  selection.Add(R<KXObject>(&g), KXPoint3(), KXVector3(0, 0, 1), KXSelectionSet::AM_Replace);
+  KX3DPainterSoft painter;
+  ASSERT_EQ(painter.SetSurface(KXVector2(40, 40)), 0);
+  (void)painter.SetViewport(KX3DViewport::Whole(40, 40));
+  painter.SetBackground(KXUIColor(kWhite));
+  painter.SetSelectionSet(R<KXSelectionSet>(&selection));
+  ASSERT_EQ(painter.Draw3D(0, R<KX3DScene>(&s.scene), {}, 0, R<KXObject>()), 0);
+  KXUIImageData const& frame = painter.GetFrameBuffer();
+  auto outlinedAt = [&](int x, int y) {
+    uint32_t const c = frame.At(x, y).value;
+    return int((c >> 16) & 0xFF) - int(c & 0xFF) > 0x30;
+  };
+  // The square's borders lie about 17 pixels from the centre (20, 20).
+  int border = 0, inner = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) {
+      if (!outlinedAt(x, y)) continue;
+      bool const onBorder = std::abs(x - 20) >= 14 || std::abs(y - 20) >= 14;
+      (onBorder ? border : inner)++;
+    }
+  EXPECT_GT(border, 40) << "the four open borders are outlined";
+  EXPECT_EQ(inner, 0) << "the shared diagonal is not";
 }
 
 // ---- Quality frames.
