@@ -116,7 +116,7 @@ class KX3DPainterSoft : public KX3DPainter {
   void Interrupt() override { _interrupt.store(1); }
   int GetBenchDescription(KXXmlDom& report) override;
   int GetBenchQuality(int& grade, KXXmlDom const& report) override;
-  int GetPerformanceFilter() override { return _performance; }
+  int GetPerformanceFilter() override { return _performance.load(); }
 
   // ---- The scene pass.
   /// A vertex in world space, as the near-plane split cuts it.
@@ -161,7 +161,8 @@ class KX3DPainterSoft : public KX3DPainter {
 
  private:
   void _DropFrameImage();
-  int Draw3DGeometryVisu(KX3DGeometryVisu const& visu, bool cull);
+  int Draw3DGeometryVisu(R<KX3DGeometryVisu> const& cached, bool cull);
+  int Draw3DGeometryVisu(KX3DGeometryVisu const* direct, R<KX3DGeometryVisu> const& cached, bool cull);
   int Draw3DObject(R<KX3DObject> const& object, R<KX3DMaterial> const& material);
   int DrawBucket(KX3DSceneIndex const& index, int bucket, bool radiosity, bool ownReflection, bool cullAllowed);
   void DrawOutline(KXUIImageData& colour, KX3DSceneIndex::Occurence const& occurence);
@@ -171,7 +172,7 @@ class KX3DPainterSoft : public KX3DPainter {
   [[nodiscard]] static int _CheckSurface(int width, int height, char const* key);
 
   int _reflectionsAllowed = 0;
-  int _performance = 0;
+  std::atomic<int> _performance{0};
   std::atomic<int> _interrupt{0};
   KXPlatView* _view = nullptr;
   R<KXUIImageData> _boundBuffer;

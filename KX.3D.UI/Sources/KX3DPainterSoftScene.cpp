@@ -267,15 +267,27 @@ void KX3DPainterSoft::SplitTriangle(KXPlane const& plane, WorldVertex const& a, 
 
 // ---- One geometry.
 
-int KX3DPainterSoft::Draw3DGeometryVisu(KX3DGeometryVisu const& visu, bool cull) {
+int KX3DPainterSoft::Draw3DGeometryVisu(R<KX3DGeometryVisu> const& cached, bool cull) {
+  return Draw3DGeometryVisu(nullptr, cached, cull);
+}
+
+int KX3DPainterSoft::Draw3DGeometryVisu(KX3DGeometryVisu const* direct, R<KX3DGeometryVisu> const& cached, bool cull) {
   if (!_material.Get() || !_rasterizer) return 0;
   KX3DRasterizer& r = *_rasterizer;
   bool const mirrored = cull && _model.GetDet3() < 0;
-  // The chains the rasterizer reads stay alive while it draws.
-  R<KXUIImageMipmap> const hold1 = _texture1Hold, hold2 = _texture2Hold;
-  R<KX3DCubeMap> const holdCube = _cubeMapHold;
+  // The main-thread section goes, then the painter's section is taken (never
+  // the other way round, or a main thread flushing would wait for this thread
+  // while it waits for the main thread). A flush that came in between may
+  // have deleted the cached drawable form or the material's images: they are
+  // read again under the lock, through references that a deletion empties.
   KXMainThreadSafeScope unlocked;
   KXCriticalSection::Scope lock(_section);
+  KX3DGeometryVisu const* const found = direct ? direct : cached.Get();
+  if (!found) return 0;
+  KX3DGeometryVisu const& visu = *found;
+  r.mipmapTexture1 = _texture1Hold.Get();
+  r.mipmapTexture2 = _texture2Hold.Get();
+  r.cubeMap = _cubeMapHold.Get();
 
   int const n = int(visu.vertices.GetCount());
   Scratch& s = ThreadScratch();
@@ -375,7 +387,7 @@ int KX3DPainterSoft::Draw3DObject(R<KX3DObject> const& object, R<KX3DMaterial> c
   if (KX3DGeometry* g = dynamic_cast<KX3DGeometry*>(o)) {
     R<KX3DGeometryVisu> const visu = GetGeometry(R<KX3DGeometry>(g));
     (void)SetMaterial(material.Get() ? material : o->material);
-    return Draw3DGeometryVisu(*visu, (o->flags & KX3DObject::Solid) && !(_passFlags & 8)) ? 1 : 0;
+    return Draw3DGeometryVisu(visu, (o->flags & KX3DObject::Solid) && !(_passFlags & 8)) ? 1 : 0;
   }
   if (KX3DObjectPainted* painted = dynamic_cast<KX3DObjectPainted*>(o)) {
     (void)SetMaterial(o->material);
@@ -424,7 +436,7 @@ int KX3DPainterSoft::DrawBucket(KX3DSceneIndex const& index, int bucket, bool ra
       _cubeMapHold = spec.name.IsEmpty() ? R<KX3DCubeMap>() : GetCubeMap(spec.name);
       r.cubeMap = _cubeMapHold.Get();
     }
-    (void)Draw3DGeometryVisu(*visu, cull);
+    (void)Draw3DGeometryVisu(visu, cull);
     r.cubeMap = materialCube;
     _cubeMapHold = materialHold;
   }
@@ -585,7 +597,7 @@ int KX3DPainterSoft::Draw3DGeometryOnce(KX3DGeometryVisu const& geometry, KXTran
   if (!_rasterizer) return 0;
   KXTransform3 const saved = _model;
   if (transform) _model = *transform;
-  int const result = Draw3DGeometryVisu(geometry, false);
+  int const result = Draw3DGeometryVisu(&geometry, R<KX3DGeometryVisu>(), false);
   _model = saved;
   return result;
 }
