@@ -646,6 +646,49 @@ TEST(KX3DPainterSoftTest, SunShadowDarkensTheFloorUnderABlocker) {
   EXPECT_LT(shade & 0xFF, lit & 0xFF) << std::hex << shade << " against " << lit;
 }
 
+TEST(KX3DPainterSoftTest, QualityLightingInsideAndOutsideACellAndTheBackground) {
+  // A lit floor under a sun straight above, seen from above; the background
+  // grey shows around it.
+  struct Case {
+    KX3DPainter::Shadow shadow;
+    bool inCell;
+  };
+  auto draw = [](Case const& c, uint32_t& floor, uint32_t& background) {
+    TestScene s;
+    s.material.diffusion = 0.3f;
+    s.Add({{-500, -500, 0}, {500, -500, 0}, {500, 500, 0}, {-500, -500, 0}, {500, 500, 0}, {-500, 500, 0}});
+    s.Look(KXPoint3(0, 0, 2500), KXPoint3(0, 1, 0));
+    s.scene.viewpoint.up = KXVector3(0, 1, 0);
+    KX3DPainterSoft painter;
+    EXPECT_EQ(painter.SetSurface(KXVector2(40, 40)), 0);
+    (void)painter.SetViewport(KX3DViewport::Whole(40, 40));
+    painter.SetBackground(KXUIColor(0xFF808080u));
+    painter.SetShadow(c.shadow);
+    painter.SetSunLight(KXVector3(0, 0, -1));
+    KX3DPainter::RenderingParameters parameters;
+    parameters.contrast = 2;
+    painter.SetRenderingParameters(parameters);
+    painter.SetSunLight(KXVector3(0, 0, -1));
+    KXUIImageData cellObject;  // any object stands for the visibility cell
+    EXPECT_EQ(painter.Draw3D(1, R<KX3DScene>(&s.scene), {}, 0,
+                             c.inCell ? R<KXObject>(&cellObject) : R<KXObject>()), 0);
+    floor = painter.GetFrameBuffer().At(20, 20).value;
+    background = painter.GetFrameBuffer().At(0, 0).value;
+  };
+  uint32_t outsideFloor = 0, outsideBackground = 0, insideFloor = 0, insideBackground = 0, plainFloor = 0,
+           plainBackground = 0;
+  draw({KX3DPainter::ShadowOn, false}, outsideFloor, outsideBackground);
+  draw({KX3DPainter::ShadowOn, true}, insideFloor, insideBackground);
+  draw({KX3DPainter::ShadowOff, false}, plainFloor, plainBackground);
+  EXPECT_GT(insideFloor & 0xFF, outsideFloor & 0xFF) << "inside a cell the sun counts three times";
+  // The background is not lit; with shadows it goes through the contrast
+  // ramp (0x80 squared), without shadows it is left as drawn.
+  uint32_t const ramped = uint32_t(int(powf(128.f / 255.f, 2.f) * 255.f));
+  EXPECT_EQ(outsideBackground, 0xFF000000u | ramped * 0x010101u);
+  EXPECT_EQ(insideBackground, outsideBackground);
+  EXPECT_EQ(plainBackground, 0xFF808080u);
+}
+
 TEST(KX3DPainterSoftTest, InterruptStopsTheNextFrameAndIsCleared) {
   TestScene s;
   s.Add({{-300, -200, 0}, {250, -150, 0}, {-50, 300, 0}});
