@@ -30,7 +30,7 @@ class KX3DVertexTable : public KXObject {
   int GetSize() const { return int(_points.GetCount()); }
 
  private:
-  float _positionCell, _positionInverse, _normalCell, _normalInverse;
+  float _positionCell, _normalCell;
   KXTList<KXPoint3> _points;
   KXTList<KXVector3> _normals;
   KXTDictionary<Voxel, KXInteger> _cells;

@@ -22,17 +22,14 @@ KXUInteger KX3DVertexTable::Voxel::GetHash() const {
 }
 
 KX3DVertexTable::KX3DVertexTable(float positionCell, float normalCell)
-    : _positionCell(positionCell),
-      _positionInverse(1 / positionCell),
-      _normalCell(normalCell),
-      _normalInverse(1 / normalCell) {}
+    : _positionCell(positionCell), _normalCell(normalCell) {}
 
 KX3DVertexTable::~KX3DVertexTable() = default;
 
 int KX3DVertexTable::GetPoint(KXPoint3 const& point, KXVector3 const& normal) {
-  float const base[6] = {std::floor(point.x * _positionInverse), std::floor(point.y * _positionInverse),
-                         std::floor(point.z * _positionInverse), std::floor(normal.x * _normalInverse),
-                         std::floor(normal.y * _normalInverse),  std::floor(normal.z * _normalInverse)};
+  float const base[6] = {std::floor(point.x / _positionCell), std::floor(point.y / _positionCell),
+                         std::floor(point.z / _positionCell), std::floor(normal.x / _normalCell),
+                         std::floor(normal.y / _normalCell),  std::floor(normal.z / _normalCell)};
   Voxel candidates[64];
   for (int k = 0; k < 64; ++k)
     for (int c = 0; c < 6; ++c) candidates[k].c[c] = base[c] + ((k >> c) & 1 ? 1.0f : 0.0f);
