@@ -6,9 +6,11 @@
 // with jittered samples and sun shadows.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "KX3DCubeMap.h"
@@ -39,6 +41,23 @@ std::recursive_mutex& DrawLock() {
   static std::recursive_mutex* const lock = new std::recursive_mutex;
   return *lock;
 }
+
+// Holds the Draw3D lock. A drawing thread gives the main-thread section up
+// while it rasterizes and takes it back while holding this lock, so the lock
+// is never waited for while the main-thread section is held: a thread that
+// finds it taken lets the section go until the lock is free.
+class DrawScope {
+ public:
+  DrawScope() {
+    while (!DrawLock().try_lock()) {
+      KXMainThreadSafeScope waiting;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+  ~DrawScope() { DrawLock().unlock(); }
+  DrawScope(DrawScope const&) = delete;
+  DrawScope& operator=(DrawScope const&) = delete;
+};
 
 // The field of view of the sun's viewpoint: nearly parallel rays once the
 // viewpoint is reframed on the scene.
@@ -654,7 +673,7 @@ KXPoint2 KX3DPainterSoft::Project(KXPoint3 const& point, KXFloat* depth) const {
 int KX3DPainterSoft::Draw3D(int quality, R<KX3DScene> const& sceneRef, KXTList<R<KX3DObject>> const& objects,
                             KXFloat, R<KXObject> const& cell) {
   if (_interrupt.exchange(0)) return 1;
-  std::lock_guard<std::recursive_mutex> const drawing(DrawLock());
+  DrawScope const drawing;
   _performance = 0;
   KX3DScene* scene = sceneRef.Get();
   if (!scene || !scene->GetObject().Get()) return 0;

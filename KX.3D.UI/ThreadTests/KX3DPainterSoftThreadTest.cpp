@@ -1,7 +1,8 @@
 // A quality frame on a background thread while the main thread uses the
 // same painter, as the 3D view does: flushes, cache lookups, geometry
-// events, the performance value and interrupts. Run under ThreadSanitizer
-// by tools/test; a crash or a data race fails it.
+// events, the performance value and interrupts, and fast frames of another
+// painter. Run under ThreadSanitizer by tools/test; a crash, a deadlock or a
+// data race fails it.
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,11 @@ TEST(KX3DPainterSoftThreadTest, BackgroundQualityFrameAgainstMainThreadCalls) {
   (void)painter.SetViewport(KX3DViewport::Whole(160, 120));
   painter.SetShadow(KX3DPainter::ShadowOn);
   painter.SetSunLight(KXVector3(0.3f, 0.2f, -1));
+  // Another painter drawing fast frames on the main thread meanwhile: one
+  // Draw3D at a time in the process, without deadlock.
+  KX3DPainterSoft other;
+  ASSERT_EQ(other.SetSurface(KXVector2(80, 60)), 0);
+  (void)other.SetViewport(KX3DViewport::Whole(80, 60));
 
   for (int round = 0; round < 3; ++round) {
     std::atomic<bool> done{false};
@@ -73,7 +79,7 @@ TEST(KX3DPainterSoftThreadTest, BackgroundQualityFrameAgainstMainThreadCalls) {
         KXMainThreadSafeScope waiting;
         std::this_thread::sleep_for(std::chrono::microseconds(300));
       }
-      switch (calls++ % 4) {
+      switch (calls++ % 5) {
         case 0:
           painter.FlushCache();
           break;
@@ -82,6 +88,9 @@ TEST(KX3DPainterSoftThreadTest, BackgroundQualityFrameAgainstMainThreadCalls) {
           break;
         case 2:
           KX3DEvents::ModifiedGeometry(R<KX3DGeometry>(&geometry));
+          break;
+        case 3:
+          EXPECT_EQ(other.Draw3D(0, R<KX3DScene>(&scene), {}, 0, R<KXObject>()), 0);
           break;
         default:
           (void)painter.GetPerformanceFilter();
