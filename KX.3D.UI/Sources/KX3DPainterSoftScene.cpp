@@ -135,7 +135,10 @@ int KX3DPainterSoft::SetMaterial(R<KX3DMaterial> const& material) {
       _cubeMapHold = GetCubeMap(spec.name);
       r.cubeMap = _cubeMapHold.Get();
     }
-  } else {
+  }
+  if (!r.cubeMap) {
+    // Without an environment to reflect, the reflection brightens the
+    // surface by half its grey.
     uint32_t const half = g / 2;
     uint32_t c = _colour & 0xFF000000u;
     for (int shift = 0; shift < 24; shift += 8) c |= std::min(((_colour >> shift) & 0xFF) + half, 255u) << shift;

@@ -506,6 +506,37 @@ TEST(KX3DPainterSoftTest, SolidBackFacesAreCulled) {
   for (int y = 0; y < 30; ++y) EXPECT_FALSE(r.Covered(26, y)) << y;
 }
 
+TEST(KX3DPainterSoftTest, TranslucentSurfacesAreDrawnAfterOpaqueOnes) {
+  // A half-transparent blue square near the eye, added first, over an
+  // opaque red one behind it: the red shows through, mixed with the blue.
+  TestScene s;
+  KX3DMaterial red, blue;
+  red.hue = 0;
+  red.saturation = 1;
+  red.diffusion = 0.5f;
+  blue.hue = 240;
+  blue.saturation = 1;
+  blue.diffusion = 0.5f;
+  blue.opacity = 0.5f;
+  std::vector<KXPoint3> const square = {{-300, -300, 0}, {300, -300, 0}, {300, 300, 0},
+                                        {-300, -300, 0}, {300, 300, 0},  {-300, 300, 0}};
+  KX3DGeometry& nearSquare = s.Add(square, [] {
+    KXTransform3 t;
+    KXTransform3::GetTranslation(KXVector3(0, 0, 200), t);
+    return t;
+  }());
+  nearSquare.material = &blue;
+  s.Add(square).material = &red;
+  s.Look(KXPoint3(0, 0, 2000), KXPoint3(0, 1, 0));
+  s.scene.viewpoint.up = KXVector3(0, 1, 0);
+  Render r(s, 20, 20, 0);
+  ASSERT_EQ(r.status, 0);
+  uint32_t const c = r.At(10, 10);
+  EXPECT_GT((c >> 16) & 0xFF, 0x20u) << std::hex << c << ": the red behind shows";
+  EXPECT_GT(c & 0xFF, 0x20u) << std::hex << c << ": under the blue";
+  EXPECT_LT((c >> 8) & 0xFF, 0x20u) << std::hex << c << ": not the white background";
+}
+
 TEST(KX3DPainterSoftTest, GeometryCacheFollowsModifications) {
   TestScene s;
   KX3DGeometry& g = s.Add({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
