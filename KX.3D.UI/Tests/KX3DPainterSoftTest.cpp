@@ -537,6 +537,53 @@ TEST(KX3DPainterSoftTest, TranslucentSurfacesAreDrawnAfterOpaqueOnes) {
   EXPECT_LT((c >> 8) & 0xFF, 0x20u) << std::hex << c << ": not the white background";
 }
 
+TEST(KX3DPainterSoftTest, ExtraObjectsShowOverTheScene) {
+  // A red wall near the eye and, behind it, an extra blue square: the extra
+  // objects have their own depth, so the square shows over the wall.
+  TestScene s;
+  KX3DMaterial red, blue;
+  red.saturation = blue.saturation = 1;
+  red.diffusion = blue.diffusion = 0.5f;
+  blue.hue = 240;
+  std::vector<KXPoint3> const square = {{-300, -300, 0}, {300, -300, 0}, {300, 300, 0},
+                                        {-300, -300, 0}, {300, 300, 0},  {-300, 300, 0}};
+  s.Add(square, [] {
+    KXTransform3 t;
+    KXTransform3::GetTranslation(KXVector3(0, 0, 500), t);
+    return t;
+  }()).material = &red;
+  s.Look(KXPoint3(0, 0, 2000), KXPoint3(0, 1, 0));
+  s.scene.viewpoint.up = KXVector3(0, 1, 0);
+  KX3DGeometry extra;
+  {
+    KX3DGeometryModel model;
+    for (KXPoint3 const& q : square) model.AddVertex(q.x * 0.5, q.y * 0.5, 200);  // within the far plane
+    for (KXInteger i = 0; i < 6; ++i) model.indices.Add(i);
+    model.triangleCount = 2;
+    ASSERT_EQ(extra.Set(model), 0);
+  }
+  extra.material = &blue;
+  extra.flags &= ~KXUInteger(KX3DObject::Solid);
+  KXTList<R<KX3DObject>> objects;
+  objects.Add(R<KX3DObject>(&extra));
+  for (bool withExtra : {false, true}) {
+    KX3DPainterSoft painter;
+    ASSERT_EQ(painter.SetSurface(KXVector2(20, 20)), 0);
+    (void)painter.SetViewport(KX3DViewport::Whole(20, 20));
+    painter.SetSunLight(KXVector3(0, 0, -1));
+    ASSERT_EQ(painter.Draw3D(0, R<KX3DScene>(&s.scene), withExtra ? objects : KXTList<R<KX3DObject>>(), 0,
+                             R<KXObject>()),
+              0);
+    uint32_t const c = painter.GetFrameBuffer().At(10, 10).value;
+    EXPECT_EQ((c & 0xFF) > ((c >> 16) & 0xFF), withExtra) << std::hex << c;
+  }
+  // Outside a pass the immediate slots draw nothing.
+  KX3DPainterSoft idle;
+  KXPoint3 const line[2] = {KXPoint3(0, 0, 0), KXPoint3(1, 1, 1)};
+  EXPECT_EQ(idle.Draw3DPolyline(line, 2, nullptr), 0);
+  EXPECT_EQ(idle.GetFrameBuffer().GetPixels(), nullptr);
+}
+
 TEST(KX3DPainterSoftTest, GeometryCacheFollowsModifications) {
   TestScene s;
   KX3DGeometry& g = s.Add({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
