@@ -80,3 +80,17 @@ function(kx_link_modules target)
   add_dependencies(${target} ${mods})
   set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
 endfunction()
+
+# kx_tsan_test(NAME MODULE sources...): a GoogleTest program of thread tests
+# over the module, labelled "tsan" and added to the target kx_tsan_tests.
+function(kx_tsan_test name module)
+  add_executable(${name} ${ARGN})
+  target_compile_options(${name} PRIVATE ${KX_WARNINGS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tools/testkit)
+  kx_link_modules(${name} ${module})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock kxtestkit)
+  target_compile_definitions(${name} PRIVATE KX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KX_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "KX_HEADLESS=1" TIMEOUT 300 LABELS tsan)
+  add_dependencies(kx_tsan_tests ${name})
+endfunction()
