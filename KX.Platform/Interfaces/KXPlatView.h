@@ -47,6 +47,9 @@ class KXPlatView {
   KXPlatBitmap* GetLastBitmap() const { return _last.get(); }
   /// Times RenderNow painted.
   int GetRenderCount() const { return _renders; }
+  /// Keeps a picture made elsewhere (an OpenGL frame of a 3D view) as the
+  /// view's last picture, counted as a render.
+  void _SetLastBitmap(std::unique_ptr<KXPlatBitmap> picture);
 
  private:
   KXPlatView() = default;

@@ -19,6 +19,11 @@ void KXPlatView::SetFrame(int x, int y, int width, int height) {
   _height = height;
 }
 
+void KXPlatView::_SetLastBitmap(std::unique_ptr<KXPlatBitmap> picture) {
+  _last = std::move(picture);
+  ++_renders;
+}
+
 int KXPlatView::RenderNow() {
   if (!_invalid) return 0;
   _invalid = false;

@@ -1,0 +1,7 @@
+#include "KXInitReleaseObject.h"
+
+KX_DEFINE_TYPE(KXInitReleaseObject, KXObject)
+
+KXInitReleaseObject::~KXInitReleaseObject() = default;
+
+void KXInitReleaseObject::_Destroy() { _created = false; }
