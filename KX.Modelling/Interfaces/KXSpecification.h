@@ -76,7 +76,8 @@ class KXSpecification : public KXSpecificationBase {
   /// Brings an active, out-of-date model object up to date: first what
   /// defines its properties and fills its lists (not lists of behavior
   /// "Out"), then its own build (or a copy of copiedSpec's results). 0, or 1
-  /// with "Update.specNULL" (the property) or the failing step's error.
+  /// with "Update.specNULL" (the property), "Update.Cycle" (the ID, when
+  /// the object's own update depends on itself) or the failing step's error.
   [[nodiscard]] int Update() override;
   /// Nothing to build here: 0.
   [[nodiscard]] int Build() override;
@@ -323,6 +324,9 @@ class KXSpecification : public KXSpecificationBase {
   KX_SCHEMA_MEMBERS(KXSpecification)
 
  private:
+  /// Set while the object's Update runs, so that an update that comes back
+  /// to it through a cycle of definitions fails instead of recursing.
+  bool _updating = false;
   /// Runs each property's and list's part of the object's destruction.
   void _DestroyProperties();
   void _SetIsResult(int result, int recursive, KXTHashtable<R<KXSpecification>>& visited);

@@ -10,6 +10,8 @@
 #include "KXLinkBase.h"
 #include "KXMathFactory.h"
 #include "KXSpecificationIntrospector.h"
+#include "KXSpecification_CL.h"
+#include "KXFactories.h"
 #include "KXTruncToInt32.h"
 #include "KXValue.h"
 #include "KXVariable.h"
@@ -22,6 +24,9 @@ KXTDictionary<KXString, KXTDictionary<KXString, KXAttribute>> KXSpecification::_
 namespace {
 
 char const kSource[] = "KX.Modelling/Sources/KXSpecification";
+
+// Every model class without an item of its own reaches this one.
+[[maybe_unused]] int const gItemRegistered = KXRegisterChangeLogItem(KXString(u"KXSpecification_CL"), &KXCreateSpecificationItem);
 // The class name of the change-log items of every model object.
 KXString const& ClassName() {
   static KXString const name(u"KXSpecification");
@@ -235,6 +240,15 @@ int KXSpecification::IsSpecActivated() const {
 
 int KXSpecification::Update() {
   if (!IsSpecActivated() || _invalid == 0) return 0;
+  if (_updating) {
+    KXError::SetNonSystemError(kSource, __LINE__, "Update.Cycle") << _id;
+    return 1;
+  }
+  struct Mark {
+    bool& flag;
+    explicit Mark(bool& f) : flag(f) { flag = true; }
+    ~Mark() { flag = false; }
+  } mark(_updating);
   int found;
   KXTDictionary<KXString, KXAttribute> const* attributes = _dataModel.Get(GetType().GetName(), found);
   if (!found) attributes = nullptr;

@@ -51,6 +51,7 @@ STUB_HOOKS = {
     "KXVariable": ["void SetValue(double, int) override {}"],
     "KXLinkBase": ["R<KXLinkBase> GetLink(R<KXDocument> const&) const override { return R<KXLinkBase>(this); }",
                    "[[nodiscard]] int UpdateLink(int& changed) override { changed = 0; return 0; }"],
+    "KXLinkExternal": ["int _overrideTargetID() override { return 0; }"],
     "KXMathFactory": ["R<KXVariable> CreateVariable(KXString const&, KXAttribute::Type) override { return R<KXVariable>(); }"],
 }
 # The header of each hand-written class of the core.
@@ -59,7 +60,7 @@ HAND_HEADERS = {
     "KXAttWithDataString": "KXAttWithData.h", "KXAttWithDataInteger": "KXAttWithData.h",
     "KXAttWithDataDouble": "KXAttWithData.h", "KXContainer": "KXContainer.h", "KXLinkBase": "KXLinkBase.h",
     "KXValue": "KXValue.h", "KXVariable": "KXVariable.h", "KXMathFactory": "KXMathFactory.h",
-    "KXSpecPath": "KXSpecPath.h", "KXTriple": "KXTriple.h", "KXValuePath": "KXValuePath.h",
+    "KXSpecPath": "KXSpecPath.h", "KXLinkExternal": "KXLinkExternal.h", "KXLinkManager": "KXLinkManager.h", "KXTriple": "KXTriple.h", "KXValuePath": "KXValuePath.h",
 }
 CHUNKS = 3  # units the class bodies are spread over
 

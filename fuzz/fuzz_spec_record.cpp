@@ -1,0 +1,55 @@
+// Undo records of model objects from any bytes: a record with a wrong
+// magic, version or count, or one cut short, fails with an error; nothing
+// crashes and no count makes the reader allocate beyond the input.
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "KXContainer.h"
+#include "KXError.h"
+#include "KXMainThreadSection.h"
+#include "KXSpecificationIntrospector.h"
+#include "KXSpecification_CL.h"
+#include "KXStreamBufferConst.h"
+#include "KXTriple.h"
+
+namespace {
+
+void RegisterOnce() {
+  static bool const done = [] {
+    KXSpecificationIntrospector& introspector = KXSpecificationIntrospector::Instance();
+    introspector.RegisterSpecification(KXTriple::GetClassType());
+    Register_KXSpecification_Callbacks(KXTriple::GetClassType());
+    Register_KXTriple_Callbacks(KXTriple::GetClassType());
+    introspector.RegisterSpecification(KXContainer::GetClassType());
+    Register_KXSpecification_Callbacks(KXContainer::GetClassType());
+    Register_KXContainer_Callbacks(KXContainer::GetClassType());
+    return true;
+  }();
+  (void)done;
+}
+
+void RollBack(KXSpecification_CL& item, KXSpecification& spec, uint8_t const* data, size_t size) {
+  KXStreamBufferConst record(data, static_cast<unsigned>(size));
+  KXChangeLogDisabler rollingBack;
+  if (item.Rollback(record, R<KXObject>(&spec)) && KXError::GetLastError().GetCount() == 0) abort();  // says why
+  KXError::GetLastError().Clear();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
+  if (size > (1u << 20)) return 0;
+  KXMainThreadUnsafeScope section;
+  RegisterOnce();
+  KXSpecification_CL tripleItem{KXString(u"KXTriple")};
+  KXSpecification_CL containerItem{KXString(u"KXContainer")};
+  auto* triple = new KXTriple;
+  auto* container = new KXContainer;
+  RollBack(tripleItem, *triple, data, size);
+  RollBack(containerItem, *container, data, size);
+  delete container;
+  delete triple;
+  KXError::GetLastError().Clear();
+  return 0;
+}
