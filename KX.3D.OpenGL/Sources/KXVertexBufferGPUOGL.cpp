@@ -1,6 +1,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "KX3DGeometryVisu.h"
@@ -59,22 +60,33 @@ int KXVertexData::Build(KX3DGeometryVisu const& geometry, KXGeometryKey const& k
   return 0;
 }
 
+namespace {
+
+// The address of a field: with a buffer object bound, base is null and the
+// "address" is the field's offset in the buffer, made without arithmetic on
+// a null pointer.
+void const* Field(uint8_t const* base, uintptr_t offset) {
+  return reinterpret_cast<void const*>(reinterpret_cast<uintptr_t>(base) + offset);
+}
+
+}  // namespace
+
 void KXVertexData::DrawArrays(uint8_t const* base, uint8_t const* indices, unsigned int stride,
                               unsigned int triangles, unsigned int indexSize, int flags) {
   KXOGLProcs const& gl = KXOGL();
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(3, GL_FLOAT, GLsizei(stride), base);
   glEnableClientState(GL_NORMAL_ARRAY);
-  glNormalPointer(GL_FLOAT, GLsizei(stride), base + 12);
+  glNormalPointer(GL_FLOAT, GLsizei(stride), Field(base, 12));
   if (flags & 1) {
     gl.glClientActiveTextureARB(GL_TEXTURE0_ARB);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, GLsizei(stride), base + 24);
+    glTexCoordPointer(2, GL_FLOAT, GLsizei(stride), Field(base, 24));
   }
   if (flags & 2) {
     gl.glClientActiveTextureARB(GL_TEXTURE1_ARB);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, GLsizei(stride), base + 32);
+    glTexCoordPointer(2, GL_FLOAT, GLsizei(stride), Field(base, 32));
   }
   glDrawElements(GL_TRIANGLES, GLsizei(3 * triangles), indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                  indices);

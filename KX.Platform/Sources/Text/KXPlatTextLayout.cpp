@@ -84,8 +84,10 @@ int ToPango(double pixels) {
 #if defined(__SANITIZE_ADDRESS__) || defined(KX_PLAT_ASAN)
 // fontconfig, which Pango loads fonts through on threads of its own, keeps
 // its configuration until the process ends and cannot be shut down safely
-// while those threads may still hold it: the leak checker is told so.
-extern "C" char const* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// while those threads may still hold it; Mesa's software OpenGL driver keeps
+// a few texts it makes while compiling shaders. The leak checker, which has
+// one list for the whole program, is told of both.
+extern "C" char const* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:_dri.so\n"; }
 #endif
 
 KXPlatTextLayout::KXPlatTextLayout(std::u16string_view text, KXPlatFont const& font, double width, Align align)
