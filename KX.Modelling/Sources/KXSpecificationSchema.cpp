@@ -18,7 +18,7 @@ KXTDictionary<KXString, KXString> KXSpecificationBase::_typeContainer;
 
 namespace {
 
-// Reported as the specification's own messages.
+// Reported under the model object class's own message file.
 char const kSource[] = "KX.Modelling/Sources/KXSpecification";
 
 void (*gRegistration)() = nullptr;

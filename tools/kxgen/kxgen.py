@@ -468,7 +468,7 @@ int KXMain(KXTList<KXString> const& commandLine) { return KXMainApp(commandLine)
 
 namespace {
 
-// The classes that can be made by name join the specification factory, and
+// The classes that can be made by name join the model object factory, and
 // the schema's registration becomes the one the start-up runs.
 int RegisterDataModel() {
   for (KXDataModelClass const& c : kKXDataModelClasses)

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string const kDecoder = std::string(KX_TEST_DATA) + "/spec_record.py";
+std::string const kDecoder = std::string(KX_TEST_DATA) + "/model_record.py";
 
 std::vector<std::string> Lines(std::string const& text) {
   std::vector<std::string> lines;
