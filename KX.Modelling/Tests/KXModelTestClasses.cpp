@@ -1,7 +1,10 @@
 #include "KXModelTestClasses.h"
 
 #include "KXAttWithData.h"
+#include "KXConstant.h"
 #include "KXContainer.h"
+#include "KXTriple.h"
+#include "KXValuePath.h"
 
 KX_DEFINE_TYPE(KXTestPart, KXSpecification)
 KX_DEFINE_TYPE(KXTestOther, KXSpecification)
@@ -90,6 +93,25 @@ void KXTestRegisterModel() {
       Register_KXAttWithData_Callbacks(holder.type);
       holder.own(holder.type);
     }
+    // The model's own values, each with the properties of its ancestors.
+    struct Value {
+      KXType const& type;
+      void (*own)(KXType const&);
+    };
+    Value const values[] = {{KXConstantI::GetClassType(), &Register_KXConstantI_Callbacks},
+                            {KXConstantD::GetClassType(), &Register_KXConstantD_Callbacks},
+                            {KXConstantS::GetClassType(), &Register_KXConstantS_Callbacks},
+                            {KXVariable::GetClassType(), &Register_KXVariable_Callbacks},
+                            {KXValuePath::GetClassType(), &Register_KXValuePath_Callbacks}};
+    for (Value const& value : values) {
+      RegisterSpec(value.type);
+      Register_KXValue_Callbacks(value.type);
+      value.own(value.type);
+    }
+    RegisterSpec(KXTriple::GetClassType());
+    Register_KXTriple_Callbacks(KXTriple::GetClassType());
+    RegisterSpec(KXMathFactory::GetClassType());
+    Register_KXContainer_Callbacks(KXMathFactory::GetClassType());
     for (char16_t const* name : {u"KXTestPart_CL", u"KXTestOther_CL", u"KXTestValue_CL", u"KXTestLink_CL",
                                  u"KXAttWithData_CL"})
       KXRegisterChangeLogItem(KXString(name), &CreateCounter);

@@ -61,6 +61,7 @@ HAND_HEADERS = {
     "KXAttWithDataDouble": "KXAttWithData.h", "KXContainer": "KXContainer.h", "KXLinkBase": "KXLinkBase.h",
     "KXValue": "KXValue.h", "KXVariable": "KXVariable.h", "KXMathFactory": "KXMathFactory.h",
     "KXSpecPath": "KXSpecPath.h", "KXLinkExternal": "KXLinkExternal.h", "KXLinkManager": "KXLinkManager.h", "KXTriple": "KXTriple.h", "KXValuePath": "KXValuePath.h",
+    "KXConstantI": "KXConstant.h", "KXConstantD": "KXConstant.h", "KXConstantS": "KXConstant.h",
 }
 CHUNKS = 3  # units the class bodies are spread over
 
