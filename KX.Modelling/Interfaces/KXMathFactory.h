@@ -7,6 +7,7 @@
 #include "KXAttribute.h"
 #include "KXContainer.h"
 
+class KXExpression;
 class KXValue;
 class KXVariable;
 
@@ -21,6 +22,9 @@ class KXMathFactory : public KXContainer {
   /// A new variable of the kind with the ID (none when empty), appended to
   /// the container.
   virtual R<KXVariable> CreateVariable(KXString const& id, KXAttribute::Type type);
+  /// A new formula of the kind with the text and the ID (none when empty),
+  /// appended to the container.
+  virtual R<KXExpression> CreateExpression(KXString const& id, KXAttribute::Type type, KXString const& text);
 
   /// The named constant; empty when none (or before Initialize).
   static R<KXValue> GetConstant(KXString const& name);

@@ -40,6 +40,26 @@ class KXVariable_CL : public KXValue_CL {
   [[nodiscard]] int Save(R<KXObject> const& object, KXStream& stream) override;
 };
 
-/// The items by class name; registered as "KXValue_CL" and "KXVariable_CL".
+/// The record of a formula: the value's record followed by the text (a
+/// string), so that undo of a change of the text or of a deletion brings
+/// the formula back.
+class KXExpression_CL : public KXValue_CL {
+  KX_DECLARE_TYPE()
+
+ public:
+  explicit KXExpression_CL(KXString const& name) : KXValue_CL(name) {}
+  ~KXExpression_CL() override;
+
+  /// 0, or 1 with "KXExpression_CL.NoObjectAtRollBack", the inner error or
+  /// a short read (the text unchanged then).
+  [[nodiscard]] int Rollback(KXStreamCursor& stream, R<KXObject> const& object) override;
+  /// 0, or 1 with "KXExpression_CL.NoObjectToSave" or a failed write (a
+  /// text over 65,535 units cannot be written).
+  [[nodiscard]] int Save(R<KXObject> const& object, KXStream& stream) override;
+};
+
+/// The items by class name; registered as "KXValue_CL", "KXVariable_CL" and
+/// "KXExpression_CL".
 KXChangeLogItem* KXCreateValueItem(KXString const& className);
 KXChangeLogItem* KXCreateVariableItem(KXString const& className);
+KXChangeLogItem* KXCreateExpressionItem(KXString const& className);

@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "KXDocumentSeam.h"
+#include "KXExpression.h"
 #include "KXVariable.h"
 #include "KXVocabulary.h"
 
@@ -27,6 +28,13 @@ R<KXVariable> KXMathFactory::CreateVariable(KXString const& id, KXAttribute::Typ
   if (!id.IsEmpty()) variable->SetID(id);
   (void)_AddSpec(KX_Specifications, R<KXSpecification>(variable));
   return R<KXVariable>(variable);
+}
+
+R<KXExpression> KXMathFactory::CreateExpression(KXString const& id, KXAttribute::Type type, KXString const& text) {
+  auto* expression = new KXExpression(type, text);
+  if (!id.IsEmpty()) expression->SetID(id);
+  (void)_AddSpec(KX_Specifications, R<KXSpecification>(expression));
+  return R<KXExpression>(expression);
 }
 
 R<KXValue> KXMathFactory::GetConstant(KXString const& name) {

@@ -3,6 +3,7 @@
 #include "KXAttWithData.h"
 #include "KXConstant.h"
 #include "KXContainer.h"
+#include "KXExpression.h"
 #include "KXTriple.h"
 #include "KXValuePath.h"
 
@@ -102,7 +103,8 @@ void KXTestRegisterModel() {
                             {KXConstantD::GetClassType(), &Register_KXConstantD_Callbacks},
                             {KXConstantS::GetClassType(), &Register_KXConstantS_Callbacks},
                             {KXVariable::GetClassType(), &Register_KXVariable_Callbacks},
-                            {KXValuePath::GetClassType(), &Register_KXValuePath_Callbacks}};
+                            {KXValuePath::GetClassType(), &Register_KXValuePath_Callbacks},
+                            {KXExpression::GetClassType(), &Register_KXExpression_Callbacks}};
     for (Value const& value : values) {
       RegisterSpec(value.type);
       Register_KXValue_Callbacks(value.type);

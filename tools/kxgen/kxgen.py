@@ -62,6 +62,7 @@ HAND_HEADERS = {
     "KXValue": "KXValue.h", "KXVariable": "KXVariable.h", "KXMathFactory": "KXMathFactory.h",
     "KXSpecPath": "KXSpecPath.h", "KXLinkExternal": "KXLinkExternal.h", "KXLinkManager": "KXLinkManager.h", "KXTriple": "KXTriple.h", "KXValuePath": "KXValuePath.h",
     "KXConstantI": "KXConstant.h", "KXConstantD": "KXConstant.h", "KXConstantS": "KXConstant.h",
+    "KXExpression": "KXExpression.h",
 }
 CHUNKS = 3  # units the class bodies are spread over
 
