@@ -321,9 +321,9 @@ TEST_F(DataModel, EveryClassThatCanBeMadeIsMadeByName) {
     EXPECT_EQ(&spec->GetType(), &c.type());
     ++made;
   }
-  // All but the fourteen and the three abstract core classes (values,
-  // links, external links).
-  EXPECT_EQ(made, 376 - 14 - 3);
+  // All but the fourteen and the four abstract core classes (values,
+  // links, external links, sets).
+  EXPECT_EQ(made, 376 - 14 - 4);
   EXPECT_EQ(KXSpecificationFactory(KXString()), nullptr);
   EXPECT_EQ(KXSpecificationFactory(KXString(u"KXNoSuchClass")), nullptr);
   EXPECT_EQ(KXIOptionsFactory(KXString(u"KXNoSuchOptions")), nullptr);

@@ -15,3 +15,15 @@ void KXCatalogSeam::Install(KXCatalogSeam* seam) { gCatalog = seam; }
 KXComponentSeam::~KXComponentSeam() = default;
 KXComponentSeam* KXComponentSeam::Get() { return gComponent; }
 void KXComponentSeam::Install(KXComponentSeam* seam) { gComponent = seam; }
+
+#include "KXFaceSeam.h"
+
+namespace {
+
+KXFaceSeam* gFace = nullptr;
+
+}  // namespace
+
+KXFaceSeam::~KXFaceSeam() = default;
+KXFaceSeam* KXFaceSeam::Get() { return gFace; }
+void KXFaceSeam::Install(KXFaceSeam* seam) { gFace = seam; }

@@ -4,6 +4,11 @@
 #include "KXConstant.h"
 #include "KXContainer.h"
 #include "KXExpression.h"
+#include "KXOption.h"
+#include "KXSpecSemantic.h"
+#include "KXSpecSet.h"
+#include "KXSpecTopo.h"
+#include "KXSurfaceType.h"
 #include "KXTriple.h"
 #include "KXValuePath.h"
 
@@ -109,6 +114,29 @@ void KXTestRegisterModel() {
       RegisterSpec(value.type);
       Register_KXValue_Callbacks(value.type);
       value.own(value.type);
+    }
+    // Options, sets and the rest, each with its ancestors' properties.
+    struct Chain {
+      KXType const& type;
+      void (*parent)(KXType const&);
+      void (*own)(KXType const&);
+    };
+    Chain const chains[] = {
+        {KXOptionString::GetClassType(), &Register_KXOption_Callbacks, &Register_KXOptionString_Callbacks},
+        {KXOptionDouble::GetClassType(), &Register_KXOption_Callbacks, &Register_KXOptionDouble_Callbacks},
+        {KXOptionInt::GetClassType(), &Register_KXOption_Callbacks, &Register_KXOptionInt_Callbacks},
+        {KXOptionSpec::GetClassType(), &Register_KXOption_Callbacks, &Register_KXOptionSpec_Callbacks},
+        {KXSpecSet::GetClassType(), &Register_KXSpecSetBase_Callbacks, &Register_KXSpecSet_Callbacks},
+        {KXSpecSetFiltered::GetClassType(), &Register_KXSpecSetBase_Callbacks, &Register_KXSpecSetFiltered_Callbacks},
+        {KXSpecSetFilter::GetClassType(), &Register_KXSpecSetFilter_Callbacks, &Register_KXSpecSetFilter_Callbacks},
+        {KXSpecTopo::GetClassType(), &Register_KXSpecTopo_Callbacks, &Register_KXSpecTopo_Callbacks},
+        {KXSurfaceType::GetClassType(), &Register_KXSurfaceType_Callbacks, &Register_KXSurfaceType_Callbacks},
+        {KXSpecSemantic::GetClassType(), &Register_KXSpecSemantic_Callbacks, &Register_KXSpecSemantic_Callbacks},
+    };
+    for (Chain const& chain : chains) {
+      RegisterSpec(chain.type);
+      chain.parent(chain.type);
+      if (chain.own != chain.parent) chain.own(chain.type);
     }
     RegisterSpec(KXTriple::GetClassType());
     Register_KXTriple_Callbacks(KXTriple::GetClassType());
