@@ -10,6 +10,7 @@
 
 #include "KXChangeLog.h"
 #include "KXConstant.h"
+#include "KXExpression.h"
 #include "KXDataModelClasses.h"
 #include "KXLinkManager.h"
 #include "KXMathFactory.h"
@@ -195,6 +196,46 @@ TEST_F(SpecificationUndo, ValueEditsAndADeletionAreUndoneAndReplayed) {
       EXPECT_EQ(dump, edited[i]);
     }
   }
+}
+
+TEST_F(SpecificationUndo, FormulaChangesAndDeletionsAreUndone) {
+  KXTestDocumentScope scope;
+  auto* math = new KXMathFactory;
+  KXObjectDeleteHandler<KXSpecification> own(math);
+  R<KXVariable> a = math->CreateVariable(KXString(u"a"), KXAttribute::Double);
+  a->SetValue(1, 0);
+  R<KXExpression> kept = math->CreateExpression(KXString(u"f"), KXAttribute::Double, KXString(u"[a]+1"));
+  R<KXExpression> doomed = math->CreateExpression(KXString(u"g"), KXAttribute::Integer, KXString(u"a*10"));
+  EXPECT_EQ(kept->EvalDouble(), 2);
+  EXPECT_EQ(doomed->EvalDouble(), 10);
+  std::string const mathBefore = State(math), aBefore = State(a.Get()), keptBefore = State(kept.Get());
+
+  KXChangeLog edits;
+  KXChangeLog::SetCurrentLog(R<KXChangeLog>(&edits));
+  kept->SetExpression(KXString(u"[a]+2"));
+  EXPECT_EQ(kept->EvalDouble(), 3);
+  R<KXSpecification> dying(doomed.Get());
+  ASSERT_EQ(math->_DeleteSpec(KX_Specifications, dying), 0);
+  EXPECT_FALSE(doomed);
+  ASSERT_EQ(edits.Rollback(), 0) << KXTest::ErrorKeys();
+  KXChangeLog::SetCurrentLog(R<KXChangeLog>(&scope.Log()));
+
+  EXPECT_EQ(kept->GetExpression(), u"[a]+1");
+  EXPECT_EQ(kept->EvalDouble(), 2);
+  R<KXSpecification> back = scope.Document().GetObject(KXString(u"g"));
+  ASSERT_TRUE(back);
+  ASSERT_TRUE(back->GetType().Is(KXExpression::GetClassType()));
+  auto* formula = static_cast<KXExpression*>(back.Get());
+  EXPECT_EQ(formula->GetExpression(), u"a*10");
+  EXPECT_EQ(formula->GetAttributeType(), KXAttribute::Integer);
+  EXPECT_EQ(formula->EvalDouble(), 10);
+  EXPECT_EQ(State(math).size(), mathBefore.size());
+  EXPECT_EQ(State(a.Get()), aBefore);
+  EXPECT_EQ(State(kept.Get()), keptBefore);
+  // Still a father of the value it names.
+  a->SetValue(4, 0);
+  EXPECT_EQ(kept->EvalDouble(), 5);
+  EXPECT_EQ(formula->EvalDouble(), 40);
 }
 
 }  // namespace
