@@ -16,6 +16,10 @@ class KXEvaluator {
   /// Gives option nodes the variation type and the options provider.
   virtual void SetOption(R<KXSpecification> const&, R<KXIOptions> const&) {}
   virtual ~KXEvaluator();
+  /// True for a constant: a node whose value nothing can change.
+  virtual bool IsConstant() const { return false; }
+  /// True for an operator or call whose operands are all constants.
+  virtual bool HasOnlyConstants() const { return false; }
 };
 
 /// A number (kind 2) or string (kind 4) constant.
@@ -24,6 +28,11 @@ class EvCs : public KXEvaluator {
   explicit EvCs(double number) : _kind(KXAttribute::Double), _number(number) {}
   explicit EvCs(KXString const& text) : _kind(KXAttribute::String), _text(text) {}
   int Eval(double* number, KXString& text) override;
+  bool IsConstant() const override { return true; }
+  /// The node, or a constant of its value when every operand is a constant
+  /// (the node is deleted then): the value cannot change, so it is worked
+  /// out once.
+  static KXEvaluator* Fold(KXEvaluator* node);
 
  private:
   int _kind;
@@ -42,6 +51,7 @@ class EvOp : public KXEvaluator {
       : _code(code), _left(left), _right(right), _third(third) {}
   ~EvOp() override;
   int Eval(double* number, KXString& text) override;
+  bool HasOnlyConstants() const override;
   void SetSpecification(R<KXSpecification> const& spec) override;
   void SetOption(R<KXSpecification> const& variationType, R<KXIOptions> const& options) override;
 
@@ -59,6 +69,7 @@ class EvFn : public KXEvaluator {
   EvFn(int function, int count, KXEvaluator* const (&arguments)[kSlots]);
   ~EvFn() override;
   int Eval(double* number, KXString& text) override;
+  bool HasOnlyConstants() const override;
   void SetSpecification(R<KXSpecification> const& spec) override;
   void SetOption(R<KXSpecification> const& variationType, R<KXIOptions> const& options) override;
 

@@ -261,6 +261,35 @@ int EvCs::Eval(double* number, KXString& text) {
   return _kind;
 }
 
+KXEvaluator* EvCs::Fold(KXEvaluator* node) {
+  if (!node || !node->HasOnlyConstants()) return node;
+  double number = 0;
+  KXString text;
+  int const kind = node->Eval(&number, text);
+  if (kind == KXAttribute::Double) {
+    delete node;
+    return new EvCs(number);
+  }
+  if (kind == KXAttribute::String) {
+    delete node;
+    return new EvCs(text);
+  }
+  return node;
+}
+
+bool EvOp::HasOnlyConstants() const {
+  for (KXEvaluator* child : {_left, _right})
+    if (!child || !child->IsConstant()) return false;
+  return _code != Conditional || (_third && _third->IsConstant());
+}
+
+bool EvFn::HasOnlyConstants() const {
+  if (_count < 1 || _count > kSlots) return false;
+  for (int i = 0; i < _count; ++i)
+    if (!_arguments[i] || !_arguments[i]->IsConstant()) return false;
+  return true;
+}
+
 EvOp::~EvOp() {
   delete _left;
   delete _right;
@@ -681,7 +710,7 @@ KXEvaluator* KXExpression::_Parse(int start, int end) {
       slots[count++] = rEval(comma + 1, b);
       b = comma - 1;
     }
-    if (call && !_tooComplex) return new EvFn(function, count, slots);
+    if (call && !_tooComplex) return EvCs::Fold(new EvFn(function, count, slots));
     for (KXEvaluator* slot : slots) delete slot;
     if (_tooComplex) return nullptr;
   }
@@ -693,36 +722,36 @@ KXEvaluator* KXExpression::_Parse(int start, int end) {
     KXEvaluator* condition = rEval(start, q - 1);
     KXEvaluator* then = rEval(q + 1, c - 1);
     KXEvaluator* otherwise = rEval(c + 1, end);
-    return new EvOp(EvOp::Conditional, condition, then, otherwise);
+    return EvCs::Fold(new EvOp(EvOp::Conditional, condition, then, otherwise));
   }
   int which = 0, length = 0;
   int p = _text.findSymbol(start, end, kLevel2, &which, &length);
   if (p >= start && !(which == kGreaterIndex && p > 0 && s[p - 1] == u'-')) {
     KXEvaluator* left = rEval(start, p - 1);
     KXEvaluator* right = rEval(p + length, end);
-    return new EvOp(kLevel2Codes[which], left, right);
+    return EvCs::Fold(new EvOp(kLevel2Codes[which], left, right));
   }
   p = _text.findSymbol(start, end, u"+@-", &which, &length);
   if (p >= start && !(which == 1 && p + 1 <= end && s[p + 1] == u'>')) {
     if (p == 0 && which == 1) {
       KXEvaluator* slots[EvFn::kSlots] = {rEval(1, end), nullptr, nullptr, nullptr};
-      return new EvFn(6, 1, slots);
+      return EvCs::Fold(new EvFn(6, 1, slots));
     }
     KXEvaluator* left = rEval(start, p - 1);
     KXEvaluator* right = rEval(p + 1, end);
-    return new EvOp(which == 0 ? EvOp::Plus : EvOp::Minus, left, right);
+    return EvCs::Fold(new EvOp(which == 0 ? EvOp::Plus : EvOp::Minus, left, right));
   }
   p = _text.findSymbol(start, end, u"*@/", &which, &length);
   if (p >= start) {
     KXEvaluator* left = rEval(start, p - 1);
     KXEvaluator* right = rEval(p + 1, end);
-    return new EvOp(which == 0 ? EvOp::Times : EvOp::Divide, left, right);
+    return EvCs::Fold(new EvOp(which == 0 ? EvOp::Times : EvOp::Divide, left, right));
   }
   p = _text.findSymbol(start, end, u"%", nullptr, nullptr);
   if (p >= start) {
     KXEvaluator* left = rEval(start, p - 1);
     KXEvaluator* right = rEval(p + 1, end);
-    return new EvOp(EvOp::Modulo, left, right);
+    return EvCs::Fold(new EvOp(EvOp::Modulo, left, right));
   }
   // 8. What is left is a constant of its own text.
   if (_text.isNumber(start, end)) return new EvCs(static_cast<double>(Range(_text, start, end).ToFloat()));
