@@ -33,8 +33,12 @@ class KXXmlDom;
 class KXStringExpression : public KXString {
  public:
   KXStringExpression() = default;
-  explicit KXStringExpression(KXString const& text) : KXString(text) {}
+  explicit KXStringExpression(KXString const& text)
+      : KXString(text), _length(static_cast<int>(text.Length())) {}
   virtual ~KXStringExpression();
+
+  /// The number of units (counted once).
+  int Size() const { return _length; }
 
   /// "(" at start closed by the ")" at end (quoted sections not looked
   /// into).
@@ -51,6 +55,9 @@ class KXStringExpression : public KXString {
   /// the list wins); which and length receive its index and length. A
   /// result below start: none.
   int findSymbol(int start, int end, char16_t const* symbols, int* which, int* length) const;
+
+ private:
+  int _length = 0;
 };
 
 class KXExpression : public KXValue {

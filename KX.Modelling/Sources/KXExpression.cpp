@@ -1,6 +1,7 @@
 #include "KXExpression.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "KXCatalogSeam.h"
 #include "KXChangeLog.h"
@@ -130,21 +131,21 @@ int Opener(char16_t const* s, int start, int p, char16_t open, char16_t close) {
 }  // namespace
 
 int KXStringExpression::isBraced(int start, int end) const {
-  int const n = static_cast<int>(Length());
+  int const n = _length;
   if (start < 0 || start >= end || end >= n) return 0;
   char16_t const* s = Get();
   return s[start] == u'(' && s[end] == u')' && Closes(s, start, end, u'(', u')');
 }
 
 int KXStringExpression::isHooked(int start, int end) const {
-  int const n = static_cast<int>(Length());
+  int const n = _length;
   if (start < 0 || start >= end || end >= n) return 0;
   char16_t const* s = Get();
   return s[start] == u'[' && s[end] == u']' && Closes(s, start, end, u'[', u']');
 }
 
 int KXStringExpression::isQuoted(int start, int end) const {
-  int const n = static_cast<int>(Length());
+  int const n = _length;
   if (start < 0 || start >= end || end >= n) return 0;
   char16_t const* s = Get();
   if (s[start] != u'"' || s[end] != u'"') return 0;
@@ -154,7 +155,7 @@ int KXStringExpression::isQuoted(int start, int end) const {
 }
 
 int KXStringExpression::isNumber(int start, int end) const {
-  int const n = static_cast<int>(Length());
+  int const n = _length;
   if (start < 0 || start > end || end >= n) return 0;
   char16_t const* s = Get();
   bool point = false;
@@ -173,7 +174,7 @@ int KXStringExpression::isNumber(int start, int end) const {
 }
 
 int KXStringExpression::findSymbol(int start, int end, char16_t const* symbols, int* which, int* length) const {
-  int const n = static_cast<int>(Length());
+  int const n = _length;
   if (start < 0 || end >= n || start > end) return -1;
   // The list, split at "@".
   char16_t const* list[16];
@@ -186,10 +187,24 @@ int KXStringExpression::findSymbol(int start, int end, char16_t const* symbols, 
     sizes[count++] = static_cast<int>(q - p);
     p = *q ? q + 1 : q;
   }
+  // The last units of the symbols (all below 128), for a quick test of each
+  // position; the grouping units are marked too.
+  uint64_t marks[2] = {0, 0};
+  auto mark = [&](char16_t c) {
+    if (c < 128) marks[c >> 6] |= uint64_t(1) << (c & 63);
+  };
+  for (int i = 0; i < count; ++i)
+    if (sizes[i]) mark(list[i][sizes[i] - 1]);
+  uint64_t const symbolMarks[2] = {marks[0], marks[1]};
+  mark(u')');
+  mark(u']');
+  mark(u'"');
   char16_t const* s = Get();
   for (int p = end; p >= start; --p) {
     char16_t c = s[p];
-    for (int i = 0; i < count; ++i) {
+    if (c >= 128 || !(marks[c >> 6] & (uint64_t(1) << (c & 63)))) continue;
+    bool const candidate = (symbolMarks[c >> 6] >> (c & 63)) & 1;
+    for (int i = 0; candidate && i < count; ++i) {
       int size = sizes[i];
       if (size == 0 || list[i][size - 1] != c || p - size + 1 < start) continue;
       bool match = true;
@@ -596,7 +611,7 @@ void KXExpression::_Reference(R<KXSpecification> const& named, R<KXValue> const&
 
 void KXExpression::_Parse() {
   Clean();
-  int const n = static_cast<int>(_text.Length());
+  int const n = _text.Size();
   _tooComplex = n > kMaxLength;
   _depth = 0;
   KXEvaluator* root = _tooComplex ? nullptr : rEval(0, n - 1);
