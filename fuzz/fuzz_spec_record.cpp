@@ -1,5 +1,5 @@
-// Undo records of model objects and variables from any bytes: a record
-// with a wrong magic, version or count, or one cut short, fails with an
+// Undo records of model objects, variables and formulas from any bytes: a
+// record with a wrong magic, version or count, or one cut short, fails with an
 // error; nothing crashes and no count makes the reader allocate beyond the
 // input.
 
@@ -8,6 +8,7 @@
 
 #include "KXContainer.h"
 #include "KXError.h"
+#include "KXExpression.h"
 #include "KXMainThreadSection.h"
 #include "KXSpecificationIntrospector.h"
 #include "KXSpecification_CL.h"
@@ -31,6 +32,10 @@ void RegisterOnce() {
     Register_KXSpecification_Callbacks(KXVariable::GetClassType());
     Register_KXValue_Callbacks(KXVariable::GetClassType());
     Register_KXVariable_Callbacks(KXVariable::GetClassType());
+    introspector.RegisterSpecification(KXExpression::GetClassType());
+    Register_KXSpecification_Callbacks(KXExpression::GetClassType());
+    Register_KXValue_Callbacks(KXExpression::GetClassType());
+    Register_KXExpression_Callbacks(KXExpression::GetClassType());
     return true;
   }();
   (void)done;
@@ -62,6 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   (void)variable->EvalDouble();
   (void)variable->EvalString();
   delete variable;
+  // A formula takes whatever text the record holds, and evaluates it.
+  KXExpression_CL expressionItem{KXString(u"KXExpression")};
+  auto* expression = new KXExpression(KXAttribute::Double, KXString(u"1+2"));
+  RollBack(expressionItem, *expression, data, size);
+  (void)expression->EvalDouble();
+  (void)expression->EvalString();
+  delete expression;
   delete container;
   delete triple;
   KXError::GetLastError().Clear();
