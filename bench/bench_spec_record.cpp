@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "KXChangeLog.h"
+#include "KXDocument.h"
 #include "KXSpecificationIntrospector.h"
 #include "KXSpecification_CL.h"
 #include "KXStreamBufferConst.h"
 #include "KXStreamBufferMemory.h"
+#include "KXVariable.h"
 
 namespace {
 
@@ -102,5 +104,43 @@ void BM_MemcpyFloor(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MemcpyFloor);
+
+// One change of a variable that defines a property of 1,000 design objects:
+// the bytes the change log holds afterwards (the variable's whole state, and
+// the fathers registered with their states on the way), and the time.
+void BM_SharedVariableChange(benchmark::State& state) {
+  constexpr int kFathers = 1000;
+  if (KXSpecification::ReadDataModel()) state.SkipWithError("ReadDataModel failed");
+  delete MakeRecordObject();  // registers the class
+  KXDocument* document = new KXDocument;
+  KXChangeLog* setup = new KXChangeLog;
+  KXDocument::SetCurrentDocument(R<KXDocument>(document));
+  KXChangeLog::SetCurrentLog(R<KXChangeLog>(setup));
+  auto* variable = new KXVariable(KXAttribute::Double);
+  variable->SetID(u"shared");
+  std::vector<BenchRecord*> fathers;
+  for (int i = 0; i < kFathers; ++i) {
+    auto* father = new BenchRecord;
+    (void)father->_SetSpec(KXString(u"value0"), R<KXSpecification>(variable), 0);
+    fathers.push_back(father);
+  }
+  double value = 1;
+  double bytes = 0;
+  for (auto _ : state) {
+    KXChangeLog log;
+    KXChangeLog::SetCurrentLog(R<KXChangeLog>(&log));
+    variable->SetValue(value += 1, 0);
+    bytes = static_cast<double>(log.GetMemSize());
+    KXChangeLog::SetCurrentLog(R<KXChangeLog>(setup));
+  }
+  state.counters["logBytes"] = bytes;
+  KXChangeLog::SetCurrentLog(R<KXChangeLog>());
+  for (BenchRecord* father : fathers) delete father;
+  delete variable;
+  KXDocument::SetCurrentDocument(R<KXDocument>());
+  delete setup;
+  delete document;
+}
+BENCHMARK(BM_SharedVariableChange)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "KXDataModel.h"
 #include "KXDataModelClasses.h"
+#include "KXMathFactory.h"
 #include "KXFactories.h"
 #include "KXSpecificationIntrospector.h"
 #include "KXTestDocumentScope.h"
@@ -320,9 +321,9 @@ TEST_F(DataModel, EveryClassThatCanBeMadeIsMadeByName) {
     EXPECT_EQ(&spec->GetType(), &c.type());
     ++made;
   }
-  // All but the fourteen and the five abstract core classes (values,
-  // variables, links, external links, the math factory).
-  EXPECT_EQ(made, 376 - 14 - 5);
+  // All but the fourteen and the four abstract core classes (values,
+  // links, external links, sets).
+  EXPECT_EQ(made, 376 - 14 - 4);
   EXPECT_EQ(KXSpecificationFactory(KXString()), nullptr);
   EXPECT_EQ(KXSpecificationFactory(KXString(u"KXNoSuchClass")), nullptr);
   EXPECT_EQ(KXIOptionsFactory(KXString(u"KXNoSuchOptions")), nullptr);
@@ -404,6 +405,15 @@ TEST_F(DataModel, ParseSpecDoubleReadsNumbersAnglesAndReferences) {
   EXPECT_FAILS_WITH(KXSpecification::ParseSpecDouble(spec, objects, KXString(u"@nothing"), KX_x, 0),
                     "ParseSpecDouble.VariableDoesntExist");
   EXPECT_EQ(triple.Getx(), 1.5707963267948966);
+  // A named constant comes before the objects by ID.
+  KXMathFactory::Initialize();
+  KXTriple byConstant;
+  objects.Set(KXString(u"Pi_2"), R<KXSpecification>(&other));
+  ASSERT_EQ(KXSpecification::ParseSpecDouble(R<KXSpecification>(&byConstant), objects, KXString(u"@Pi_2"), KX_y, 0), 0);
+  EXPECT_EQ(byConstant.Gety(), 1.5707963267948966);
+  ASSERT_EQ(byConstant._GetDirectSpec(KX_y, definer), 0);
+  EXPECT_EQ(definer.Get(), KXMathFactory::GetConstant(KXString(u"Pi_2")).Get());
+  (void)byConstant._RemoveSpec(KX_y, 0);
   (void)other._RemoveSpec(KX_x, 0);
   (void)triple._RemoveSpec(KX_z, 0);
   delete path.Get();

@@ -4,14 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "KXChangeLog.h"
+#include "KXConstant.h"
+#include "KXExpression.h"
 #include "KXDataModelClasses.h"
 #include "KXLinkManager.h"
+#include "KXMathFactory.h"
+#include "KXTriple.h"
+#include "KXVariable.h"
 #include "KXStreamBufferMemory.h"
 #include "KXTestDocumentScope.h"
 #include "KXTestErrors.h"
+#include "KXTestText.h"
 #include "KXVocabulary.h"
 
 namespace {
@@ -23,6 +31,44 @@ std::string State(KXObject* object) {
   KXStreamBufferMemory memory;
   EXPECT_EQ(item->Save(R<KXObject>(object), memory), 0);
   return std::string(reinterpret_cast<char const*>(memory.GetBuffer()), memory.GetSize64());
+}
+
+/// Every property holding a local value or a definer, and every list, by
+/// name and kind, with model objects by their ID: a dump independent of the
+/// record's layout.
+std::string Dump(KXSpecification* spec) {
+  std::string out = "id=" + KXTest::Utf8(spec->_id) + " label=" + KXTest::Utf8(spec->_label) + "\n";
+  for (auto it = spec->_GetAllInteger(); it.Next();) {
+    KXString name;
+    int value = 0;
+    (void)it.Get(name, value);
+    out += "int " + KXTest::Utf8(name) + "=" + std::to_string(value) + "\n";
+  }
+  for (auto it = spec->_GetAllDouble(); it.Next();) {
+    KXString name;
+    double value = 0;
+    (void)it.Get(name, value);
+    out += "double " + KXTest::Utf8(name) + "=" + std::to_string(value) + "\n";
+  }
+  for (auto it = spec->_GetAllString(); it.Next();) {
+    KXString name, value;
+    (void)it.Get(name, value);
+    out += "string " + KXTest::Utf8(name) + "=" + KXTest::Utf8(value) + "\n";
+  }
+  for (auto it = spec->_GetAllSpecification(0); it.Next();) {
+    KXString name;
+    R<KXSpecification> definer;
+    (void)it.Get(name, definer);
+    out += "defined " + KXTest::Utf8(name) + "=" + (definer ? KXTest::Utf8(definer->_id) : "null") + "\n";
+  }
+  for (auto it = spec->_GetAllSpecList(0); it.Next();) {
+    KXString name;
+    KXTList<R<KXSpecification>> const& members = it.Get(name);
+    out += "list " + KXTest::Utf8(name) + "=";
+    for (R<KXSpecification> const& member : members) out += (member ? KXTest::Utf8(member->_id) : "null") + ",";
+    out += "\n";
+  }
+  return out;
 }
 
 class SpecificationUndo : public ::testing::Test {
@@ -61,6 +107,135 @@ TEST_F(SpecificationUndo, EditsUndoneGiveTheSameStates) {
   ASSERT_EQ(links.GetCount(), 1);
   EXPECT_EQ(links[0].Get(), first);
   delete second;
+}
+
+TEST_F(SpecificationUndo, ValueEditsAndADeletionAreUndoneAndReplayed) {
+  KXTestDocumentScope scope;
+  auto* math = new KXMathFactory;
+  auto* manager = new KXLinkManager;
+  KXObjectDeleteHandler<KXSpecification> own1(math), own2(manager);
+  math->SetID(u"math");
+  manager->SetID(u"links");
+  scope.Document().SetMathFactory(R<KXMathFactory>(math));
+  R<KXVariable> v = math->CreateVariable(KXString(u"v"), KXAttribute::Double);
+  v->SetValue(1.5, 0);
+  auto* constant = new KXConstantS;
+  auto* triple = new KXTriple;
+  auto* first = new KXLink;
+  auto* doomed = new KXLink;
+  KXObjectDeleteHandler<KXSpecification> own3(constant), own4(triple);
+  constant->SetID(u"c");
+  triple->SetID(u"t");
+  first->SetID(u"first");
+  doomed->SetID(u"doomed");
+  ASSERT_EQ(constant->_SetString(KXString(u"value"), KXString(u"text"), 0), 0);
+  ASSERT_EQ(triple->_SetDouble(KXString(u"x"), 0.1, 0), 0);
+  ASSERT_EQ(doomed->_SetString(KXString(u"targetID"), KXString(u"d"), 0), 0);
+  ASSERT_EQ(manager->_AddSpec(KX_Specifications, R<KXSpecification>(first)), 0);
+  ASSERT_EQ(manager->_AddSpec(KX_Specifications, R<KXSpecification>(doomed)), 0);
+  KXSpecification* const objects[] = {math, manager, v.Get(), constant, triple, first};
+  std::vector<std::string> states, dumps;
+  for (KXSpecification* o : objects) {
+    states.push_back(State(o));
+    dumps.push_back(Dump(o));
+  }
+
+  KXSpecification* second = nullptr;
+  auto edit = [&] {
+    v->SetValue(2.5, 0);                                                            // set a variable
+    ASSERT_EQ(constant->_RemoveString(KXString(u"value"), 0), 0);                    // undefine
+    ASSERT_EQ(triple->_SetSpec(KXString(u"y"), R<KXSpecification>(v), 0), 0);        // define by a variable
+    triple->_SetDoubleVar(KXString(u"z"), 4, 0);                                     // a new anonymous one
+    first->SetLabel(u"labelled");                                                    // label
+    second = new KXLink;
+    ASSERT_EQ(manager->_AddSpec(KX_Specifications, R<KXSpecification>(second)), 0);  // list add
+    (void)second->GetID();                                                           // first ID
+    R<KXSpecification> dying(doomed);
+    ASSERT_EQ(manager->_DeleteSpec(KX_Specifications, dying), 0);                    // delete
+  };
+  std::vector<std::string> edited;
+  {
+    KXChangeLog edits;
+    KXChangeLog::SetCurrentLog(R<KXChangeLog>(&edits));
+    edit();
+    for (KXSpecification* o : objects) edited.push_back(Dump(o));
+    R<KXSpecification> made(second);
+    ASSERT_EQ(edits.Rollback(), 0) << KXTest::ErrorKeys();
+    EXPECT_FALSE(made);  // undoing its creation deleted the new link
+    KXChangeLog::SetCurrentLog(R<KXChangeLog>(&scope.Log()));
+  }
+  for (size_t i = 0; i < std::size(objects); ++i) {
+    SCOPED_TRACE(KXTest::Utf8(objects[i]->_id));
+    EXPECT_EQ(State(objects[i]), states[i]);
+    EXPECT_EQ(Dump(objects[i]), dumps[i]);
+  }
+  // The deleted link is back, with its state, in its place.
+  KXTList<R<KXSpecification>> links = manager->GetLinks();
+  ASSERT_EQ(links.GetCount(), 2);
+  EXPECT_EQ(links[0].Get(), first);
+  ASSERT_TRUE(links[1]);
+  EXPECT_EQ(links[1]->_id, u"doomed");
+  EXPECT_EQ(scope.Document().GetObject(KXString(u"doomed")).Get(), links[1].Get());
+  KXString target;
+  ASSERT_EQ(links[1]->_GetString(KXString(u"targetID"), target), 0);
+  EXPECT_EQ(target, u"d");
+  doomed = static_cast<KXLink*>(links[1].Get());
+
+  // The same edits again give the edited state again.
+  KXChangeLog again;
+  KXChangeLog::SetCurrentLog(R<KXChangeLog>(&again));
+  edit();
+  KXChangeLog::SetCurrentLog(R<KXChangeLog>(&scope.Log()));
+  for (size_t i = 0; i < std::size(objects); ++i) {
+    SCOPED_TRACE(KXTest::Utf8(objects[i]->_id));
+    std::string dump = Dump(objects[i]);
+    if (objects[i] == manager || objects[i] == triple) {
+      // The new link and the new anonymous variable are other objects.
+      EXPECT_EQ(dump.size(), edited[i].size());
+    } else {
+      EXPECT_EQ(dump, edited[i]);
+    }
+  }
+}
+
+TEST_F(SpecificationUndo, FormulaChangesAndDeletionsAreUndone) {
+  KXTestDocumentScope scope;
+  auto* math = new KXMathFactory;
+  KXObjectDeleteHandler<KXSpecification> own(math);
+  R<KXVariable> a = math->CreateVariable(KXString(u"a"), KXAttribute::Double);
+  a->SetValue(1, 0);
+  R<KXExpression> kept = math->CreateExpression(KXString(u"f"), KXAttribute::Double, KXString(u"[a]+1"));
+  R<KXExpression> doomed = math->CreateExpression(KXString(u"g"), KXAttribute::Integer, KXString(u"a*10"));
+  EXPECT_EQ(kept->EvalDouble(), 2);
+  EXPECT_EQ(doomed->EvalDouble(), 10);
+  std::string const mathBefore = State(math), aBefore = State(a.Get()), keptBefore = State(kept.Get());
+
+  KXChangeLog edits;
+  KXChangeLog::SetCurrentLog(R<KXChangeLog>(&edits));
+  kept->SetExpression(KXString(u"[a]+2"));
+  EXPECT_EQ(kept->EvalDouble(), 3);
+  R<KXSpecification> dying(doomed.Get());
+  ASSERT_EQ(math->_DeleteSpec(KX_Specifications, dying), 0);
+  EXPECT_FALSE(doomed);
+  ASSERT_EQ(edits.Rollback(), 0) << KXTest::ErrorKeys();
+  KXChangeLog::SetCurrentLog(R<KXChangeLog>(&scope.Log()));
+
+  EXPECT_EQ(kept->GetExpression(), u"[a]+1");
+  EXPECT_EQ(kept->EvalDouble(), 2);
+  R<KXSpecification> back = scope.Document().GetObject(KXString(u"g"));
+  ASSERT_TRUE(back);
+  ASSERT_TRUE(back->GetType().Is(KXExpression::GetClassType()));
+  auto* formula = static_cast<KXExpression*>(back.Get());
+  EXPECT_EQ(formula->GetExpression(), u"a*10");
+  EXPECT_EQ(formula->GetAttributeType(), KXAttribute::Integer);
+  EXPECT_EQ(formula->EvalDouble(), 10);
+  EXPECT_EQ(State(math).size(), mathBefore.size());
+  EXPECT_EQ(State(a.Get()), aBefore);
+  EXPECT_EQ(State(kept.Get()), keptBefore);
+  // Still a father of the value it names.
+  a->SetValue(4, 0);
+  EXPECT_EQ(kept->EvalDouble(), 5);
+  EXPECT_EQ(formula->EvalDouble(), 40);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ class DocumentSeam : public KXDocumentSeam {
  public:
   R<KXDocument> GetDocument(KXObject const* object) override { return KXDocument::GetDocument(R<KXObject>(object)); }
   R<KXDocument> GetCurrentDocument() override { return KXDocument::GetCurrentDocument(); }
+  void SetCurrentDocument(R<KXDocument> const& document) override { KXDocument::SetCurrentDocument(document); }
   int GetCreationMode(R<KXDocument> const& document) override {
     KXDocument* doc = Document(document);
     return doc ? doc->GetCreationMode() : KXDocument::Normal;

@@ -25,6 +25,8 @@ class KXDocumentSeam {
   virtual R<KXDocument> GetDocument(KXObject const* object) = 0;
   /// The document in which new model objects are registered; empty when none.
   virtual R<KXDocument> GetCurrentDocument() = 0;
+  /// Makes the document (or none) the current one.
+  virtual void SetCurrentDocument(R<KXDocument> const& document) = 0;
   /// 1 when model objects made now in the document are results, else 0.
   virtual int GetCreationMode(R<KXDocument> const& document) = 0;
   /// Sets the creation mode; returns the previous one.

@@ -56,8 +56,9 @@ class KXSpecification : public KXSpecificationBase {
 
   /// Allocates with malloc and records the block (LogNew).
   static void* operator new(std::size_t size);
-  /// Hands the object to its properties, destroys it, records the deletion
-  /// (LogDelete, class "KXSpecification") and frees the block.
+  /// Hands the object to its properties, destroys it (the destructor
+  /// records the deletion: LogDelete, class "KXSpecification") and frees
+  /// the block.
   static void operator delete(KXSpecification* spec, std::destroying_delete_t);
   /// Frees a block whose construction did not complete.
   static void operator delete(void* block);
@@ -68,7 +69,7 @@ class KXSpecification : public KXSpecificationBase {
   KXSpecification();
   /// Removes the references its fathers hold to it (a container's member
   /// entry, any other father's property or list entry) and its document
-  /// entries.
+  /// entries, then records the deletion while its change-log ID answers.
   ~KXSpecification() override;
 
   // Update, activation and results.

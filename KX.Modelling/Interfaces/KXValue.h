@@ -24,6 +24,12 @@ class KXValue : public KXSpecification {
 
   KXAttribute::Type GetAttributeType() const { return _type; }
 
+  /// Gives the value a generated label: the counter grows by one, and the
+  /// label is the locale text of section "Specification" under the class's
+  /// type name, ".", and the counter, made free of the current document's
+  /// IDs (the counter grows past each taken one).
+  void _SetGeneratedLabel(int& counter);
+
   /// The kind; changed only by an undo record.
   KXAttribute::Type _type = KXAttribute::None;
 };

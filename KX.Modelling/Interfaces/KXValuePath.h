@@ -1,8 +1,10 @@
 #pragma once
-// KXValuePath: a value reached by a path of a model object ID and property
-// names joined by "->" (property "path"). The path's evaluation comes with
-// the values of the design model; until then it yields nothing (0 and the
-// empty string).
+// KXValuePath: a value read from a property of a model object reached along
+// a path (property "path"): an ID of the value's document, roles of child
+// objects, and a property name, joined by "->". Each update rebuilds it:
+// every object met on the way goes into "Specifications" (so a change along
+// the path invalidates the value), and the property is read by the value's
+// kind. Evaluation answers the results of the last successful build.
 
 #include "KXValue.h"
 
@@ -15,6 +17,20 @@ class KXValuePath : public KXValue {
   explicit KXValuePath(KXAttribute::Type type) : KXValue(type) {}
   ~KXValuePath() override;
 
-  KXString EvalString() override { return KXString(); }
-  double EvalDouble() override { return 0; }
+  KXString GetPath() const { return Getpath(); }
+
+  /// Walks the path again and reads the property. 0, or 1 with
+  /// "Build.ListEmpty", "Build.docNULL", "Build.specNULL" (the missing role),
+  /// "Build.DoubleNotFound" (the name), "Build.IntegerNotFound",
+  /// "Build.StringNotFound", or an update's failure; the results of the
+  /// last successful build stay.
+  [[nodiscard]] int Build() override;
+  /// Kinds 2 and 3: the number read; 4: the text read as a number.
+  double EvalDouble() override;
+  /// Kinds 2 and 3: the number in decimal; 4: the text read.
+  KXString EvalString() override;
+
+ private:
+  KXString _stringResult;
+  double _numberResult = 0;
 };

@@ -134,10 +134,8 @@ void KXSpecification::operator delete(void* block) { std::free(block); }
 void KXSpecification::operator delete(KXSpecification* spec, std::destroying_delete_t) {
   // The object is still whole: its properties let go of what they hold (and
   // delete what it aggregates) before any destructor runs.
-  KXObject* object = spec;
   spec->_DestroyProperties();
   spec->~KXSpecification();
-  KXChangeLog::LogDelete(object, ClassName());
   std::free(spec);
 }
 
@@ -184,6 +182,10 @@ KXSpecification::~KXSpecification() {
     if (document.GetObject()) (void)seam->RemoveObject(document, _id, this);
   }
   KXChangeLog::RemoveDestroyObject(this);
+  // The deletion is recorded while the object's change-log ID still answers
+  // (references to it read null once it is destroyed), and after its
+  // fathers' records, so that undo makes it again before they take it back.
+  KXChangeLog::LogDelete(this, ClassName());
 }
 
 void KXSpecification::_DestroyProperties() {

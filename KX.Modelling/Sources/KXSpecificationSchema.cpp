@@ -5,6 +5,7 @@
 #include "KXDocumentSeam.h"
 #include "KXError.h"
 #include "KXFactories.h"
+#include "KXMathFactory.h"
 #include "KXSpecPath.h"
 #include "KXSpecification.h"
 #include "KXStreamBufferRsc.h"
@@ -179,8 +180,10 @@ int KXSpecification::ParseSpecDouble(R<KXSpecification> spec, KXTDictionary<KXSt
   if (!spec) return 1;
   if (text.BeginWith(KX_Att)) {
     KXString const valueName = text.SubKXString(1);
+    // The named constants first, then the objects by ID.
+    R<KXSpecification> value(KXMathFactory::GetConstant(valueName).Get());
     int found;
-    R<KXSpecification> value = *objects.Get(valueName, found);
+    if (!value) value = *objects.Get(valueName, found);
     if (!value && valueName.Find(KX_arrow) >= 0) {
       auto* path = new KXValuePath(KXAttribute::Double);
       (void)path->_SetDataWithDefinedBy<KXString>(path->path, valueName, 1, 0);

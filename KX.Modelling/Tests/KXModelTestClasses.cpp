@@ -1,7 +1,16 @@
 #include "KXModelTestClasses.h"
 
 #include "KXAttWithData.h"
+#include "KXConstant.h"
 #include "KXContainer.h"
+#include "KXExpression.h"
+#include "KXOption.h"
+#include "KXSpecSemantic.h"
+#include "KXSpecSet.h"
+#include "KXSpecTopo.h"
+#include "KXSurfaceType.h"
+#include "KXTriple.h"
+#include "KXValuePath.h"
 
 KX_DEFINE_TYPE(KXTestPart, KXSpecification)
 KX_DEFINE_TYPE(KXTestOther, KXSpecification)
@@ -90,6 +99,49 @@ void KXTestRegisterModel() {
       Register_KXAttWithData_Callbacks(holder.type);
       holder.own(holder.type);
     }
+    // The model's own values, each with the properties of its ancestors.
+    struct Value {
+      KXType const& type;
+      void (*own)(KXType const&);
+    };
+    Value const values[] = {{KXConstantI::GetClassType(), &Register_KXConstantI_Callbacks},
+                            {KXConstantD::GetClassType(), &Register_KXConstantD_Callbacks},
+                            {KXConstantS::GetClassType(), &Register_KXConstantS_Callbacks},
+                            {KXVariable::GetClassType(), &Register_KXVariable_Callbacks},
+                            {KXValuePath::GetClassType(), &Register_KXValuePath_Callbacks},
+                            {KXExpression::GetClassType(), &Register_KXExpression_Callbacks}};
+    for (Value const& value : values) {
+      RegisterSpec(value.type);
+      Register_KXValue_Callbacks(value.type);
+      value.own(value.type);
+    }
+    // Options, sets and the rest, each with its ancestors' properties.
+    struct Chain {
+      KXType const& type;
+      void (*parent)(KXType const&);
+      void (*own)(KXType const&);
+    };
+    Chain const chains[] = {
+        {KXOptionString::GetClassType(), &Register_KXOption_Callbacks, &Register_KXOptionString_Callbacks},
+        {KXOptionDouble::GetClassType(), &Register_KXOption_Callbacks, &Register_KXOptionDouble_Callbacks},
+        {KXOptionInt::GetClassType(), &Register_KXOption_Callbacks, &Register_KXOptionInt_Callbacks},
+        {KXOptionSpec::GetClassType(), &Register_KXOption_Callbacks, &Register_KXOptionSpec_Callbacks},
+        {KXSpecSet::GetClassType(), &Register_KXSpecSetBase_Callbacks, &Register_KXSpecSet_Callbacks},
+        {KXSpecSetFiltered::GetClassType(), &Register_KXSpecSetBase_Callbacks, &Register_KXSpecSetFiltered_Callbacks},
+        {KXSpecSetFilter::GetClassType(), &Register_KXSpecSetFilter_Callbacks, &Register_KXSpecSetFilter_Callbacks},
+        {KXSpecTopo::GetClassType(), &Register_KXSpecTopo_Callbacks, &Register_KXSpecTopo_Callbacks},
+        {KXSurfaceType::GetClassType(), &Register_KXSurfaceType_Callbacks, &Register_KXSurfaceType_Callbacks},
+        {KXSpecSemantic::GetClassType(), &Register_KXSpecSemantic_Callbacks, &Register_KXSpecSemantic_Callbacks},
+    };
+    for (Chain const& chain : chains) {
+      RegisterSpec(chain.type);
+      chain.parent(chain.type);
+      if (chain.own != chain.parent) chain.own(chain.type);
+    }
+    RegisterSpec(KXTriple::GetClassType());
+    Register_KXTriple_Callbacks(KXTriple::GetClassType());
+    RegisterSpec(KXMathFactory::GetClassType());
+    Register_KXContainer_Callbacks(KXMathFactory::GetClassType());
     for (char16_t const* name : {u"KXTestPart_CL", u"KXTestOther_CL", u"KXTestValue_CL", u"KXTestLink_CL",
                                  u"KXAttWithData_CL"})
       KXRegisterChangeLogItem(KXString(name), &CreateCounter);

@@ -48,11 +48,9 @@ ROOT_PARENT = "KXSpecificationBase"
 STUB_HOOKS = {
     "KXValue": ["KXString EvalString() override { return KXString(); }",
                 "double EvalDouble() override { return 0; }"],
-    "KXVariable": ["void SetValue(double, int) override {}"],
     "KXLinkBase": ["R<KXLinkBase> GetLink(R<KXDocument> const&) const override { return R<KXLinkBase>(this); }",
                    "[[nodiscard]] int UpdateLink(int& changed) override { changed = 0; return 0; }"],
     "KXLinkExternal": ["int _overrideTargetID() override { return 0; }"],
-    "KXMathFactory": ["R<KXVariable> CreateVariable(KXString const&, KXAttribute::Type) override { return R<KXVariable>(); }"],
 }
 # The header of each hand-written class of the core.
 HAND_HEADERS = {
@@ -61,6 +59,12 @@ HAND_HEADERS = {
     "KXAttWithDataDouble": "KXAttWithData.h", "KXContainer": "KXContainer.h", "KXLinkBase": "KXLinkBase.h",
     "KXValue": "KXValue.h", "KXVariable": "KXVariable.h", "KXMathFactory": "KXMathFactory.h",
     "KXSpecPath": "KXSpecPath.h", "KXLinkExternal": "KXLinkExternal.h", "KXLinkManager": "KXLinkManager.h", "KXTriple": "KXTriple.h", "KXValuePath": "KXValuePath.h",
+    "KXConstantI": "KXConstant.h", "KXConstantD": "KXConstant.h", "KXConstantS": "KXConstant.h",
+    "KXExpression": "KXExpression.h", "KXOption": "KXOption.h", "KXOptionDouble": "KXOption.h",
+    "KXOptionInt": "KXOption.h", "KXOptionSpec": "KXOption.h", "KXOptionString": "KXOption.h",
+    "KXSpecSetBase": "KXSpecSet.h", "KXSpecSet": "KXSpecSet.h", "KXSpecSetFilter": "KXSpecSet.h",
+    "KXSpecSetFiltered": "KXSpecSet.h", "KXSpecSemantic": "KXSpecSemantic.h", "KXSpecTopo": "KXSpecTopo.h",
+    "KXSurfaceType": "KXSurfaceType.h",
 }
 CHUNKS = 3  # units the class bodies are spread over
 

@@ -1,7 +1,10 @@
 """Reads the undo record of a model object with struct, independently of
 the program: prints one line per field (name, then value), and the offset
 at which each field ends as "end N". Exits 1 on a record that does not
-decode exactly (wrong magic or version, a short or overlong record)."""
+decode exactly (wrong magic or version, a short or overlong record).
+
+model_record.py FILE [--value]: with --value the record is a value's, whose
+kind (int32) follows the model object's record."""
 import struct
 import sys
 
@@ -36,7 +39,11 @@ def field(name, value):
 
 
 field("magic", hex(take("<i")))
+if data[:4] != struct.pack("<i", 0x180381):
+    sys.exit("bad magic")
 field("version", take("<i"))
+if out[-2] != "version 2":
+    sys.exit("bad version")
 field("result", take("<i"))
 field("label", text())
 field("id", text())
@@ -62,6 +69,8 @@ n = take("<i")
 field("fathers", n)
 for _ in range(n):
     field("father", take("<iii"))
+if "--value" in sys.argv[2:]:
+    field("kind", take("<i"))
 if pos != len(data):
     sys.exit("%d bytes left over" % (len(data) - pos))
 print("\n".join(out))
