@@ -161,6 +161,10 @@ TEST(KXGMFactoryCreateGeomTest, CirclesAndSurfaces) {
   EXPECT_EQ(f.CreateCylinderSurf(KXDPoint3(), z, KXDVector3(1, 0, 0.001), 1, 0, 1).Get(), nullptr);
   EXPECT_EQ(f.CreateCylinderSurf(KXDPoint3(), z, x, 1, 0, 1)->GetGeomType(), KXGeomItem::BSplineSurf_Cylinder);
   EXPECT_EQ(f.CreateCylinderSurf(KXDPoint3(), z, x, 0.1, 0, 1).Get(), nullptr);
+  // A span the surface class refuses: nothing registered.
+  int const count = f.GetNbGeomItem();
+  EXPECT_EQ(f.CreateCylinderSurf(KXDPoint3(), z, x, 1, 2, 2).Get(), nullptr);
+  EXPECT_EQ(f.GetNbGeomItem(), count);
 
   // A vertical profile at x = -3 with offset 1: a cylinder of radius 2.
   R<KXGeomLine2D> profile = f.CreateLine2D(nullptr, KXDPoint2(-3, 0), KXDPoint2(-3, 4));
