@@ -37,25 +37,25 @@ int KXVertexData::Build(KX3DGeometryVisu const& geometry, KXGeometryKey const& k
     }
   }
   indexSize = vertices < 65536 ? 2 : 4;
-  indices.clear();
-  triangles = 0;
+  // The triangles' corners first, then packed once at the index width.
+  std::vector<uint32_t> corners;
+  corners.reserve(size_t(geometry.indices.count) * 3);
   KX3DGeometryVisu::Iterator it = geometry.GetIterator();
   int abc[3];
   while (geometry.GetNextTriangle(it, abc[0], abc[1], abc[2])) {
     // An index outside the vertices would make the card read beyond the records.
     if (unsigned(abc[0]) >= vertices || unsigned(abc[1]) >= vertices || unsigned(abc[2]) >= vertices) continue;
-    for (int i : abc) {
-      if (indexSize == 2) {
-        uint16_t const index = static_cast<uint16_t>(i);
-        indices.insert(indices.end(), reinterpret_cast<uint8_t const*>(&index),
-                       reinterpret_cast<uint8_t const*>(&index) + 2);
-      } else {
-        uint32_t const index = static_cast<uint32_t>(i);
-        indices.insert(indices.end(), reinterpret_cast<uint8_t const*>(&index),
-                       reinterpret_cast<uint8_t const*>(&index) + 4);
-      }
+    corners.insert(corners.end(), {uint32_t(abc[0]), uint32_t(abc[1]), uint32_t(abc[2])});
+  }
+  triangles = unsigned(corners.size() / 3);
+  indices.resize(corners.size() * indexSize);
+  if (indexSize == 4) {
+    if (!corners.empty()) std::memcpy(indices.data(), corners.data(), indices.size());
+  } else {
+    for (size_t i = 0; i < corners.size(); ++i) {
+      uint16_t const index = static_cast<uint16_t>(corners[i]);
+      std::memcpy(indices.data() + 2 * i, &index, 2);
     }
-    ++triangles;
   }
   return 0;
 }
