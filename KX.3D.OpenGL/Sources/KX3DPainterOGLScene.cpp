@@ -201,7 +201,10 @@ int KX3DPainterOGL::_Draw3DInner(int quality, R<KX3DScene> const& sceneRef, KXTL
   }
   _location = lastCell;
 
-  if (_shadowMode == ShadowOn && (_gateSources.GetCount() > 0 || !_location.GetObject()) &&
+  // A painter never given a sun direction (0, 0, 0) has no sun to cast
+  // shadows: its frames are drawn without them instead of failing.
+  bool const sun = _sunDirection.x != 0 || _sunDirection.y != 0 || _sunDirection.z != 0;
+  if (_shadowMode == ShadowOn && sun && (_gateSources.GetCount() > 0 || !_location.GetObject()) &&
       (quality != _shadowQuality || _shadowInvalid)) {
     if (quality <= 0) {
       if (_ComputeShadow(sceneRef)) return 1;
