@@ -135,3 +135,20 @@ TEST(KXShaderFilesProbeTest, ShadingFilesReadByAnIndependentReader) {
   EXPECT_EQ(none.status, 1);
   EXPECT_NE(none.err.find("Open.NotFound"), std::string::npos) << none.err;
 }
+
+TEST(KXShaderFilesProbeTest, PainterAvailabilityListsTheRegisteredPainters) {
+  KXTest::RunResult listed = KXTest::Probe({"painter-availability"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  std::istringstream lines(listed.out);
+  std::string line;
+  std::vector<std::string> classes;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string name, flag, key;
+    words >> name >> flag >> key;
+    classes.push_back(name);
+    EXPECT_TRUE((flag == "0" && key.empty()) || (flag == "1" && !key.empty())) << line;
+  }
+  ASSERT_FALSE(classes.empty());
+  EXPECT_EQ(listed.out.rfind("KX3DPainterOGL 0\n", 0), 0u) << "first, and available on Mesa: " << listed.out;
+}

@@ -1,10 +1,15 @@
-// Verbs of the packed shaders: shader-file writes a shader file's bytes as
-// the loader opens it; shader-select names the variant the loader picks for
-// a set of define values.
+// Verbs of the packed shaders and the painters: shader-file writes a shader
+// file's bytes as the loader opens it; shader-select names the variant the
+// loader picks for a set of define values; painter-availability tells which
+// registered painters can run here.
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "KX3DPainter.h"
+#include "KXError.h"
+#include "KXFactories.h"
 #include "KXProbe.h"
 #include "KXShaderLoader.h"
 #include "KXStreamBufferMemory.h"
@@ -63,6 +68,37 @@ KXProbeVerb shaderSelect("shader-select", "NAME vs|ps [DEFINE=VALUE ...]", -1, [
     if (walk.SetPos64(position + uint64_t(length))) return 1;
   }
   return Fail("shader-select.NotFound");
+});
+
+}  // namespace
+
+namespace {
+
+// painter-availability: one line per registered painter class in registry
+// order, "CLASS 0" when it can run here, else "CLASS 1 KEY".
+KXProbeVerb painterAvailability("painter-availability", "", 0, [](std::vector<std::string> const&) {
+  KXTList<KXString> names;
+  if (KX3DPainterFactoryEnum(names)) return 1;
+  std::string out;
+  // Painters print their extension lists to the console: kept off this
+  // verb's output.
+  KXStreamBufferMemory console;
+  KXStreamConsole::_delegate = &console;
+  for (KXString const& name : names) {
+    std::unique_ptr<KX3DPainter> painter(KX3DPainterFactory(name));
+    if (!painter) continue;
+    KXError::GetLastError().Clear();
+    int const result = painter->GetAvailability();
+    out += Utf8(name) + (result ? " 1 " : " 0");
+    if (result) {
+      char const* key = KXError::GetLastError().GetFirstKey();
+      out += key ? key : "Unknown";
+    }
+    out += "\n";
+  }
+  KXStreamConsole::_delegate = nullptr;
+  WriteStdout(out);
+  return 0;
 });
 
 }  // namespace
