@@ -2,7 +2,9 @@
 // variants of five defines with "_InvertNormal" varying fastest, then
 // "_Texture", "_LightMap", "_Shadow", "_Radiosity"; every variant's tables
 // and program text well formed; kxprobe shader-select picks the variant the
-// reader expects, and a define set no variant has finds nothing.
+// reader expects, and a define set no variant has finds nothing. Also through
+// kxprobe: painter-availability, and the regression frames of the OpenGL
+// painter against kept references.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "KX3DPainter.h"
 #include "KXTestKit.h"
+#include "KXTestText.h"
+#include "KXUIImageData.h"
 
 namespace {
 
@@ -151,4 +156,24 @@ TEST(KXShaderFilesProbeTest, PainterAvailabilityListsTheRegisteredPainters) {
   }
   ASSERT_FALSE(classes.empty());
   EXPECT_EQ(listed.out.rfind("KX3DPainterOGL 0\n", 0), 0u) << "first, and available on Mesa: " << listed.out;
+}
+
+// The regression frames: the scene of Data/regression-scene.txt drawn at
+// 128 x 128 at qualities 0 and 1 is similar to the kept references (made by
+// the command written in the scene file) by at least 0.99.
+TEST(KXShaderFilesProbeTest, RegressionFramesMatchTheKeptReferences) {
+  KXTest::TempDir dir;
+  std::string const data = KX_TEST_DATA;
+  for (char const* quality : {"0", "1"}) {
+    std::string const out = dir.File(std::string("frame-q") + quality + ".png");
+    KXTest::RunResult drawn =
+        KXTest::Probe({"render", data + "/regression-scene.txt", "KX3DPainterOGL", quality, "128", "128", out});
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    KXUIImageData frame, reference;
+    ASSERT_EQ(frame.LoadFile(KXTest::FromUtf8(out)), 0);
+    ASSERT_EQ(reference.LoadFile(KXTest::FromUtf8(data + "/regression-q" + quality + ".png")), 0);
+    KXFloat similarity = 0;
+    ASSERT_EQ(KX3DPainterImageCompare(frame, reference, similarity), 0);
+    EXPECT_GE(similarity, 0.99f) << "quality " << quality;
+  }
 }
