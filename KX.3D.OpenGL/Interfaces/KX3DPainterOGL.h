@@ -127,6 +127,7 @@ class KX3DPainterOGL : public KX3DPainter {
   KXTransform3 const& GetLocalMatrix() const { return _local; }
   KXTexture2DOGL const& GetShadowTexture() const { return _shadowTexture; }
   KXRenderTargetOGL const& GetFrameTarget() const { return _frameTarget; }
+  KXTexture2DOGL const& GetLayerTexture() const { return _layerTexture; }
   int GetShadowQuality() const { return _shadowQuality; }
   Resources& GetResources() { return _resources; }
   void _SetGateSources(KXTList<KX3DCellManager::GateSource> const& sources) { _gateSources = sources; }

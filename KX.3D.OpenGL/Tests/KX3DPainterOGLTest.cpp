@@ -2,8 +2,8 @@
 // far, Project, availability in flag order, the frame target following the
 // viewport, Init on an in-memory view, the coverage of a fast frame against
 // a numpy ray cast, the sun's shadows (depth map and high-definition mask,
-// their tile counts, a sun at the zenith), a reflective floor, the overlay
-// glow and the selection outline.
+// their tile counts, a sun at the zenith or below the horizon), the mirror
+// image of a small scene, the overlay glow and the selection outline.
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -422,4 +422,67 @@ TEST(KX3DPainterOGLTest, RegisteredFirstInThePainterFactory) {
   std::unique_ptr<KX3DPainter> made(KX3DPainterFactory(KXString(u"KX3DPainterOGL")));
   ASSERT_NE(made, nullptr);
   EXPECT_TRUE(made->GetType().Is(KX3DPainterOGL::GetClassType()));
+}
+
+TEST(KX3DPainterOGLTest, OverlayGlowAndSelectionOutline) {
+  TestScene s;
+  s.material.diffusion = 0.2f;
+  KX3DGeometry& plate = s.Plate(-300, 0, 150, 0);
+  s.Look(KXPoint3(0, -1, 3000), KXPoint3(0, 0, 0));
+  TestScene extra;  // its geometry is drawn only as an overlay object
+  extra.material.diffusion = 0.2f;
+  KX3DGeometry& overlay = extra.Plate(300, 0, 150, 0);
+  int const w = 64, h = 48;
+
+  auto frame = [&](KXTList<R<KX3DObject>> const& overlays, KXSelectionSet* selection) {
+    auto p = std::make_unique<Painter>(w, h);
+    p->painter.SetShadow(KX3DPainter::ShadowOff);
+    p->painter.SetSunLight(KXVector3(0, 0, -1));
+    if (selection) p->painter.SetSelectionSet(R<KXSelectionSet>(selection));
+    EXPECT_EQ(p->Frame(s, 0, overlays), 0) << KXTest::ErrorKeys();
+    return p;
+  };
+  auto plain = frame({}, nullptr);
+  KXPoint2 const centre = plain->painter.Project(KXPoint3(300, 0, 0), nullptr);
+  KXPoint2 const edge = plain->painter.Project(KXPoint3(300, 205, 0), nullptr);  // a pixel outside
+  KXPoint2 const far = plain->painter.Project(KXPoint3(300, 400, 0), nullptr);
+  KXPoint2 const selectedEdge = plain->painter.Project(KXPoint3(-300, 205, 0), nullptr);
+  auto at = [](Painter& p, KXPoint2 const& q) { return p.At(int(q.x), int(q.y)); };
+  EXPECT_EQ(at(*plain, centre), kWhite);
+
+  KXTList<R<KX3DObject>> overlays;
+  overlays.Add(R<KX3DObject>(&overlay));
+  auto glowing = frame(overlays, nullptr);
+  EXPECT_NE(at(*glowing, centre), kWhite) << "the overlay object is drawn";
+  EXPECT_NE(at(*glowing, edge), kWhite) << "the glow reaches past its edge";
+  EXPECT_EQ(at(*glowing, far), kWhite) << "and no further";
+
+  KXSelectionSet selection;
+  selection.SetSelectionMode(KXSelectionSet::SM_Object, R<KXSelectionFilter>());
+  selection.Add(R<KXObject>(&plate), KXPoint3(), KXVector3(0, 0, 1), KXSelectionSet::AM_Replace);
+  auto selected = frame({}, &selection);
+  uint32_t const outline = at(*selected, selectedEdge);
+  int const r = int((outline >> 16) & 0xFF), g = int((outline >> 8) & 0xFF), b = int(outline & 0xFF);
+  EXPECT_TRUE(r > g && g > b) << std::hex << outline << ": the orange outline just outside the selection";
+  EXPECT_EQ(at(*selected, centre), kWhite);
+  selection.SetVisibility(0);
+  auto hidden = frame({}, &selection);
+  EXPECT_EQ(at(*hidden, selectedEdge), at(*plain, selectedEdge)) << "no outline while the set is hidden";
+}
+
+TEST(KX3DPainterOGLTest, ASmallSceneSeenFromBelowItsMirrorDrawsNoMirrorImage) {
+  TestScene s;
+  s.Floor(500);
+  s.Plate(0, 0, 100, 200);
+  s.scene.sceneKind = 2;
+  Painter p(32, 24);
+  p.painter.SetShadow(KX3DPainter::ShadowOff);
+  p.painter.SetSunLight(KXVector3(0.2f, 0.1f, -1));
+  p.painter.SetMirror(KXPlane(0, 0, 1, 0));
+  s.Look(KXPoint3(0, -1500, 1200), KXPoint3(0, 0, 0));
+  ASSERT_EQ(p.Frame(s, 0), 0) << KXTest::ErrorKeys();
+  EXPECT_TRUE(p.painter.GetLayerTexture().IsCreated()) << "above the plane: a mirror image";
+  s.Look(KXPoint3(0, -1500, -1200), KXPoint3(0, 0, 0));
+  ASSERT_EQ(p.Frame(s, 0), 0) << KXTest::ErrorKeys();
+  EXPECT_FALSE(p.painter.GetLayerTexture().IsCreated()) << "below it: none";
 }
