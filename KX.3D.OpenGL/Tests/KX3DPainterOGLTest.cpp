@@ -15,6 +15,7 @@
 
 #include "KX3DGeometry.h"
 #include "KX3DGeometryModel.h"
+#include "KX3DGeometryVisu.h"
 #include "KX3DGroup.h"
 #include "KX3DMaterial.h"
 #include "KX3DPainterOGL.h"
@@ -241,6 +242,10 @@ TEST(KX3DPainterOGLTest, AvailabilityFollowsTheFlagsInOrder) {
   KXXmlDom report;
   EXPECT_EQ(p.painter.GetBenchDescription(report), 0);
   EXPECT_TRUE(KXPlatGL::HasCurrent());
+  ASSERT_EQ(report.children.GetCount(), 8) << "the eight limits";
+  EXPECT_EQ(report.children[0].name, KXString(u"GL_MAX_ATTRIB_STACK_DEPTH"));
+  EXPECT_EQ(report.children[7].name, KXString(u"GL_MAX_COLOR_ATTACHMENTS"));
+  ASSERT_NE(report.GetChild(KXString(u"GL_MAX_TEXTURE_SIZE")), nullptr);
 }
 
 TEST(KX3DPainterOGLTest, TheFrameFollowsTheViewport) {
@@ -485,4 +490,32 @@ TEST(KX3DPainterOGLTest, ASmallSceneSeenFromBelowItsMirrorDrawsNoMirrorImage) {
   s.Look(KXPoint3(0, -1500, -1200), KXPoint3(0, 0, 0));
   ASSERT_EQ(p.Frame(s, 0), 0) << KXTest::ErrorKeys();
   EXPECT_FALSE(p.painter.GetLayerTexture().IsCreated()) << "below it: none";
+}
+
+TEST(KX3DPainterOGLTest, ImmediateDrawingKeepsFaceCullingAsItWas) {
+  Painter p(8, 8);
+  KX3DGeometryVisu empty;
+  for (bool culled : {false, true}) {
+    if (culled) {
+      glEnable(GL_CULL_FACE);
+    } else {
+      glDisable(GL_CULL_FACE);
+    }
+    EXPECT_EQ(p.painter.Draw3DGeometryOnce(empty, nullptr), 0);
+    EXPECT_EQ(glIsEnabled(GL_CULL_FACE) == GL_TRUE, culled) << "an empty geometry";
+    KX3DGeometryVisu quad;
+    for (int i = 0; i < 4; ++i) {
+      KX3DGeometryVisu::Vertex v;
+      v.position = KXPoint3(KXFloat(i & 1), KXFloat(i >> 1), 0);
+      v.normal.z = 1;
+      quad.vertices.Add(v);
+    }
+    for (int i : {0, 1, 3, 2}) quad.indices.Add(i);
+    quad.fanLengths.Add(4);
+    KXTransform3 moved;
+    moved.m[12] = 5;
+    EXPECT_EQ(p.painter.Draw3DGeometryOnce(quad, &moved), 0);
+    EXPECT_EQ(glIsEnabled(GL_CULL_FACE) == GL_TRUE, culled) << "a quad";
+    EXPECT_TRUE(p.painter.GetLocalMatrix() == KXTransform3()) << "the local matrix is put back";
+  }
 }
