@@ -3,7 +3,8 @@
 // viewport, Init on an in-memory view, the coverage of a fast frame against
 // a numpy ray cast, the sun's shadows (depth map and high-definition mask,
 // their tile counts, a sun at the zenith or below the horizon), the mirror
-// image of a small scene, the overlay glow and the selection outline.
+// image of a small scene, the overlay glow, the selection outline and the
+// overlay widgets composed over the frame.
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "KX3DGeometryVisu.h"
 #include "KX3DGroup.h"
 #include "KX3DMaterial.h"
+#include "KX3DOverlayBase.h"
 #include "KX3DPainterOGL.h"
 #include "KX3DReference.h"
 #include "KX3DScene.h"
@@ -29,6 +31,7 @@
 #include "KXSelectionSet.h"
 #include "KXShaderOGL.h"
 #include "KXTestErrors.h"
+#include "KXUIPainter.h"
 #include "KXXmlDom.h"
 
 namespace {
@@ -518,4 +521,44 @@ TEST(KX3DPainterOGLTest, ImmediateDrawingKeepsFaceCullingAsItWas) {
     EXPECT_EQ(glIsEnabled(GL_CULL_FACE) == GL_TRUE, culled) << "a quad";
     EXPECT_TRUE(p.painter.GetLocalMatrix() == KXTransform3()) << "the local matrix is put back";
   }
+}
+
+namespace {
+
+// An overlay of one colour over a rectangle of the view.
+class FlatOverlay : public KX3DOverlayBase {
+ public:
+  KXType const& GetType() const override { return KX3DOverlayBase::GetClassType(); }
+  KXRect rect{0, 0, 8, 6};
+  uint32_t colour = 0x80FFFFFFu;
+  KXRect GetPos() const override { return rect; }
+  void Paint(KXUIPainter& painter) override { painter.Clear(KXUIColor(colour)); }
+};
+
+}  // namespace
+
+TEST(KX3DPainterOGLTest, WidgetsAreComposedUprightWithoutDarkFringes) {
+  TestScene s;
+  s.material.diffusion = 0;  // a black floor filling the view
+  s.Floor(5000);
+  s.Look(KXPoint3(0, -1, 3000), KXPoint3(0, 0, 0));
+  Painter p(32, 24);
+  p.painter.SetShadow(KX3DPainter::ShadowOff);
+  p.painter.SetSunLight(KXVector3(0, 0, -1));
+  FlatOverlay overlay;  // half-transparent white over the top-left 8 x 6 pixels
+  KXTList<KX3DPainter::Widget> widgets;
+  KX3DPainter::Widget* widget = widgets.Add();
+  widget->overlay = R<KXObject>(&overlay);
+  widget->opacity = 1;
+  ASSERT_EQ(p.Frame(s, 0, {}, widgets), 0) << KXTest::ErrorKeys();
+  uint32_t const under = p.At(31, 23);
+  EXPECT_EQ(under & 0xFFFFFF, 0u) << std::hex << under << ": the floor outside the widget";
+  for (auto [x, y] : {std::pair{0, 0}, std::pair{7, 5}, std::pair{3, 2}}) {
+    // Half of white over black: 0x80 in every channel, the top-left corner
+    // of the picture (the frame read back upright), no darker edge.
+    uint32_t const c = p.At(x, y);
+    for (int shift : {0, 8, 16}) EXPECT_NEAR(int((c >> shift) & 0xFF), 0x80, 2) << x << "," << y << std::hex << " " << c;
+  }
+  EXPECT_EQ(p.At(8, 6) & 0xFFFFFF, 0u) << "just outside the widget";
+  EXPECT_EQ(p.At(3, 20) & 0xFFFFFF, 0u) << "not at the bottom";
 }
