@@ -1,6 +1,7 @@
 // The resource cache on an off-screen context: one creation per key, the
 // 1,024-pixel cap and the filters by stage, image textures made again when
-// their image changes, failed creations kept, shader variants keyed by the
+// their image changes, failed creations kept, cube maps by environment name
+// with their filters, shader variants keyed by the
 // order of their defines, vertex buffers dropped by frame stamp and by
 // geometry change, overlay textures resized, repainted and dropped, and
 // CleanAll.
@@ -386,4 +387,39 @@ TEST(KXOGLThreadCheckDeathTest, AGLCallFromAThreadWithoutContextEndsTheProcess) 
   KXContextAGL context{0};
   ASSERT_EQ(context.Init(R<KXUIImageData>(&frame)), 0);
   EXPECT_NE(KXOGL().glActiveTextureARB, nullptr) << "the owning thread passes";
+}
+
+TEST_F(KXCachedRessourceManagerOGLTest, CubeMapsByEnvironmentNameWithTheirFilters) {
+  KXTest::TempDir data;
+  KXTest::ScopedEnv home{"XDG_DATA_HOME", data.Path().c_str()};
+  KX3DEnvironment::_ResetBuildOnce();
+  struct Case {
+    char16_t const* name;
+    bool filtered;
+    GLint minFilter, magFilter;
+  } const cases[] = {{u"Diffuse", true, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR}, {u"Glass", false, GL_NEAREST, GL_NEAREST}};
+  for (Case const& c : cases) {
+    KXTextureCubeOGL const* cube = nullptr;
+    ASSERT_EQ(cache.GetOrCreateCube(KXString(c.name), c.filtered, 2, cube), 0) << KXTest::ErrorKeys();
+    ASSERT_TRUE(cube && cube->IsCreated());
+    EXPECT_LE(cube->GetWidth(), 1024u);
+    ASSERT_EQ(cube->BindBegin(2), 0);
+    GLint minFilter = 0, magFilter = 0, wrap = 0;
+    glGetTexParameteriv(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, &minFilter);
+    glGetTexParameteriv(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, &magFilter);
+    glGetTexParameteriv(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, &wrap);
+    ASSERT_EQ(cube->BindEnd(2), 0);
+    EXPECT_EQ(minFilter, c.minFilter);
+    EXPECT_EQ(magFilter, c.magFilter);
+    EXPECT_EQ(wrap, GL_CLAMP_TO_EDGE);
+    KXTextureCubeOGL const* again = nullptr;
+    ASSERT_EQ(cache.GetOrCreateCube(KXString(c.name), !c.filtered, 0, again), 0);
+    EXPECT_EQ(again, cube) << "the name is the key";
+  }
+  KXTextureCubeOGL const* missing = nullptr;
+  EXPECT_EQ(cache.GetOrCreateCube(KXString(u"NoSuchMap"), true, 0, missing), 1);
+  ASSERT_TRUE(missing);
+  EXPECT_FALSE(missing->IsCreated());
+  EXPECT_EQ(cache.GetCubeCount(), 3);
+  KX3DEnvironment::_ResetBuildOnce();
 }
