@@ -1,10 +1,9 @@
 // The resource cache on an off-screen context: one creation per key, the
 // 1,024-pixel cap and the filters by stage, image textures made again when
 // their image changes, failed creations kept, cube maps by environment name
-// with their filters, shader variants keyed by the
-// order of their defines, vertex buffers dropped by frame stamp and by
-// geometry change, overlay textures resized, repainted and dropped, and
-// CleanAll.
+// with their filters, shader variants keyed by the order of their defines,
+// vertex buffers dropped by frame stamp and by geometry change, overlay
+// textures resized, repainted and dropped, and CleanAll.
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
