@@ -91,6 +91,20 @@ void RawTexture(benchmark::State& state) {
 }
 BENCHMARK(RawTexture)->Unit(benchmark::kMillisecond);
 
+// The part of CacheTexture that RawTexture skips: reading the texture's
+// pixels out of its image.
+void TextureImageRead(benchmark::State& state) {
+  KXUIImage image;
+  (void)image.SetImageData(Pixels());
+  for (auto _ : state) {
+    KX3DTexture texture(image);
+    KXUIImageData pixels;
+    if (texture.GetImageData(pixels)) state.SkipWithError("read");
+    benchmark::DoNotOptimize(pixels.GetPixels());
+  }
+}
+BENCHMARK(TextureImageRead)->Unit(benchmark::kMillisecond);
+
 // A wavy grid of kGrid x kGrid quads, each two triangles.
 KX3DGeometryVisu const& Grid() {
   static KX3DGeometryVisu* grid = [] {
