@@ -3,8 +3,9 @@
 // viewport, Init on an in-memory view, the coverage of a fast frame against
 // a numpy ray cast, the sun's shadows (depth map and high-definition mask,
 // their tile counts, a sun at the zenith or below the horizon), the mirror
-// image of a small scene, the overlay glow, the selection outline and the
-// overlay widgets composed over the frame.
+// image of a small scene, the overlay glow, the selection outline, the
+// overlay widgets composed over the frame, and textured and light-mapped
+// surfaces.
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include "KX3DPainterOGL.h"
 #include "KX3DReference.h"
 #include "KX3DScene.h"
+#include "KX3DTexture.h"
 #include "KXFactories.h"
 #include "KXPlatBitmap.h"
 #include "KXPlatGL.h"
@@ -31,6 +33,7 @@
 #include "KXSelectionSet.h"
 #include "KXShaderOGL.h"
 #include "KXTestErrors.h"
+#include "KXUIImage.h"
 #include "KXUIPainter.h"
 #include "KXXmlDom.h"
 
@@ -561,4 +564,43 @@ TEST(KX3DPainterOGLTest, WidgetsAreComposedUprightWithoutDarkFringes) {
   }
   EXPECT_EQ(p.At(8, 6) & 0xFFFFFF, 0u) << "just outside the widget";
   EXPECT_EQ(p.At(3, 20) & 0xFFFFFF, 0u) << "not at the bottom";
+}
+
+TEST(KX3DPainterOGLTest, TexturedAndLightMappedSurfaces) {
+  auto image = [](uint32_t colour) {
+    KXUIImageData pixels;
+    EXPECT_EQ(pixels.Create(4, 4), 0);
+    pixels.Fill(KXUIColor(colour));
+    auto* made = new KXUIImage;
+    EXPECT_EQ(made->SetImageData(pixels), 0);
+    return made;
+  };
+  std::unique_ptr<KXUIImage> red(image(0xFFFF0000u)), dark(image(0xFF404040u)), bright(image(0xFFFFFFFFu));
+  struct Case {
+    KXUIImage* texture;
+    KXUIImage* lightMap;
+  } const cases[] = {{nullptr, nullptr}, {red.get(), nullptr}, {nullptr, bright.get()}, {nullptr, dark.get()}};
+  int grey[4] = {};
+  uint32_t colour[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    TestScene s;
+    s.material.diffusion = 0.5f;
+    if (cases[i].texture) s.material.texture = new KX3DTexture(*cases[i].texture);
+    if (cases[i].lightMap) s.material.lightMap = new KX3DTexture(*cases[i].lightMap);
+    s.Floor(5000);
+    s.Look(KXPoint3(0, -1, 3000), KXPoint3(0, 0, 0));
+    Painter p(16, 12);
+    p.painter.SetShadow(KX3DPainter::ShadowOff);
+    p.painter.SetSunLight(KXVector3(0.3f, 0.2f, -1));
+    ASSERT_EQ(p.Frame(s, 0), 0) << "case " << i << " " << KXTest::ErrorKeys();
+    colour[i] = p.At(8, 6);
+    grey[i] = p.Grey(8, 6);
+    p.painter.FlushCache();
+    delete s.material.texture.Get();
+    delete s.material.lightMap.Get();
+  }
+  int const r = int((colour[1] >> 16) & 0xFF), g = int((colour[1] >> 8) & 0xFF), b = int(colour[1] & 0xFF);
+  EXPECT_GT(r, g + 40) << std::hex << colour[1] << ": the red texture shows";
+  EXPECT_EQ(g, b);
+  EXPECT_GT(grey[2], grey[3] + 20) << "a brighter light map lights more";
 }
