@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -239,4 +241,75 @@ assert pos == len(data), "trailing bytes"
       KXTest::Run({"/usr/bin/python3", KX_SOURCE_DIR "/tools/kxshaders.py", dir.File("out"), dir.File("Bad.json")});
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.err.find("1 values expected"), std::string::npos) << bad.err;
+}
+
+// The packer's combinations: every combination of values with the first
+// define varying fastest, program lines and table rows kept by condition
+// (nested conditions, "true"/"false" read as booleans, numbers as
+// integers); an unbalanced "#if" or a faulty condition stops the packing.
+TEST(KXShaderPacker, CombinationsKeepLinesAndRowsByCondition) {
+  KX_REQUIRE_PROGRAM("python3", "python3");
+  KXTest::TempDir dir;
+  KXTest::WriteFile(dir.File("Mix.json"), R"({"combinations": [["_Flip", ["false", "true"]], ["_Level", ["0", "1", "2"]]],
+      "vs": {"uniforms": [[0, "uniAlways", 0], [0, "uniHigh", 1, "Level >= 1 and not Flip"]], "program": "m.vp"},
+      "ps": {"samplers": [[0, "uniTex", 0, "Flip"]], "program": "m.fp"}})");
+  KXTest::WriteFile(dir.File("m.vp"),
+                    "!!ARBvp1.0\n#if Flip\nFLIP;\n#if Level == 2\nTWO;\n#else\nNOTTWO;\n#endif\n#endif\nEND\n");
+  KXTest::WriteFile(dir.File("m.fp"), "!!ARBfp1.0\nEND\n");
+  KXTest::RunResult pack =
+      KXTest::Run({"/usr/bin/python3", KX_SOURCE_DIR "/tools/kxshaders.py", dir.File("out"), dir.File("Mix.json")});
+  ASSERT_EQ(pack.status, 0) << pack.err;
+
+  // Read back through the loader: each combination finds its own variant.
+  KXStreamBufferMemory packed;
+  {
+    std::ifstream in(dir.File("out/Mix.ogl.vs"), std::ios::binary);
+    std::string const bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(packed.Write(bytes.data(), unsigned(bytes.size())), 0);
+  }
+  AddResource(u"Mix.ogl.vs", packed);
+  struct Case {
+    char16_t const* flip;
+    char16_t const* level;
+    int uniforms;
+    char const* text;
+  } const cases[] = {
+      {u"false", u"0", 1, "!!ARBvp1.0\nEND\n"},
+      {u"true", u"0", 1, "!!ARBvp1.0\nFLIP;\nNOTTWO;\nEND\n"},
+      {u"false", u"2", 2, "!!ARBvp1.0\nEND\n"},
+      {u"true", u"2", 1, "!!ARBvp1.0\nFLIP;\nTWO;\nEND\n"},
+  };
+  for (Case const& c : cases) {
+    Defines defines;
+    defines.Set(KXString(u"_Flip"), KXString(c.flip));
+    defines.Set(KXString(u"_Level"), KXString(c.level));
+    KXStreamBufferRsc stream;
+    ASSERT_EQ(KXShaderLoader::_GetScript(KXString(u"Mix.ogl.vs"), defines, stream), 0) << KXTest::ErrorKeys();
+    Shader shader;
+    ASSERT_EQ(shader._LoadHeader(KXShader::Vertex, stream), 0);
+    EXPECT_EQ(shader.IsUniform(KXShader::Vertex, KXString(u"uniHigh")), c.uniforms == 2 ? 1 : 0) << c.text;
+    EXPECT_EQ(ProgramText(stream), c.text);
+  }
+  // Six variants in all, "_Flip" fastest: the fourth is _Flip=true, _Level=1.
+  {
+    int variants = 0, count = 0;
+    ASSERT_EQ(packed.SetPos64(0), 0);
+    ASSERT_EQ(packed.ReadInt(variants) || packed.ReadInt(count), 0);
+    EXPECT_EQ(variants, 6);
+    EXPECT_EQ(count, 2);
+  }
+
+  struct Bad {
+    char const* program;
+    char const* message;
+  } const bad[] = {{"#if Flip\nEND\n", "#if without #endif"},
+                   {"#endif\n", "#endif without #if"},
+                   {"#if Colour\n#endif\n", "bad condition"}};
+  for (Bad const& b : bad) {
+    KXTest::WriteFile(dir.File("m.vp"), b.program);
+    KXTest::RunResult refused =
+        KXTest::Run({"/usr/bin/python3", KX_SOURCE_DIR "/tools/kxshaders.py", dir.File("bad"), dir.File("Mix.json")});
+    EXPECT_EQ(refused.status, 1) << b.program;
+    EXPECT_NE(refused.err.find(b.message), std::string::npos) << refused.err;
+  }
 }

@@ -8,6 +8,7 @@
 #include "KXObject.h"
 #include "KXUIImageData.h"
 
+class KXPlatView;
 struct KXPlatGLContext;
 
 class KXContextAGL {
@@ -24,6 +25,13 @@ class KXContextAGL {
   /// (argument: the EGL error). "AGL.Init.AlreadyInitialised" when a context
   /// exists.
   [[nodiscard]] int Init(R<KXUIImageData> const& image);
+  /// A context for a view with the constructor's sample count, made
+  /// current; a view without a window backing draws into a pbuffer whose
+  /// frames are copied into the view's picture. Keys as above.
+  [[nodiscard]] int Init(KXPlatView* view);
+  /// Makes the context current on the calling thread: 0, or 1 with
+  /// "AGL.aglSetCurrentContext.Failed" ("AGL.NotInitialised" without one).
+  [[nodiscard]] int MakeCurrent();
   bool IsInitialised() const { return _context != nullptr; }
   bool IsOffscreen() const { return _offscreen; }
   unsigned int GetSamples() const { return _samples; }

@@ -34,5 +34,10 @@ struct KXOGLProcs {
 };
 
 /// The process's table, filled on first use (the entry points do not depend
-/// on the context).
+/// on the context). Where the thread check is built in, it first checks it.
 KXOGLProcs const& KXOGL();
+
+/// Where the build sets KX_GL_THREAD_CHECK (every build with tests), ends
+/// the process with a message when the calling thread has no current
+/// context: a GL call off the thread that owns the context. Else nothing.
+void KXOGLCheckThread(char const* where);

@@ -54,6 +54,29 @@ int KXContextAGL::Init(R<KXUIImageData> const& image) {
   return 0;
 }
 
+int KXContextAGL::Init(KXPlatView* view) {
+  if (_context) {
+    KXError::SetNonSystemError(kSource, __LINE__, "AGL.Init.AlreadyInitialised");
+    return 1;
+  }
+  if (KXPlatGL::CreateForView(view, int(_samples), _context)) return FailFromPlatform();
+  if (KXPlatGL::MakeCurrent(_context)) {
+    int result = FailFromPlatform();
+    (void)Release();
+    return result;
+  }
+  _offscreen = false;
+  return 0;
+}
+
+int KXContextAGL::MakeCurrent() {
+  if (!_context) {
+    KXError::SetNonSystemError(kSource, __LINE__, "AGL.NotInitialised");
+    return 1;
+  }
+  return KXPlatGL::MakeCurrent(_context) ? FailFromPlatform() : 0;
+}
+
 int KXContextAGL::Update() { return _context ? KXPlatGL::Resized(_context) : 0; }
 
 void KXContextAGL::SwapBuffer() {

@@ -1,5 +1,8 @@
 #include "KXOGLProcs.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "KXPlatGL.h"
 
 namespace {
@@ -9,7 +12,17 @@ void Load(F& f, char const* name) {
 }
 }  // namespace
 
+void KXOGLCheckThread([[maybe_unused]] char const* where) {
+#if defined(KX_GL_THREAD_CHECK) && KX_GL_THREAD_CHECK
+  if (!KXPlatGL::HasCurrent()) {
+    std::fprintf(stderr, "OpenGL call (%s) on a thread without a current context\n", where);
+    std::abort();
+  }
+#endif
+}
+
 KXOGLProcs const& KXOGL() {
+  KXOGLCheckThread("KXOGL");
   static KXOGLProcs const procs = [] {
     KXOGLProcs p{};
     Load(p.glGenRenderbuffersEXT, "glGenRenderbuffersEXT");

@@ -43,6 +43,7 @@ unsigned int KXTexture2DOGL::BytesPerPixel(int format) {
 }
 
 int KXTexture2DOGL::Create(unsigned int width, unsigned int height, PixelFormat format, Usage usage, bool mipmaps) {
+  KXOGLCheckThread(__func__);
   if (IsCreated()) {
     KXError::SetNonSystemError(kSource, __LINE__, "KXTexture2DOGL.Create.AlreadyCreated");
     return 1;
@@ -85,6 +86,7 @@ void KXTexture2DOGL::_Create(unsigned int name, unsigned int width, unsigned int
 }
 
 int KXTexture2DOGL::Fill(KXUIImageData const& image) {
+  KXOGLCheckThread(__func__);
   if (!IsCreated()) {
     KXError::SetNonSystemError(kSource, __LINE__, "KXTexture2DOGL.Fill.NotCreated");
     return 1;

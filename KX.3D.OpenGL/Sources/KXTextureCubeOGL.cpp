@@ -19,6 +19,7 @@ KX_DEFINE_TYPE(KXTextureCubeOGL, KXTextureOGL)
 KXTextureCubeOGL::~KXTextureCubeOGL() = default;
 
 int KXTextureCubeOGL::Create(unsigned int size, bool mipmaps) {
+  KXOGLCheckThread(__func__);
   if (IsCreated()) {
     KXError::SetNonSystemError(kSource, __LINE__, "KXTextureCubeOGL.Create.AlreadyCreated");
     return 1;
@@ -37,6 +38,7 @@ int KXTextureCubeOGL::Create(unsigned int size, bool mipmaps) {
 }
 
 int KXTextureCubeOGL::Fill(KX3DCubeMap const& cube) {
+  KXOGLCheckThread(__func__);
   if (!IsCreated()) {
     KXError::SetNonSystemError(kSource, __LINE__, "KXTextureCubeOGL.Fill.NotCreated");
     return 1;

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include "KXOGLProcs.h"
 #include "KXUIImageData.h"
 
 KX_DEFINE_TYPE(KXTextureOGL, KXTexture)
@@ -16,6 +17,7 @@ KXTextureOGL::~KXTextureOGL() {
 }
 
 void KXTextureOGL::_Destroy() {
+  KXOGLCheckThread(__func__);
   if (_name != ~0u) {
     GLuint name = _name;
     glDeleteTextures(1, &name);

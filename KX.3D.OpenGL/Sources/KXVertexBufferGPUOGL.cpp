@@ -1,6 +1,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -37,25 +38,37 @@ int KXVertexData::Build(KX3DGeometryVisu const& geometry, KXGeometryKey const& k
     }
   }
   indexSize = vertices < 65536 ? 2 : 4;
-  indices.clear();
-  triangles = 0;
-  KX3DGeometryVisu::Iterator it = geometry.GetIterator();
-  int abc[3];
-  while (geometry.GetNextTriangle(it, abc[0], abc[1], abc[2])) {
-    // An index outside the vertices would make the card read beyond the records.
-    if (unsigned(abc[0]) >= vertices || unsigned(abc[1]) >= vertices || unsigned(abc[2]) >= vertices) continue;
-    for (int i : abc) {
-      if (indexSize == 2) {
-        uint16_t const index = static_cast<uint16_t>(i);
-        indices.insert(indices.end(), reinterpret_cast<uint8_t const*>(&index),
-                       reinterpret_cast<uint8_t const*>(&index) + 2);
-      } else {
-        uint32_t const index = static_cast<uint32_t>(i);
-        indices.insert(indices.end(), reinterpret_cast<uint8_t const*>(&index),
-                       reinterpret_cast<uint8_t const*>(&index) + 4);
-      }
+  // The triangles' corners first, then packed once at the index width.
+  std::vector<uint32_t> corners;
+  corners.reserve(size_t(geometry.indices.count) * 3);
+  // A triangle naming a vertex outside the records would make the card read
+  // beyond them: it is left out.
+  auto add = [&](int a, int b, int c) {
+    if (unsigned(a) >= vertices || unsigned(b) >= vertices || unsigned(c) >= vertices) return;
+    corners.push_back(uint32_t(a));
+    corners.push_back(uint32_t(b));
+    corners.push_back(uint32_t(c));
+  };
+  if (geometry.fanLengths.count == 0 && geometry.stripLengths.count == 0) {
+    // Separate triangles only: read straight from the index list, as the
+    // iterator would.
+    KXInteger const n = std::min<KXInteger>(std::max(geometry.triangleCount, 0), geometry.indices.count / 3);
+    int const* index = geometry.indices.items;
+    for (KXInteger t = 0; t < n; ++t, index += 3) add(index[0], index[1], index[2]);
+  } else {
+    KX3DGeometryVisu::Iterator it = geometry.GetIterator();
+    int abc[3];
+    while (geometry.GetNextTriangle(it, abc[0], abc[1], abc[2])) add(abc[0], abc[1], abc[2]);
+  }
+  triangles = unsigned(corners.size() / 3);
+  indices.resize(corners.size() * indexSize);
+  if (indexSize == 4) {
+    if (!corners.empty()) std::memcpy(indices.data(), corners.data(), indices.size());
+  } else {
+    for (size_t i = 0; i < corners.size(); ++i) {
+      uint16_t const index = static_cast<uint16_t>(corners[i]);
+      std::memcpy(indices.data() + 2 * i, &index, 2);
     }
-    ++triangles;
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "KX3DGeometryVisu.h"
 #include "KXError.h"
+#include "KXOGLProcs.h"
 #include "KXVertexBufferOGL.h"
 
 namespace {
@@ -27,6 +28,7 @@ int KXVertexBufferMemoryOGL::Create(KX3DGeometryVisu const& geometry, KXGeometry
 }
 
 int KXVertexBufferMemoryOGL::Draw() const {
+  KXOGLCheckThread(__func__);
   if (!IsCreated()) {
     KXError::SetNonSystemError(kSource, __LINE__, "KXVertexBufferMemoryOGL.Draw.NotCreated");
     return 1;

@@ -1,5 +1,5 @@
 #include "KX3DOverlay.h"
 
-KX_DEFINE_TYPE(KX3DOverlay, KXObject)
+KX_DEFINE_TYPE(KX3DOverlay, KX3DOverlayBase)
 
 KX3DOverlay::~KX3DOverlay() = default;

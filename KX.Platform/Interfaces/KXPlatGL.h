@@ -21,6 +21,8 @@ class KXPlatGL {
   /// Makes the context current on the calling thread (and its pbuffer the
   /// surface drawn into). Fails while another thread holds it.
   static int MakeCurrent(KXPlatGLContext* context);
+  /// Whether the calling thread has a current context.
+  static bool HasCurrent();
   /// Leaves the calling thread without a current context.
   static void ClearCurrent();
   /// Ends a frame: the drawing is flushed; a view's context (current on the

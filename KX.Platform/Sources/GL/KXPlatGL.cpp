@@ -180,6 +180,8 @@ void KXPlatGL::ClearCurrent() {
   if (d.display != EGL_NO_DISPLAY) eglMakeCurrent(d.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
+bool KXPlatGL::HasCurrent() { return eglGetCurrentContext() != EGL_NO_CONTEXT; }
+
 void KXPlatGL::Swap(KXPlatGLContext* context) {
   // A pbuffer has no back buffer to show: finishing the drawing is enough
   // for a later read-back on any thread.
