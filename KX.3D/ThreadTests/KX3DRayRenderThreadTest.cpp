@@ -18,6 +18,7 @@
 #include "KX3DScene.h"
 #include "KXMainThreadSection.h"
 #include "KXUIHDRImage.h"
+#include "KXUIImageData.h"
 
 namespace {
 
@@ -74,12 +75,31 @@ TEST(KX3DRayRenderThreadTest, ParallelBuildGivesTheSameHits) {
   scene.viewpoint.eye = KXPoint3(0, -900, 300);
   scene.viewpoint.sight = KXVector3(0, 0.95f, -0.31f);
   std::vector<float> pictures[2];
+  std::vector<uint32_t> maps[2];
   for (int run = 0; run < 2; ++run) {
     KX3DRayRender tracer;
     tracer.SetWorkerCount(run == 0 ? 1 : 4);
     tracer.SetSoftShadow(0.1f);
     tracer.SetAntialiasing(1);
     ASSERT_EQ(tracer.SetScene(R<KX3DScene>(&scene)), 0);
+    // A radiosity map's blocks, baked at once by the workers.
+    KXUIImageData map;
+    ASSERT_EQ(map.Create(40, 24), 0);
+    float scale = 0;
+    ASSERT_EQ(tracer.GetRadiosityMap(map, KXPoint3(-200, -200, 0), KXVector3(400, 0, 0), KXVector3(0, 400, 0),
+                                     KXVector3(0, 0, 1), scale),
+              0);
+    for (KXInteger i = 0; i < 40 * 24; ++i) maps[run].push_back(map.GetPixels()[i].value);
+    // Indirect light of photons gathered with visibility rays by every worker.
+    tracer.SetRadiosity(KX3DRayRender::RadiosityNormal);
+    for (int i = 0; i < 50; ++i) {
+      KX3DRayRender::Photon p;
+      p.colour[0] = p.colour[1] = p.colour[2] = 5000;
+      p.position[0] = float(i * 17 % 400 - 200), p.position[1] = float(i * 31 % 400 - 200), p.position[2] = 300;
+      p.direction[2] = -1;
+      p.clamp = 100;
+      tracer.photons.push_back(p);
+    }
     KXUIHDRImage image;
     ASSERT_EQ(image.Create(130, 70, 3), 0);
     ASSERT_EQ(tracer.Render(image), 0);
@@ -87,6 +107,7 @@ TEST(KX3DRayRenderThreadTest, ParallelBuildGivesTheSameHits) {
       pictures[run].insert(pictures[run].end(), {image.GetPixels()[i].r, image.GetLayer(0)[i], image.GetLayer(1)[i]});
   }
   EXPECT_TRUE(pictures[0] == pictures[1]);
+  EXPECT_TRUE(maps[0] == maps[1]);
   scene.SetObject(R<KX3DObject>());
 }
 
