@@ -303,7 +303,7 @@ void KX3DRayRender::_Walk(KX3DObject* object, KXTransform3 const& transform) {
 
 void KX3DRayRender::OnModifiedScene(R<KXObject> const&, KXEvent const&, R<KXObject> const& changed) {
   if (!scene.Get() || changed.Get() != static_cast<KXObject*>(scene.Get())) return;
-  interrupted.store(1);
+  Interrupt();
   scene = R<KX3DScene>();
 }
 
@@ -622,39 +622,46 @@ int KX3DRayRender::_IntersectFast(uintptr_t slot, float const* entry, float cons
                                   Ray const& ray, IntersectResult& result, int skipTranslucent) const {
   if (slot & 1) return _IntersectLeaf(int(slot >> 1), ray, result, skipTranslucent);
   OctreeNode const* node = reinterpret_cast<OctreeNode const*>(slot);
+  (void)tExit;
   float mid[3];
   for (int a = 0; a < 3; ++a) mid[a] = (entry[a] + exit[a]) / 2;
+  // Children are numbered in the ray's order: bit k set means the far half
+  // along axis k. The ray enters the child whose far halves it has already
+  // reached at the node's entry, then crosses one middle plane at a time,
+  // so only the children it passes through are visited, nearest first.
+  int i = 0;
+  for (int a = 0; a < 3; ++a)
+    if (mid[a] < tEntry) i |= 1 << a;
   int hit = 1;
-  for (int i = 0; i < 8; ++i) {
-    int const c = ray.order[i];
-    uintptr_t const child = node->child[c];
-    if (!child) continue;
-    // Child i in the ray's order: bit k set means the far half along axis k.
+  for (;;) {
     float ce[3], cx[3];
-    float e = tEntry, x = tExit;
-    bool missed = false;
-    for (int a = 0; a < 3 && !missed; ++a) {
-      if (i & (1 << a)) {
-        ce[a] = mid[a];
-        cx[a] = exit[a];
-        e = std::max(e, mid[a]);
-      } else {
-        ce[a] = entry[a];
-        cx[a] = mid[a];
-        x = std::min(x, mid[a]);
-        if (x < 0) missed = true;
+    float e = -INFINITY, x = INFINITY;
+    int leave = -1;  // the axis through which the ray leaves this child
+    for (int a = 0; a < 3; ++a) {
+      bool const far = (i >> a) & 1;
+      ce[a] = far ? mid[a] : entry[a];
+      cx[a] = far ? exit[a] : mid[a];
+      e = std::max(e, ce[a]);
+      // On a tie the middle plane wins, so that no child is skipped.
+      if (cx[a] < x || (cx[a] == x && !far)) {
+        x = cx[a];
+        leave = a;
       }
-      if (e > x) missed = true;
     }
-    if (missed || e > result.t) continue;
-    float const saved = result.t;
-    if (result.t > x) result.t = x;
-    if (_IntersectFast(child, ce, cx, e, x, ray, result, skipTranslucent) == 0) {
-      if (result.anyHit) return 0;
-      hit = 0;
-    } else {
-      result.t = saved;
+    if (e > result.t) break;  // every later child lies further
+    uintptr_t const child = node->child[ray.order[i]];
+    if (child && x >= 0 && e <= x) {
+      float const saved = result.t;
+      if (result.t > x) result.t = x;
+      if (_IntersectFast(child, ce, cx, e, x, ray, result, skipTranslucent) == 0) {
+        if (result.anyHit) return 0;
+        hit = 0;
+      } else {
+        result.t = saved;
+      }
     }
+    if ((i >> leave) & 1) break;  // the ray leaves the node
+    i |= 1 << leave;
   }
   return hit;
 }

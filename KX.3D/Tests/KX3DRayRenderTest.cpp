@@ -1094,7 +1094,8 @@ TEST(KX3DRayRenderTest, PhotonsComeFromLightSourcesAndTheEyeRoomsOpenings) {
     std::vector<KX3DRayRender::Photon> const first = tracer.photons;
     ASSERT_EQ(tracer.SendPhotons(), 0);
     ASSERT_EQ(tracer.photons.size(), first.size());
-    EXPECT_EQ(std::memcmp(tracer.photons.data(), first.data(), first.size() * sizeof(first[0])), 0);
+    EXPECT_TRUE(first.empty() ||
+                std::memcmp(tracer.photons.data(), first.data(), first.size() * sizeof(first[0])) == 0);
     EXPECT_EQ(tracer.pointLights.size(), 1u);
     // A new count drops the photons; the same count keeps them.
     tracer.SetPhotonCount(c.count);

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <random>
 #include <vector>
 
@@ -108,6 +110,48 @@ TEST(KX3DRayRenderThreadTest, ParallelBuildGivesTheSameHits) {
   }
   EXPECT_TRUE(pictures[0] == pictures[1]);
   EXPECT_TRUE(maps[0] == maps[1]);
+  scene.SetObject(R<KX3DObject>());
+}
+
+TEST(KX3DRayRenderThreadTest, InterruptStopsARenderInProgress) {
+  // A floor filling the view; the sky counts too, so a finished picture is
+  // covered everywhere and the pixels left undone show as coverage 0.
+  KX3DGeometryModel model;
+  (void)model.AddVertex(-1000, -1000, 0);
+  (void)model.AddVertex(1000, -1000, 0);
+  (void)model.AddVertex(1000, 1000, 0);
+  (void)model.AddVertex(-1000, 1000, 0);
+  for (KXInteger i : {0, 1, 2, 0, 2, 3}) model.indices.Add(i);
+  model.triangleCount = 2;
+  KX3DGeometry geometry;
+  ASSERT_EQ(geometry.Set(model), 0);
+  KX3DGroup root;
+  root.children.Add(KX3DReference(R<KX3DObject>(&geometry)));
+  KX3DScene scene;
+  scene.SetObject(R<KX3DObject>(&root));
+  scene.viewpoint.eye = KXPoint3(0, -300, 200);
+  scene.viewpoint.sight = KXVector3(0, 0.8f, -0.6f);
+  KX3DRayRender tracer;
+  tracer.SetWorkerCount(2);
+  tracer.SetAntialiasing(6);
+  tracer.SetSoftShadow(0.5f);
+  ASSERT_EQ(tracer.SetScene(R<KX3DScene>(&scene)), 0);
+  KXUIHDRImage image;
+  ASSERT_EQ(image.Create(512, 512, 3), 0);
+  std::thread stopper([&tracer] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    tracer.Interrupt();
+  });
+  EXPECT_EQ(tracer.Render(image), 0) << "an interrupted render still succeeds";
+  stopper.join();
+  int done = 0, left = 0;
+  for (KXInteger i = 0; i < 512 * 512; ++i) (image.GetLayer(1)[i] == 1 ? done : left)++;
+  EXPECT_GT(done, 0);
+  EXPECT_GT(left, 0) << "pending tiles dropped, running ones stopped";
+  // The next render starts afresh and finishes.
+  ASSERT_EQ(image.Create(64, 64, 3), 0);
+  ASSERT_EQ(tracer.Render(image), 0);
+  for (KXInteger i = 0; i < 64 * 64; ++i) ASSERT_EQ(image.GetLayer(1)[i], 1) << i;
   scene.SetObject(R<KX3DObject>());
 }
 
