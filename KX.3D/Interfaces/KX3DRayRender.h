@@ -68,6 +68,11 @@ class KX3DRayRender : public KXObject {
     int32_t i = 0, j = 0, k = 0;
     KXVector3 normal;
     float d11 = 0, d12 = 0, d22 = 0, kk = 0;
+    /// For the hit test, which so reads no vertex: Pi, and the vectors whose
+    /// dot products with a point's offset w from Pi give its weights,
+    /// u = w.uAxis and v = w.vAxis (from e1, e2 and the four numbers above).
+    KXPoint3 pi;
+    KXVector3 uAxis, vAxis;
   };
 
   /// A child slot: 0 empty, even an inner node, odd a leaf (a tagged leaf

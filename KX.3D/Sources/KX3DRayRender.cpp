@@ -297,6 +297,9 @@ void KX3DRayRender::_Walk(KX3DObject* object, KXTransform3 const& transform) {
     float const det = t.d12 * t.d12 - t.d11 * t.d22;
     if (std::fabs(det) <= 1e-12f) continue;
     t.kk = 1 / det;
+    t.pi = octree.vertices[t.i];
+    t.uAxis = (e2 * t.d12 - e1 * t.d22) * t.kk;
+    t.vAxis = (e1 * t.d12 - e2 * t.d11) * t.kk;
     octree.triangles.push_back(t);
   }
 }
@@ -634,20 +637,17 @@ int KX3DRayRender::_IntersectFast(uintptr_t slot, float const* entry, float cons
     if (mid[a] < tEntry) i |= 1 << a;
   int hit = 1;
   for (;;) {
-    float ce[3], cx[3];
-    float e = -INFINITY, x = INFINITY;
-    int leave = -1;  // the axis through which the ray leaves this child
-    for (int a = 0; a < 3; ++a) {
-      bool const far = (i >> a) & 1;
-      ce[a] = far ? mid[a] : entry[a];
-      cx[a] = far ? exit[a] : mid[a];
-      e = std::max(e, ce[a]);
-      // On a tie the middle plane wins, so that no child is skipped.
-      if (cx[a] < x || (cx[a] == x && !far)) {
-        x = cx[a];
-        leave = a;
-      }
-    }
+    // The child's interval along each axis, unrolled (the walk's hot path).
+    bool const f0 = i & 1, f1 = i & 2, f2 = i & 4;
+    float const ce[3] = {f0 ? mid[0] : entry[0], f1 ? mid[1] : entry[1], f2 ? mid[2] : entry[2]};
+    float const cx[3] = {f0 ? exit[0] : mid[0], f1 ? exit[1] : mid[1], f2 ? exit[2] : mid[2]};
+    float const e = std::max(ce[0], std::max(ce[1], ce[2]));
+    // The axis through which the ray leaves this child; on a tie the middle
+    // plane wins, so that no child is skipped.
+    float x = cx[0];
+    int leave = 0;
+    if (cx[1] < x || (cx[1] == x && !f1)) x = cx[1], leave = 1;
+    if (cx[2] < x || (cx[2] == x && !f2)) x = cx[2], leave = 2;
     if (e > result.t) break;  // every later child lies further
     uintptr_t const child = node->child[ray.order[i]];
     if (child && x >= 0 && e <= x) {
@@ -717,18 +717,13 @@ int KX3DRayRender::_IntersectLeaf(int start, Ray const& ray, IntersectResult& re
       if (skipTranslucent && (t.word & Translucent)) break;
       float const m = direction.Dot(t.normal);
       if (m >= 0 && (t.word & OneSided)) break;
-      KXPoint3 const& pi = octree.vertices[size_t(t.i)];
-      KXVector3 const op(origin.x - pi.x, origin.y - pi.y, origin.z - pi.z);
+      KXVector3 const op(origin.x - t.pi.x, origin.y - t.pi.y, origin.z - t.pi.z);
       float const en = -t.normal.Dot(op);
       if ((m < 0 && en > 0) || (m >= 0 && en < 0) || m == 0) break;
       float const tt = en / m;
       if (tt > result.t) break;
       KXVector3 const w = op + direction * tt;
-      KXVector3 const e1 = octree.vertices[size_t(t.j)] - pi;
-      KXVector3 const e2 = octree.vertices[size_t(t.k)] - pi;
-      float const a = e1.Dot(w), b = e2.Dot(w);
-      float const u = (t.d12 * b - t.d22 * a) * t.kk;
-      float const v = (t.d12 * a - t.d11 * b) * t.kk;
+      float const u = t.uAxis.Dot(w), v = t.vAxis.Dot(w);
       if (!(u >= 0 && u <= 1 && v >= 0 && u + v <= 1)) break;
       result.t = tt;
       result.triangle = int(&t - octree.triangles.data());
