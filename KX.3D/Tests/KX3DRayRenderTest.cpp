@@ -915,6 +915,10 @@ TEST(KX3DRayRenderTest, EnvironmentMapFromTheEye) {
     for (int x = 0; x < 8; ++x) EXPECT_EQ(red(map.faces[0].At(x, y)), x >= 4) << x << " " << y;
   EXPECT_EQ(map.CreateEnvMap(R<KX3DScene>(&soup.scene), 0), 1);
   EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "CreateEnvMap.BadSize");
+  // Faces the tracer cannot render: the tracer's error, the viewpoint back.
+  EXPECT_EQ(map.CreateEnvMap(R<KX3DScene>(&soup.scene), 20000), 1);
+  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Render.TooLarge");
+  EXPECT_FALSE(soup.scene.viewpoint != before);
 }
 
 TEST(KX3DRayRenderTest, TextureAlphaCutsHolesOrMakesSurfacesTransparent) {
