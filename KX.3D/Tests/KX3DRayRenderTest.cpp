@@ -1107,6 +1107,26 @@ TEST(KX3DRayRenderTest, PhotonsComeFromLightSourcesAndTheEyeRoomsOpenings) {
     tracer.SetPhotonCount(c.count + 1);
     EXPECT_TRUE(tracer.photons.empty());
   }
+  // Sunlight falling into the cut-out holes of the floor's texture lights
+  // nothing there.
+  KXUIImageData clear;
+  ASSERT_EQ(clear.Create(4, 4), 0);
+  (void)clear.Fill(KXUIColor(0x00FFFFFFu));
+  KXUIImage picture;
+  ASSERT_EQ(picture.SetImageData(clear), 0);
+  KX3DTexture holes(picture);
+  KX3DMaterial cutOut;
+  cutOut.diffusion = 1;
+  cutOut.texture = R<KX3DTexture>(&holes);
+  room.soup.geometries[0]->material = R<KX3DMaterial>(&cutOut);
+  room.soup.scene.viewpoint.eye = KXPoint3(500, 500, 150);
+  KX3DRayRender tracer;
+  ASSERT_EQ(tracer.SetScene(R<KX3DScene>(&room.soup.scene)), 0);
+  ASSERT_EQ(tracer.SendPhotons(), 0);
+  EXPECT_EQ(CountPhotons(tracer).sun, 0);
+  EXPECT_EQ(CountPhotons(tracer).sky, 4);
+  room.soup.geometries[0]->material = R<KX3DMaterial>();
+  cutOut.texture = R<KX3DTexture>();  // the material owns its texture otherwise
   room.soup.root.children.Remove(room.soup.root.children.GetCount() - 1);
   delete lamp;
 }
@@ -1374,4 +1394,59 @@ TEST(KX3DRayRenderTest, BakingMapsTheLargeFacesOfRooms) {
   delete cells;
   scene.SetObject(R<KX3DObject>());
   delete lamp;
+}
+
+TEST(KX3DRayRenderTest, TextureLevelsFollowTheFootprintAndReflectionMapsScaleMirrors) {
+  // A 64 x 64 checker of single texels over a 100 x 100 square at z = 0
+  // (0.64 texels a unit), and a reflection map whose blue is 128 / 255.
+  KXUIImageData checker, blue;
+  ASSERT_EQ(checker.Create(64, 64), 0);
+  for (KXInteger y = 0; y < 64; ++y)
+    for (KXInteger x = 0; x < 64; ++x) checker.At(x, y) = KXUIColor((x + y) & 1 ? 0xFFFFFFFFu : 0xFF000000u);
+  ASSERT_EQ(blue.Create(4, 4), 0);
+  (void)blue.Fill(KXUIColor(0xFF000080u));
+  KXUIImage checkerPicture, bluePicture;
+  ASSERT_EQ(checkerPicture.SetImageData(checker), 0);
+  ASSERT_EQ(bluePicture.SetImageData(blue), 0);
+  KX3DTexture texture(checkerPicture), reflection(bluePicture);
+  Soup soup;
+  KX3DGeometry& square = soup.Add({-50, -50, 0, 50, -50, 0, 50, 50, 0, -50, -50, 0, 50, 50, 0, -50, 50, 0}, false, 1);
+  square.material->texture = R<KX3DTexture>(&texture);
+  square.material->reflectionMap = R<KX3DTexture>(&reflection);
+  KX3DRayRender tracer;
+  ASSERT_EQ(tracer.SetScene(R<KX3DScene>(&soup.scene)), 0);
+  // Texture coordinates across the square.
+  for (size_t i = 0; i < tracer.octree.vertices.size(); ++i) {
+    tracer.octree.uvs[2 * i] = (tracer.octree.vertices[i].x + 50) / 100;
+    tracer.octree.uvs[2 * i + 1] = (tracer.octree.vertices[i].y + 50) / 100;
+  }
+  // The level: halve while the texels a unit exceed 2 / (distance x spread).
+  // A narrow ray reads single texels; a wide one, a level of a few texels
+  // where the checker has averaged to grey.
+  struct Case {
+    float spread;
+    bool single;
+  } const cases[] = {{0.0001f, true}, {0.01f, true}, {1, false}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(testing::Message() << "spread " << c.spread);
+    KX3DRayRender::Ray ray = MakeRay({KXPoint3(1.3f, 2.7f, 50), KXVector3(0, 0, -1), -1});
+    ray.spread = c.spread;
+    KX3DRayRender::IntersectResult hit;
+    ASSERT_EQ(tracer.Intersect(ray, hit, 0), 0);
+    KXVector3 normal;
+    KXUIFColor colour;
+    float transparency = 0, reflectivity = 0;
+    KXVector2 uv;
+    ASSERT_EQ(tracer.GetNormalAndTexture(ray, hit, normal, colour, nullptr, transparency, reflectivity, uv, nullptr), 1);
+    if (c.single) {
+      EXPECT_EQ(colour.r, 1) << "texel (32, 33) is white";
+    } else {
+      EXPECT_GT(colour.r, 0.2f);
+      EXPECT_LT(colour.r, 0.8f);
+    }
+    EXPECT_EQ(transparency, 1);
+    EXPECT_NEAR(reflectivity, 128.0f / 255, 1e-6);
+  }
+  square.material->texture = R<KX3DTexture>();
+  square.material->reflectionMap = R<KX3DTexture>();
 }
