@@ -1337,6 +1337,12 @@ TEST(KX3DRayRenderTest, BakingMapsTheLargeFacesOfRooms) {
     model.triangleCount = 2;
     ASSERT_EQ(faces.back()->Set(model), 0);
   }
+  // A face 1000 below the room in its own coordinates, lifted onto the
+  // floor by its reference: its sample point is taken in the world.
+  faces.push_back(BakedFace(KXPoint3(5000, 0, -1000), KXVector3(2000, 0, 0), KXVector3(0, 1000, 0)));
+  KXTransform3 lift;
+  lift(3, 2) = 1000;
+  root.children.Add(KX3DReference(R<KX3DObject>(faces.back().get()), lift));
   KX3DLightSourcePoint* lamp = new KX3DLightSourcePoint;
   lamp->Set(KXPoint3(1500, 200, 250));
   lamp->SetLight(KXUIFColor(0.01f, 0.01f, 0.01f));
@@ -1371,7 +1377,11 @@ TEST(KX3DRayRenderTest, BakingMapsTheLargeFacesOfRooms) {
     }
     if (run == 1) break;
     // Maps in face order, each found again by its face's rectangle.
-    ASSERT_EQ(maps.maps.GetCount(), 2);
+    ASSERT_EQ(maps.maps.GetCount(), 3);
+    KXUIImageData lifted;
+    ASSERT_EQ(maps.maps[2].texture->GetImageData(lifted), 0);
+    EXPECT_EQ(std::min(lifted.GetWidth(), lifted.GetHeight()), 32) << "the lifted face";
+    EXPECT_EQ(std::max(lifted.GetWidth(), lifted.GetHeight()), 64) << "the lifted face";
     int k = 0;
     for (size_t i = 0; i < std::size(table); ++i) {
       SCOPED_TRACE(table[i].what);
