@@ -653,7 +653,9 @@ int KX3DRayRender::_IntersectFast(uintptr_t slot, float const* entry, float cons
     if (child && x >= 0 && e <= x) {
       float const saved = result.t;
       if (result.t > x) result.t = x;
-      if (_IntersectFast(child, ce, cx, e, x, ray, result, skipTranslucent) == 0) {
+      int const found = child & 1 ? _IntersectLeaf(int(child >> 1), ray, result, skipTranslucent)
+                                  : _IntersectFast(child, ce, cx, e, x, ray, result, skipTranslucent);
+      if (found == 0) {
         if (result.anyHit) return 0;
         hit = 0;
       } else {
