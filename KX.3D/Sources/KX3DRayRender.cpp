@@ -722,6 +722,8 @@ int KX3DRayRender::_IntersectLeaf(int start, Ray const& ray, IntersectResult& re
       KXVector3 const op(origin.x - t.pi.x, origin.y - t.pi.y, origin.z - t.pi.z);
       float const en = -t.normal.Dot(op);
       if ((m < 0 && en > 0) || (m >= 0 && en < 0) || m == 0) break;
+      // tt = en / m beyond the distance looked at, tested without dividing.
+      if (m > 0 ? en > m * result.t : en < m * result.t) break;
       float const tt = en / m;
       if (tt > result.t) break;
       KXVector3 const w = op + direction * tt;
