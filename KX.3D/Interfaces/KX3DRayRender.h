@@ -1,9 +1,10 @@
 #pragma once
-// KX3DRayRender: the offline ray tracer. It holds its settings, a flattened
-// copy of the scene it was given (triangles, vertices, normals, texture
-// coordinates, materials) and an octree over those triangles, built in
-// parallel and then compiled into one flat leaf index array, through which
-// rays are cast.
+// KX3DRayRender: the offline ray tracer, an event source. It holds its
+// settings, a flattened copy of the scene it was given (triangles, vertices,
+// normals, texture coordinates, materials), an octree over those triangles,
+// built in parallel and then compiled into one flat leaf index array,
+// through which rays are cast, and the photons and point lights of the
+// scene's indirect light.
 
 #include <atomic>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "KX3DCubeMap.h"
 #include "KX3DMaterial.h"
 #include "KXEvent.h"
+#include "KXEventSource.h"
 #include "KX3DViewpoint.h"
 #include "KXBox.h"
 #include "KXObject.h"
@@ -32,7 +34,7 @@ class KXUIImageMipmap;
 class KXUIColor;
 class KXUIImageData;
 
-class KX3DRayRender : public KXObject {
+class KX3DRayRender : public KXEventSource {
   KX_DECLARE_TYPE()
 
  public:

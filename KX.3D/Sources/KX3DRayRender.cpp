@@ -27,7 +27,7 @@
 #include "KXThreadQueue.h"
 #include "KXUIColor.h"
 
-KX_DEFINE_TYPE(KX3DRayRender, KXObject)
+KX_DEFINE_TYPE(KX3DRayRender, KXEventSource)
 
 static char const kSource[] = "KX3DRayRender.cpp";
 
