@@ -12,6 +12,9 @@
 #include "KXObject.h"
 #include "KXTList.h"
 #include "KXUIImageData.h"
+
+
+class KX3DScene;
 #include "KXVector3.h"
 
 class KXStream;
@@ -39,6 +42,12 @@ class KX3DCubeMap : public KXObject {
   /// with "CreateEnvMapFromCross.TooSmall" (faces unchanged) when the cross
   /// is too small for squares of one pixel.
   [[nodiscard]] int CreateEnvMapFromCross(KXUIImageData const& cross);
+  /// The six size x size faces rendered by the ray tracer from the scene's
+  /// eye (field of view pi/2, each face's axis and up vector); the scene's
+  /// viewpoint is given back in every case. 0, or 1 with
+  /// "CreateEnvMap.BadSize" or the tracer's error when a face cannot be
+  /// rendered.
+  [[nodiscard]] int CreateEnvMap(R<KX3DScene> const& scene, int size);
   /// A Monte-Carlo blur over the sphere of directions into output, whose
   /// faces become N x N (N the width of face 0): each texel averages 200
   /// directions jittered by radius^2 per axis, weighted by their cosine to

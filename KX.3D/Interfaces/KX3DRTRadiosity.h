@@ -19,6 +19,8 @@
 #include "KXType.h"
 
 class KX3DGeometryVisu;
+class KX3DRayRender;
+class KX3DScene;
 class KX3DTexture;
 class KXStream;
 
@@ -74,6 +76,13 @@ class KX3DRTRadiosity : public KXObject {
   /// 0.3 off that plane, or the rectangle has no extent; else 0.
   [[nodiscard]] static int GetRectangle(KX3DGeometryVisu const& mesh, KXTransform3 const& transform,
                                         KXTransform3& rectangle);
+  /// Bakes a map for every flat face of the scene of at least 1,000,000
+  /// square units whose sample point, ten units off the face, lies in a
+  /// visibility cell, with the tracer from that point (at most 40 units and
+  /// 1024 texels a side); other faces and maps are left as they are. The
+  /// scene's viewpoint is restored. 0, or 1 with the tracer's or the image
+  /// encoder's error when a map cannot be made.
+  [[nodiscard]] int CreateAll(KX3DRayRender& tracer, R<KX3DScene> const& scene);
   /// Drops the maps that no face below root uses. 0.
   int Cleanup(R<KX3DObject> const& root);
 

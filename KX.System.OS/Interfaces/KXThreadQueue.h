@@ -4,6 +4,10 @@
 // one member function of a target object with an argument object that the
 // task owns: running or dropping the task deletes the argument. Workers sleep
 // on a wake-up lock between tasks; only Stop and Wait poll, every 10 ms.
+// Workers take tasks under the main-thread section; Start, AddTask, Wait,
+// Stop and Reset take it too (Stop and Wait give it up while they sleep), so
+// a caller need not hold it, though the references it passes must be made
+// under it once workers run.
 
 #include "KXMutex.h"
 #include "KXThread.h"

@@ -1,5 +1,7 @@
 #include "KXThreadQueue.h"
 
+#include "KXMainThreadSection.h"
+
 KX_DEFINE_TYPE(KXThreadQueue, KXObject)
 
 KXType const& KXThreadQueue::Task::_MakeType() {
@@ -27,7 +29,13 @@ KXThreadQueue::~KXThreadQueue() {
   (void)Reset();
 }
 
+// The task list, the counters and the tasks' references are shared with the
+// workers, which hold the main-thread section while they take tasks: every
+// entry point below takes the section too, so callers need not hold it.
+// Stop and Wait give it up while they sleep between polls.
+
 int KXThreadQueue::Start(int count, KXThread::Priority priority) {
+  KXMainThreadUnsafeScope section;
   _stop = 0;
   int result = 0;
   for (int i = 0; i < count; ++i) {
@@ -44,6 +52,7 @@ int KXThreadQueue::Start(int count, KXThread::Priority priority) {
 }
 
 int KXThreadQueue::AddTask(R<KXObject> const& target, Body body, R<KXObject> const& argument) {
+  KXMainThreadUnsafeScope section;
   _pending.Add(R<KXObject>(new Task(target, body, argument)));
   _wakeup.Release();
   return 0;
@@ -71,6 +80,7 @@ void KXThreadQueue::Run(R<KXObject> const&) {
 }
 
 int KXThreadQueue::Stop() {
+  KXMainThreadUnsafeScope section;
   _stop = 1;
   while (_live != 0) {
     _wakeup.Release();
@@ -80,11 +90,13 @@ int KXThreadQueue::Stop() {
 }
 
 int KXThreadQueue::Wait() {
+  KXMainThreadUnsafeScope section;
   while (_pending.count || _running) KXMainThreadPollSleep(10);
   return 0;
 }
 
 int KXThreadQueue::Reset() {
+  KXMainThreadUnsafeScope section;
   KXTList<R<KXObject>> dropped(static_cast<KXTList<R<KXObject>>&&>(_pending));
   for (R<KXObject> const& task : dropped) delete task.GetObject();
   return 0;
