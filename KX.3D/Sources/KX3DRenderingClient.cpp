@@ -7,6 +7,7 @@
 #include "KX3Format.h"
 #include "KXError.h"
 #include "KXHttpClient.h"
+#include "KXMainThreadSection.h"
 #include "KXSettings.h"
 #include "KXStreamBufferMemory.h"
 #include "KXThread.h"
@@ -146,6 +147,7 @@ int KX3DRenderingClient::SetScene(R<KX3DScene> const& scene, KXTList<KXPlane> co
 }
 
 float KX3DRenderingClient::GetProgress() {
+  KXMainThreadUnsafeScope section;
   if (_tasks.count == 0) return 1;
   KXInteger done = 0;
   for (Task const& task : _tasks) done += task.state == 2;
@@ -181,6 +183,7 @@ void KX3DRenderingClient::_Finish(KXInteger index, KXUIHDRImage const& tile) {
 }
 
 int KX3DRenderingClient::Render(KXUIHDRImage& image) {
+  KXMainThreadUnsafeScope section;
   _image = &image;
   int const width = Side(_imageSize.x), height = Side(_imageSize.y);
   if (image.Create(width, height, _background == KX3DRayRender::BackgroundTransparent ? 2 : 1)) return 1;
