@@ -204,3 +204,45 @@ TEST(KX3DShadowTest, TheSquareIsPaintedUnlitOverTheFloor) {
     EXPECT_EQ(painter.fan[i].v, expected[i][3]);
   }
 }
+
+TEST(KX3DShadowTest, GenerateWritesASoftMaskUnderTheModel) {
+  // A low table: a 1000 x 1000 top at 100 on a thin leg down to the floor.
+  KXTest::TempDir dir;
+  std::string const scene = dir.File("table.txt"), base = dir.File("table");
+  KXTest::WriteFile(scene,
+                    "tri -500 -500 100 500 -500 100 500 500 100\n"
+                    "tri -500 -500 100 500 500 100 -500 500 100\n"
+                    "tri -5 0 0 5 0 0 0 0 100\n");
+  KXTest::RunResult made = KXTest::Probe({"shadow-generate", scene, base});
+  ASSERT_EQ(made.status, 0) << made.err;
+  std::string const first = KXTest::ReadFile(base + ".kxs");
+  ASSERT_EQ(KXTest::Probe({"shadow-generate", scene, base}).status, 0);
+  EXPECT_EQ(KXTest::ReadFile(base + ".kxs"), first) << "the rays' own generator: the same file twice";
+
+  // Read by an outside reader: the header, then a 128 x 128 grey JPEG,
+  // white on its border, dark under the top and white far from it.
+  KXTest::RunResult r = KXTest::Run(
+      {"/usr/bin/python3", "-c",
+       "import io, math, struct, sys\n"
+       "from PIL import Image\n"
+       "d = open(sys.argv[1], 'rb').read()\n"
+       "magic, version, s, cx, cy, z0 = struct.unpack('<IIffff', d[:24])\n"
+       "im = Image.open(io.BytesIO(d[24:]))\n"
+       "g = im.convert('L')\n"
+       "border = min([g.getpixel((i, 0)) for i in range(128)] + [g.getpixel((0, i)) for i in range(128)] +\n"
+       "             [g.getpixel((127, i)) for i in range(128)] + [g.getpixel((i, 127)) for i in range(128)])\n"
+       "r = math.sqrt(1000 ** 2 + 1000 ** 2 + 100 ** 2) / 2\n"
+       "expected = math.sqrt((1000 + r) ** 2 - 50 ** 2)\n"
+       "print('%x %d %d %d' % (magic, version, abs(s - expected) < 0.01 * expected, max(abs(cx), abs(cy), abs(z0)) < 1))\n"
+       "print(im.size, im.format, border >= 245, g.getpixel((64, 64)) < 128, g.getpixel((64, 2)) >= 245)\n",
+       base + ".kxs"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "78653214 2 1 1\n(128, 128) JPEG True True True\n");
+
+  // And read back as a shadow.
+  R<KX3DShadow> shadow;
+  ASSERT_EQ(KX3DShadow::Create(KXTest::FromUtf8(base), KXBox(), shadow), 0) << KXTest::ErrorKeys();
+  KXObjectDeleteHandler<KX3DShadow> const owned(shadow);
+  EXPECT_NEAR(shadow->sphere.radius, 1708.1f, 1);
+  EXPECT_NEAR(shadow->sphere.centre.z, 10, 0.1);
+}
