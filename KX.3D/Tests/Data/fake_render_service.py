@@ -26,6 +26,7 @@ The scenario (a JSON object) bends the answers:
 import json
 import os
 import random
+import socket
 import struct
 import sys
 import threading
@@ -78,11 +79,16 @@ class Handler(BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def setup(self):
+        super().setup()
+        self.request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+
     def answer(self, code, body):
-        self.send_response(code)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
+        # Status, headers and body in one write: no wait for a delayed
+        # acknowledgement between them.
+        reason = {200: "OK", 404: "Not Found", 500: "Internal Server Error"}[code]
+        head = "HTTP/1.1 %d %s\r\nContent-Length: %d\r\n\r\n" % (code, reason, len(body))
+        self.wfile.write(head.encode("ascii") + body)
 
     def xml(self, element):
         self.answer(200, pack(b'<?xml version="1.0" encoding="UTF-8"?>' + ET.tostring(element)))
