@@ -480,3 +480,43 @@ TEST(KX3DRenderingClientTest, AFailedServiceLeavesTheJobUnfinished) {
   EXPECT_EQ(both.Render(image), 0) << KXTest::ErrorKeys();
   SetServiceAddress("");
 }
+
+TEST(KX3DRenderingClientTest, ProbeVerbs) {
+  FakeService fake;
+  ASSERT_TRUE(fake.Start(R"({"unknown_scene": true})"));
+  KXTest::TempDir dir;
+  std::string const scene = dir.File("scene.txt");
+  KXTest::WriteFile(scene,
+                    "view 0 -500 300 0 0.8574929 -0.5144958 0 0 1 0.6\n"
+                    "tri -200 -200 0 200 -200 0 200 200 0\n"
+                    "tri -200 -200 0 200 200 0 -200 200 0\n");
+  KXTest::RunResult job = KXTest::Probe({"render-job", scene, "130", "70", dir.File("out.hdr"), fake.Address()});
+  ASSERT_EQ(job.status, 0) << job.err;
+  ASSERT_EQ(fake.Requests("/PutScene/").size(), 1u);
+  std::string const hash = Field(fake.Requests("/PutScene/")[0], "computed");
+  EXPECT_EQ(job.out, "scene " + hash + "\n");
+  KXTest::RunResult header = KXTest::Run(
+      {"/usr/bin/python3", "-c",
+       "import struct, sys, zlib\n"
+       "d = open(sys.argv[1], 'rb').read()\n"
+       "m, v, w, h, l = struct.unpack('<IIiii', d[:20])\n"
+       "f = struct.unpack('<%df' % (w * h * (3 + l)), zlib.decompress(d[20:]))\n"
+       "print('%x %d %d %d %d %g %g' % (m, v, w, h, l, f[3 * (65 * w + 129)], f[3 * (65 * w + 129) + 1]))\n",
+       dir.File("out.hdr")});
+  ASSERT_EQ(header.status, 0) << header.err;
+  EXPECT_EQ(header.out, "120872 2 130 70 1 0.128 0.064\n") << "the service's tile at (128, 64)";
+
+  size_t const requests = fake.Log().size();
+  KXTest::RunResult refused = KXTest::Probe({"render-job", scene, "64", "64", dir.File("x.hdr"), "http://render.example.org"});
+  EXPECT_NE(refused.status, 0);
+  EXPECT_NE(refused.err.find("ServiceAddress.Refused"), std::string::npos) << refused.err;
+  EXPECT_EQ(fake.Log().size(), requests);
+
+  KXTest::RunResult file = KXTest::Probe({"job-file", scene, "64", "32", dir.File("out.job")});
+  ASSERT_EQ(file.status, 0) << file.err;
+  KXTest::RunResult fields = KXTest::Run(
+      {"/usr/bin/python3", "-c",
+       "import struct, sys\nprint('%x %d %d %d %d' % struct.unpack('<IIiii', open(sys.argv[1], 'rb').read()[:20]))\n",
+       dir.File("out.job")});
+  EXPECT_EQ(fields.out, "21012009 2 64 32 1\n") << fields.err;
+}
