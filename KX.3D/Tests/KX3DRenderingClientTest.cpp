@@ -24,6 +24,7 @@
 #include "KXMainThreadSection.h"
 #include "KXSettings.h"
 #include "KXStreamBufferMemory.h"
+#include "KXStreamHttp.h"
 #include "KXTestErrors.h"
 #include "KXTestKit.h"
 #include "KXTestText.h"
@@ -519,4 +520,43 @@ TEST(KX3DRenderingClientTest, ProbeVerbs) {
        "import struct, sys\nprint('%x %d %d %d %d' % struct.unpack('<IIiii', open(sys.argv[1], 'rb').read()[:20]))\n",
        dir.File("out.job")});
   EXPECT_EQ(fields.out, "21012009 2 64 32 1\n") << fields.err;
+}
+
+TEST(KX3DRenderingClientTest, AServiceThatAsksForALogin) {
+  // The credentials come from the HTTP layer's store for the service's
+  // address and answer its challenge; they appear in no address, request
+  // log or error text.
+  JobScene s;
+  FakeService fake;
+  ASSERT_TRUE(fake.Start(R"({"login": ["kx", "s3cret-pw"]})"));
+  SetServiceAddress(fake.Address());
+  for (bool known : {false, true}) {
+    SCOPED_TRACE(known);
+    if (known) {
+      ASSERT_EQ(KXStreamHttp::SetAuthentication(KXTest::FromUtf8(fake.Address()), u"kx", u"s3cret-pw"), 0);
+    }
+    KX3DRenderingClient job;
+    job.SetDispatching(KX3DRenderingClient::Remote).SetAntialiasing(1);
+    (void)job.SetImageSize(KXVector2(100, 64));
+    ASSERT_EQ(job.SetScene(R<KX3DScene>(&s.scene), KXTList<KXPlane>()), 0);
+    KXUIHDRImage image;
+    if (known) {
+      ASSERT_EQ(job.Render(image), 0) << KXTest::ErrorKeys();
+      EXPECT_TRUE(HasServiceTiles(image));
+      KXStreamBufferMemory file;
+      ASSERT_EQ(job.Stream(file), 0);
+      std::string const bytes(reinterpret_cast<char const*>(file.GetBuffer()), file.GetSize64());
+      EXPECT_EQ(bytes.find("s3cret"), std::string::npos);
+    } else {
+      EXPECT_FAILS_WITH(job.Render(image), "OpenURL.Unauthorized");
+      KXError const& errors = KXError::GetLastError();
+      for (KXInteger i = 0; i < errors.GetCount(); ++i)
+        for (KXString const& argument : errors[i].arguments.GetList())
+          EXPECT_EQ(KXTest::Utf8(argument).find("s3cret"), std::string::npos);
+    }
+  }
+  EXPECT_FALSE(fake.Requests("/CancelGroup").empty());
+  EXPECT_EQ(KXTest::ReadFile(fake.dir.File("log")).find("s3cret"), std::string::npos);
+  (void)KXStreamHttp::SetAuthentication(KXTest::FromUtf8(fake.Address()), u"", u"");
+  SetServiceAddress("");
 }

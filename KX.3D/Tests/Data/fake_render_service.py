@@ -21,8 +21,11 @@ The scenario (a JSON object) bends the answers:
                          tile under a key no task has
   wrong_size             deliver tiles one pixel wider than their task
   fail_put_task          answer HTTP 500 to "/PutTask"
+  login                  [user, password]: every request must carry them
+                         (Basic); others get a 401 challenge
 """
 
+import base64
 import json
 import os
 import random
@@ -83,18 +86,33 @@ class Handler(BaseHTTPRequestHandler):
         super().setup()
         self.request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
 
-    def answer(self, code, body):
+    def answer(self, code, body, extra=""):
         # Status, headers and body in one write: no wait for a delayed
         # acknowledgement between them.
-        reason = {200: "OK", 404: "Not Found", 500: "Internal Server Error"}[code]
-        head = "HTTP/1.1 %d %s\r\nContent-Length: %d\r\n\r\n" % (code, reason, len(body))
+        reason = {200: "OK", 401: "Unauthorized", 404: "Not Found", 500: "Internal Server Error"}[code]
+        head = "HTTP/1.1 %d %s\r\nContent-Length: %d\r\n%s\r\n" % (code, reason, len(body), extra)
         self.wfile.write(head.encode("ascii") + body)
+
+    def refused(self, body):
+        """Answers a 401 challenge when the scenario wants a login that the
+        request does not carry; the credentials are never logged."""
+        login = SCENARIO.get("login")
+        if not login:
+            return False
+        expected = "Basic " + base64.b64encode(("%s:%s" % tuple(login)).encode()).decode()
+        if self.headers.get("Authorization") == expected:
+            return False
+        log({"challenge": self.path, "authorization": self.headers.get("Authorization") is not None})
+        self.answer(401, b"", 'WWW-Authenticate: Basic realm="render"\r\n')
+        return True
 
     def xml(self, element):
         self.answer(200, pack(b'<?xml version="1.0" encoding="UTF-8"?>' + ET.tostring(element)))
 
     def do_POST(self):
         body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        if self.refused(body):
+            return
         path = self.path
         with LOCK:
             if path == "/CreateGroup":
@@ -139,6 +157,8 @@ class Handler(BaseHTTPRequestHandler):
         self.answer(404, b"")
 
     def do_GET(self):
+        if self.refused(b""):
+            return
         with LOCK:
             if not self.path.startswith("/GetImage/"):
                 return self.answer(404, b"")
