@@ -419,7 +419,7 @@ TEST(KX3DRenderingClientTest, PollingBacksOffFrom250To2000Milliseconds) {
   for (int i = 0; i < 5; ++i) {
     double const gap = std::stod(Field(polls[size_t(i) + 1], "t")) - std::stod(Field(polls[size_t(i)], "t"));
     EXPECT_GE(gap, expected[i] - 0.01) << i;
-    EXPECT_LT(gap, expected[i] + 0.2) << i;
+    EXPECT_LT(gap, expected[i] * 1.5) << i;  // below the next step
   }
   SetServiceAddress("");
 }
