@@ -560,3 +560,51 @@ TEST(KX3DRenderingClientTest, AServiceThatAsksForALogin) {
   (void)KXStreamHttp::SetAuthentication(KXTest::FromUtf8(fake.Address()), u"", u"");
   SetServiceAddress("");
 }
+
+namespace {
+
+// Counts the tiles and makes a file at the second one.
+class SignallingListener : public KXObject {
+ public:
+  std::string flag;
+  std::vector<std::tuple<int, int, int, int>> tiles;
+  unsigned int OnTile(KXRect const& r) {
+    tiles.emplace_back(int(r.left), int(r.top), int(r.right), int(r.bottom));
+    if (tiles.size() == 2) KXTest::WriteFile(flag, "");
+    return 0;
+  }
+};
+
+}  // namespace
+
+TEST(KX3DRenderingClientTest, TheServicesLastTileStopsTheWorkersThatTookItOver) {
+  // One local worker, the service one task at a time, three tiles. The
+  // service holds its answer until the local worker has finished two tiles
+  // (the listener's file), so the third is the one the service holds, and
+  // the local worker takes it over; the service then delivers it while the
+  // worker renders it: the worker stops and copies nothing.
+  KXTest::ScopedEnv mono("MonoThread", "1");
+  JobScene s;
+  KXTest::TempDir dir;
+  SignallingListener listener;
+  listener.flag = dir.File("two-done");
+  FakeService fake;
+  ASSERT_TRUE(fake.Start(R"({"threads": 1, "hold": [")" + listener.flag + R"(", 0]})"));
+  SetServiceAddress(fake.Address());
+  KX3DRenderingClient job;
+  job.SetDispatching(KX3DRenderingClient::Both).SetAntialiasing(16).SetRadiosity(KX3DRayRender::RadiosityNone);
+  job.SetListener(R<KXObject>(&listener), static_cast<KX3DRenderingClient::Listener>(&SignallingListener::OnTile));
+  (void)job.SetImageSize(KXVector2(192, 64));
+  ASSERT_EQ(job.SetScene(R<KX3DScene>(&s.scene), KXTList<KXPlane>()), 0);
+  KXUIHDRImage image;
+  ASSERT_EQ(job.Render(image), 0) << KXTest::ErrorKeys();
+  EXPECT_EQ(job.GetProgress(), 1.0f);
+  ASSERT_EQ(listener.tiles.size(), 3u) << "the overtaken worker reported nothing";
+  EXPECT_EQ(TileSet(listener.tiles.begin(), listener.tiles.end()).size(), 3u);
+  // The last tile is the service's, the others rendered here.
+  int const left = std::get<0>(listener.tiles[2]);
+  EXPECT_EQ(image.At(left + 10, 10).b, 0.5f);
+  EXPECT_EQ(image.At(left + 10, 10).r, float(left) / 1000);
+  EXPECT_EQ(fake.Requests("/PutTask").size(), 1u);
+  SetServiceAddress("");
+}

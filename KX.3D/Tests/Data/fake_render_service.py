@@ -21,6 +21,8 @@ The scenario (a JSON object) bends the answers:
                          tile under a key no task has
   wrong_size             deliver tiles one pixel wider than their task
   fail_put_task          answer HTTP 500 to "/PutTask"
+  hold                   [FILE, SECONDS]: a "/GetImage/" waits until FILE
+                         exists (at most 20 s), then SECONDS more
   login                  [user, password]: every request must carry them
                          (Basic); others get a 401 challenge
 """
@@ -159,6 +161,12 @@ class Handler(BaseHTTPRequestHandler):
     def do_GET(self):
         if self.refused(b""):
             return
+        hold = SCENARIO.get("hold")
+        if hold:
+            deadline = time.monotonic() + 20
+            while not os.path.exists(hold[0]) and time.monotonic() < deadline:
+                time.sleep(0.002)
+            time.sleep(hold[1])
         with LOCK:
             if not self.path.startswith("/GetImage/"):
                 return self.answer(404, b"")
