@@ -1,10 +1,13 @@
 // The ray tracer's octree against Embree 3 in the same run: primary rays per
 // second on 27 spheres (28,566 triangles) seen from outside the grid, and
 // the build time of the octree and of Embree's BVH for 10^5 and 10^6 random
-// triangles, with 1 and N build workers.
+// triangles, with 1 and N build workers; the peak memory of both builds; a
+// picture of the spheres rendered by 1 to N workers.
 
 #include <benchmark/benchmark.h>
 #include <embree3/rtcore.h>
+
+#include <sys/resource.h>
 
 #include <cmath>
 #include <memory>
@@ -19,6 +22,7 @@
 #include "KX3DScene.h"
 #include "KXMainThreadSection.h"
 #include "KXThread.h"
+#include "KXUIHDRImage.h"
 
 namespace {
 
@@ -189,5 +193,51 @@ void BM_EmbreeBuild(benchmark::State& state) {
   rtcReleaseDevice(device);
 }
 BENCHMARK(BM_EmbreeBuild)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Peak memory, the process's resident high-water mark, with n random
+// triangles: the scene alone (second argument 0), with the octree (1), with
+// the octree and Embree's BVH over its tables (2). Each case must run in a
+// process of its own, the differences giving each structure's peak:
+//   bench_ray_render --benchmark_filter='BM_PeakMemory/1000000/1/'
+void BM_PeakMemory(benchmark::State& state) {
+  KXMainThreadUnsafeScope section;
+  auto scene = Random(int(state.range(0)));
+  for (auto _ : state) {
+    if (state.range(1) == 0) continue;
+    KX3DRayRender tracer;
+    if (tracer.SetScene(R<KX3DScene>(&scene->scene))) state.SkipWithError("build");
+    if (state.range(1) == 2) {
+      RTCDevice device = rtcNewDevice(nullptr);
+      rtcReleaseScene(EmbreeScene(device, tracer));
+      rtcReleaseDevice(device);
+    }
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024;
+}
+BENCHMARK(BM_PeakMemory)->ArgsProduct({{100000, 1000000}, {0, 1, 2}})->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A 512 x 512 picture of the spheres (hard shadows, one sample a pixel)
+// rendered by w workers (0: one per processor).
+void BM_RenderWorkers(benchmark::State& state) {
+  KXMainThreadUnsafeScope section;
+  auto scene = Spheres();
+  scene->scene.viewpoint.eye = KXPoint3(-700, -900, 1000);
+  scene->scene.viewpoint.sight = KXVector3(1000, 1200, -700);
+  scene->scene.viewpoint.up = KXVector3(0, 0, 1);
+  scene->scene.viewpoint.fov = 0.9f;
+  KX3DRayRender tracer;
+  tracer.SetWorkerCount(int(state.range(0)));
+  tracer.SetSoftShadow(0);
+  tracer.SetAntialiasing(1);
+  if (tracer.SetScene(R<KX3DScene>(&scene->scene))) state.SkipWithError("scene");
+  KXUIHDRImage image;
+  if (image.Create(512, 512, 3)) state.SkipWithError("image");
+  for (auto _ : state)
+    if (tracer.Render(image)) state.SkipWithError("render");
+  state.counters["workers"] = state.range(0) ? double(state.range(0)) : double(KXThread::GetProcessorCount());
+}
+BENCHMARK(BM_RenderWorkers)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

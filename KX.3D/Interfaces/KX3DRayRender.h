@@ -63,10 +63,17 @@ class KX3DRayRender : public KXObject {
     int32_t reflectionMap = -1;
   };
 
+  /// The fields the hit test reads come first, so that they share a cache
+  /// line: the word, the unit face normal, Pi, and the vectors whose dot
+  /// products with a point's offset w from Pi give its weights, u = w.uAxis
+  /// and v = w.vAxis (from e1 = Pj - Pi, e2 = Pk - Pi and the four numbers
+  /// below), so that the test reads no vertex.
   struct Triangle {
     uint32_t word = 0;
-    int32_t i = 0, j = 0, k = 0;
     KXVector3 normal;
+    KXPoint3 pi;
+    KXVector3 uAxis, vAxis;
+    int32_t i = 0, j = 0, k = 0;
     float d11 = 0, d12 = 0, d22 = 0, kk = 0;
   };
 

@@ -21,6 +21,11 @@ int KX3DCubeMap::CreateEnvMap(R<KX3DScene> const& scene, int size) {
   tracer.SetRadiosity(KX3DRayRender::RadiosityNone);
   KX3DViewpoint const saved = scene->viewpoint;
   int result = tracer.SetScene(scene);
+  // A face too large for the tracer fails before its picture is made.
+  if (result == 0 && int64_t(size) * size * (3 + 2) * 4 > KX3DRayRender::kMaxImageBytes) {
+    KXError::SetNonSystemError(kSource, __LINE__, "Render.TooLarge") << size << size;
+    result = 1;
+  }
   for (int f = 0; f < kFaceCount && result == 0; ++f) {
     scene->viewpoint.sight = axes[f];
     scene->viewpoint.up = ups[f];

@@ -297,13 +297,16 @@ void KX3DRayRender::_Walk(KX3DObject* object, KXTransform3 const& transform) {
     float const det = t.d12 * t.d12 - t.d11 * t.d22;
     if (std::fabs(det) <= 1e-12f) continue;
     t.kk = 1 / det;
+    t.pi = octree.vertices[t.i];
+    t.uAxis = (e2 * t.d12 - e1 * t.d22) * t.kk;
+    t.vAxis = (e1 * t.d12 - e2 * t.d11) * t.kk;
     octree.triangles.push_back(t);
   }
 }
 
 void KX3DRayRender::OnModifiedScene(R<KXObject> const&, KXEvent const&, R<KXObject> const& changed) {
   if (!scene.Get() || changed.Get() != static_cast<KXObject*>(scene.Get())) return;
-  interrupted.store(1);
+  Interrupt();
   scene = R<KX3DScene>();
 }
 
@@ -622,39 +625,45 @@ int KX3DRayRender::_IntersectFast(uintptr_t slot, float const* entry, float cons
                                   Ray const& ray, IntersectResult& result, int skipTranslucent) const {
   if (slot & 1) return _IntersectLeaf(int(slot >> 1), ray, result, skipTranslucent);
   OctreeNode const* node = reinterpret_cast<OctreeNode const*>(slot);
+  (void)tExit;
   float mid[3];
   for (int a = 0; a < 3; ++a) mid[a] = (entry[a] + exit[a]) / 2;
+  // Children are numbered in the ray's order: bit k set means the far half
+  // along axis k. The ray enters the child whose far halves it has already
+  // reached at the node's entry, then crosses one middle plane at a time,
+  // so only the children it passes through are visited, nearest first.
+  int i = 0;
+  for (int a = 0; a < 3; ++a)
+    if (mid[a] < tEntry) i |= 1 << a;
   int hit = 1;
-  for (int i = 0; i < 8; ++i) {
-    int const c = ray.order[i];
-    uintptr_t const child = node->child[c];
-    if (!child) continue;
-    // Child i in the ray's order: bit k set means the far half along axis k.
-    float ce[3], cx[3];
-    float e = tEntry, x = tExit;
-    bool missed = false;
-    for (int a = 0; a < 3 && !missed; ++a) {
-      if (i & (1 << a)) {
-        ce[a] = mid[a];
-        cx[a] = exit[a];
-        e = std::max(e, mid[a]);
+  for (;;) {
+    // The child's interval along each axis, unrolled (the walk's hot path).
+    bool const f0 = i & 1, f1 = i & 2, f2 = i & 4;
+    float const ce[3] = {f0 ? mid[0] : entry[0], f1 ? mid[1] : entry[1], f2 ? mid[2] : entry[2]};
+    float const cx[3] = {f0 ? exit[0] : mid[0], f1 ? exit[1] : mid[1], f2 ? exit[2] : mid[2]};
+    float const e = std::max(ce[0], std::max(ce[1], ce[2]));
+    // The axis through which the ray leaves this child; on a tie the middle
+    // plane wins, so that no child is skipped.
+    float x = cx[0];
+    int leave = 0;
+    if (cx[1] < x || (cx[1] == x && !f1)) x = cx[1], leave = 1;
+    if (cx[2] < x || (cx[2] == x && !f2)) x = cx[2], leave = 2;
+    if (e > result.t) break;  // every later child lies further
+    uintptr_t const child = node->child[ray.order[i]];
+    if (child && x >= 0 && e <= x) {
+      float const saved = result.t;
+      if (result.t > x) result.t = x;
+      int const found = child & 1 ? _IntersectLeaf(int(child >> 1), ray, result, skipTranslucent)
+                                  : _IntersectFast(child, ce, cx, e, x, ray, result, skipTranslucent);
+      if (found == 0) {
+        if (result.anyHit) return 0;
+        hit = 0;
       } else {
-        ce[a] = entry[a];
-        cx[a] = mid[a];
-        x = std::min(x, mid[a]);
-        if (x < 0) missed = true;
+        result.t = saved;
       }
-      if (e > x) missed = true;
     }
-    if (missed || e > result.t) continue;
-    float const saved = result.t;
-    if (result.t > x) result.t = x;
-    if (_IntersectFast(child, ce, cx, e, x, ray, result, skipTranslucent) == 0) {
-      if (result.anyHit) return 0;
-      hit = 0;
-    } else {
-      result.t = saved;
-    }
+    if ((i >> leave) & 1) break;  // the ray leaves the node
+    i |= 1 << leave;
   }
   return hit;
 }
@@ -710,18 +719,13 @@ int KX3DRayRender::_IntersectLeaf(int start, Ray const& ray, IntersectResult& re
       if (skipTranslucent && (t.word & Translucent)) break;
       float const m = direction.Dot(t.normal);
       if (m >= 0 && (t.word & OneSided)) break;
-      KXPoint3 const& pi = octree.vertices[size_t(t.i)];
-      KXVector3 const op(origin.x - pi.x, origin.y - pi.y, origin.z - pi.z);
+      KXVector3 const op(origin.x - t.pi.x, origin.y - t.pi.y, origin.z - t.pi.z);
       float const en = -t.normal.Dot(op);
       if ((m < 0 && en > 0) || (m >= 0 && en < 0) || m == 0) break;
       float const tt = en / m;
       if (tt > result.t) break;
       KXVector3 const w = op + direction * tt;
-      KXVector3 const e1 = octree.vertices[size_t(t.j)] - pi;
-      KXVector3 const e2 = octree.vertices[size_t(t.k)] - pi;
-      float const a = e1.Dot(w), b = e2.Dot(w);
-      float const u = (t.d12 * b - t.d22 * a) * t.kk;
-      float const v = (t.d12 * a - t.d11 * b) * t.kk;
+      float const u = t.uAxis.Dot(w), v = t.vAxis.Dot(w);
       if (!(u >= 0 && u <= 1 && v >= 0 && u + v <= 1)) break;
       result.t = tt;
       result.triangle = int(&t - octree.triangles.data());

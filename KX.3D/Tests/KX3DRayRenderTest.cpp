@@ -5,14 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <string>
 #include <sstream>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "KX3DCellManager.h"
 #include "KX3DEvents.h"
+#include "KX3DLightSource.h"
+#include "KX3DRTRadiosity.h"
+#include "KX3DSceneTestKit.h"
+#include "KXStreamBufferMemory.h"
 #include "KX3DGeometry.h"
 #include "KX3DGeometryModel.h"
 #include "KX3DGroup.h"
@@ -785,6 +793,96 @@ print(int(covd.sum()), int(both.sum()), float(reld.max()), int((cov > 0).sum()),
   EXPECT_LT(distanceError, 1e-4) << theirs.out;
 }
 
+TEST(KX3DRayRenderTest, FlatLitBoxesAgreeWithPovRay) {
+  // Grey boxes under the sun straight overhead (the probe scene has no
+  // location): ambient 80/255 plus N.L with hard shadows, the model POV-Ray
+  // renders with a parallel light, ambient_light 1 and finish { ambient
+  // 0.3137 diffuse 1 }. A slab floats over the floor and shadows it. Lit
+  // colours stay below 1 so that POV-Ray's PNG does not clip them.
+  KX_REQUIRE_PROGRAM("povray", "povray");
+  KX_REQUIRE_PROGRAM("python3", "python3");
+  KXTest::TempDir dir;
+  struct Box {
+    float lo[3], hi[3], grey;
+  } const boxes[] = {
+      {{-300, -300, -10}, {300, 300, 0}, 0.6f},
+      {{-150, -120, 0}, {-30, 0, 110}, 0.7f},
+      {{20, -60, 120}, {160, 60, 140}, 0.45f},
+      {{60, 100, 0}, {140, 180, 60}, 0.3f},
+  };
+  std::ostringstream text;
+  text << "view 60 -520 330 -0.1 0.85 -0.52 0 0 1 0.62\n";
+  int const faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  for (Box const& b : boxes) {
+    text << "material 0 0 " << b.grey << " 1\n";
+    auto corner = [&](int i) {
+      std::ostringstream c;
+      c << (i & 1 ? b.hi : b.lo)[0] << " " << (i & 2 ? b.hi : b.lo)[1] << " " << (i & 4 ? b.hi : b.lo)[2] << " ";
+      return c.str();
+    };
+    for (auto const& f : faces) {
+      text << "tri " << corner(f[0]) << corner(f[1]) << corner(f[2]) << "\n";
+      text << "tri " << corner(f[0]) << corner(f[2]) << corner(f[3]) << "\n";
+    }
+  }
+  std::string const scene = dir.File("scene.txt"), raw = dir.File("ours.raw");
+  KXTest::WriteFile(scene, text.str());
+  KXTest::RunResult const ours = KXTest::Probe({"rt-trace", scene, "200", "150", "1", raw});
+  ASSERT_EQ(ours.status, 0) << ours.err;
+  // The same triangles and camera in POV-Ray's terms: the ray of image
+  // coordinates (x, y) in -0.5..0.5 is direction + x right + y up, so the
+  // tracer's camera is given as vectors (no look_at, so no handedness flip).
+  std::string const script = R"(
+import sys, subprocess, numpy as np
+from PIL import Image
+folder, W, H = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+v = None; groups = []
+for line in open(folder + '/scene.txt'):
+    w = line.split()
+    if w[0] == 'view': v = np.array(list(map(float, w[1:])))
+    if w[0] == 'material': groups.append((float(w[3]), []))
+    if w[0] == 'tri': groups[-1][1].append(np.array(list(map(float, w[1:]))).reshape(3, 3))
+E, D, Up, fov = v[0:3], v[3:6] / np.linalg.norm(v[3:6]), v[6:9], v[9]
+k = np.tan(fov / 2) / (H / 2)
+R = np.cross(D, Up); R = R / np.linalg.norm(R); U = np.cross(R, D); U = U / np.linalg.norm(U)
+vec = lambda a: '<%.9g, %.9g, %.9g>' % tuple(a)
+with open(folder + '/scene.pov', 'w') as f:
+    f.write('#version 3.7;\nglobal_settings { assumed_gamma 1.0 ambient_light rgb <1, 1, 1> }\n')
+    f.write('background { rgbt <0, 0, 0, 1> }\n')
+    f.write('camera { perspective location %s direction %s right %s up %s }\n' % (vec(E), vec(D), vec(R * k * W), vec(U * k * H)))
+    f.write('light_source { <0, 0, 1000000> color rgb <1, 1, 1> parallel point_at <0, 0, 0> }\n')
+    for grey, tris in groups:
+        f.write('union {\n')
+        for t in tris: f.write('triangle { %s, %s, %s }\n' % (vec(t[0]), vec(t[1]), vec(t[2])))
+        f.write('texture { pigment { rgb <%g, %g, %g> } finish { ambient 0.31372549 diffuse 1 specular 0 phong 0 } } }\n' % (grey, grey, grey))
+run = subprocess.run(['povray', '+Iscene.pov', '+Opov.png', '+W%d' % W, '+H%d' % H, '+FN8', '+UA', '-A', '-D', '-P',
+                      'File_Gamma=1.0'], cwd=folder, capture_output=True, text=True)
+if run.returncode != 0: sys.exit(run.stderr)
+p = np.array(Image.open(folder + '/pov.png').convert('RGBA')).astype(float) / 255
+a = np.fromfile(folder + '/ours.raw', '<f4').reshape(H, W, 5)
+povCover, ourCover = p[:, :, 3] > 0.5, a[:, :, 4] > 0.5
+# Flat pixels: covered by both with a 3 x 3 neighbourhood of one colour in ours.
+c = a[:, :, 0]
+pad = np.pad(c, 1, mode='edge')
+spread = np.max([np.abs(pad[1 + dy:H + 1 + dy, 1 + dx:W + 1 + dx] - c) for dy in (-1, 0, 1) for dx in (-1, 0, 1)], axis=0)
+flat = povCover & ourCover & (spread < 1e-4)
+flat[0, :] = flat[-1, :] = flat[:, 0] = flat[:, -1] = False
+close = np.abs(p[:, :, :3] - a[:, :, :3]).max(axis=2) <= 3 / 255
+shadowed = flat & (np.abs(c - 0.6 * 80 / 255) < 1e-3)
+print(int((povCover != ourCover).sum()), int(ourCover.sum()), int(flat.sum()), int((flat & close).sum()), int(shadowed.sum()))
+)";
+  KXTest::RunResult const theirs = KXTest::Run({"/usr/bin/python3", "-c", script, dir.Path(), "200", "150"});
+  ASSERT_EQ(theirs.status, 0) << theirs.err << theirs.out;
+  std::istringstream words(theirs.out);
+  int differ = -1, covered = 0, flat = 0, close = 0, shadowed = 0;
+  words >> differ >> covered >> flat >> close >> shadowed;
+  EXPECT_GT(covered, 200 * 150 / 2) << theirs.out;
+  EXPECT_LT(differ, 200 * 150 / 200) << "coverage differs on under 0.5% of the pixels: " << theirs.out;
+  EXPECT_GT(flat, 200 * 150 / 3) << theirs.out;
+  EXPECT_GE(close, flat * 98 / 100) << "flat pixels within 3/255: " << theirs.out;
+  EXPECT_GT(shadowed, 100) << "the slab's shadow on the floor: " << theirs.out;
+}
+
 TEST(KX3DRayRenderTest, EnvironmentMapFromTheEye) {
   // A red floor under the eye: the face looking down (-Z) sees it in every
   // texel, the face looking up (+Z) sees the sky.
@@ -817,6 +915,10 @@ TEST(KX3DRayRenderTest, EnvironmentMapFromTheEye) {
     for (int x = 0; x < 8; ++x) EXPECT_EQ(red(map.faces[0].At(x, y)), x >= 4) << x << " " << y;
   EXPECT_EQ(map.CreateEnvMap(R<KX3DScene>(&soup.scene), 0), 1);
   EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "CreateEnvMap.BadSize");
+  // Faces the tracer cannot render: the tracer's error, the viewpoint back.
+  EXPECT_EQ(map.CreateEnvMap(R<KX3DScene>(&soup.scene), 20000), 1);
+  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Render.TooLarge");
+  EXPECT_FALSE(soup.scene.viewpoint != before);
 }
 
 TEST(KX3DRayRenderTest, TextureAlphaCutsHolesOrMakesSurfacesTransparent) {
@@ -856,4 +958,505 @@ TEST(KX3DRayRenderTest, TextureAlphaCutsHolesOrMakesSurfacesTransparent) {
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(args.colour[k], 80.0f / 255.0f, 1e-4) << "the white floor, ambient";
     square.material->texture = R<KX3DTexture>();
   }
+}
+
+namespace {
+
+// A room A = [0, 1000] x [0, 1000] x [0, 300] (a visibility cell) with a
+// floor reaching beyond it and a roof at z = 300 with a 200 x 200 skylight
+// over the middle (an opening to the outside). Room B beyond x = 1000
+// shares an interior door with A; a shut hatch sits in A's roof too. The
+// sun shines straight down (no location). Every face's normal points up.
+struct PhotonRoom {
+  Soup soup;
+  KX3DCellManager* cells = new KX3DCellManager;
+  KX3DGeometryVisu* roomA = BoxMesh(KXPoint3(0, 0, 0), KXPoint3(1000, 1000, 300));
+  KX3DGeometryVisu* roomB = BoxMesh(KXPoint3(1000, 0, 0), KXPoint3(2000, 1000, 300));
+  KX3DGeometryVisu* skylight = RectMesh(KXPoint3(400, 400, 300), KXVector3(200, 0, 0), KXVector3(0, 200, 0));
+  KX3DGeometryVisu* door = RectMesh(KXPoint3(1000, 400, 0), KXVector3(0, 200, 0), KXVector3(0, 0, 200));
+  KX3DGeometryVisu* hatch = RectMesh(KXPoint3(100, 100, 300), KXVector3(200, 0, 0), KXVector3(0, 200, 0));
+
+  static void Quad(std::vector<float>& xyz, float x0, float y0, float x1, float y1, float z) {
+    for (float v : {x0, y0, z, x1, y0, z, x1, y1, z, x0, y0, z, x1, y1, z, x0, y1, z}) xyz.push_back(v);
+  }
+
+  explicit PhotonRoom(bool roof = true) {
+    std::vector<float> floor, top;
+    Quad(floor, -500, -500, 2500, 1500, 0);
+    soup.Add(floor);
+    if (roof) {
+      Quad(top, 0, 0, 1000, 400, 300);
+      Quad(top, 0, 600, 1000, 1000, 300);
+      Quad(top, 0, 400, 400, 600, 300);
+      Quad(top, 600, 400, 1000, 600, 300);
+      soup.Add(top);
+    }
+    int found = 0;
+    KX3DCellManager::Cell* a = cells->cells.GetCreate(R<KX3DGeometryVisu>(roomA), found);
+    for (KX3DGeometryVisu* g : {skylight, door, hatch}) a->gateKeys.Add(R<KX3DGeometryVisu>(g));
+    cells->cells.GetCreate(R<KX3DGeometryVisu>(roomB), found)->gateKeys.Add(R<KX3DGeometryVisu>(door));
+    cells->gates.GetCreate(R<KX3DGeometryVisu>(skylight), found)->cell1 = R<KXObject>(roomA);
+    KX3DCellManager::Gate* d = cells->gates.GetCreate(R<KX3DGeometryVisu>(door), found);
+    d->cell1 = R<KXObject>(roomA);
+    d->cell2 = R<KXObject>(roomB);
+    KX3DCellManager::Gate* h = cells->gates.GetCreate(R<KX3DGeometryVisu>(hatch), found);
+    h->cell2 = R<KXObject>(roomA);
+    h->closed = 1;
+    soup.scene.cellManager = R<KX3DCellManager>(cells);
+    soup.scene.viewpoint.eye = KXPoint3(500, 500, 150);
+    soup.scene.viewpoint.sight = KXVector3(1, 0, 0);
+    soup.scene.viewpoint.up = KXVector3(0, 0, 1);
+  }
+  ~PhotonRoom() {
+    soup.scene.cellManager = R<KX3DCellManager>();
+    delete cells;
+  }
+};
+
+// The photons of the sun (on the floor) and of the sky (under the
+// skylight), told apart by their height.
+struct PhotonCounts {
+  int sun = 0, sky = 0;
+  double sunEnergy = 0, skyEnergy = 0;
+};
+PhotonCounts CountPhotons(KX3DRayRender const& tracer) {
+  PhotonCounts counts;
+  for (KX3DRayRender::Photon const& p : tracer.photons) {
+    if (std::fabs(p.position[2] - 1) < 1e-3f && p.direction[2] == 1) {
+      ++counts.sun;
+      counts.sunEnergy += p.colour[0];
+    } else if (std::fabs(p.position[2] - 250) < 1e-3f && p.direction[2] == -1) {
+      ++counts.sky;
+      counts.skyEnergy += p.colour[0];
+    }
+  }
+  return counts;
+}
+
+}  // namespace
+
+TEST(KX3DRayRenderTest, PhotonsComeFromLightSourcesAndTheEyeRoomsOpenings) {
+  PhotonRoom room;
+  // A point light at (0, 0, 0) of its own, placed at (300, 700, 250).
+  KX3DLightSourcePoint* lamp = new KX3DLightSourcePoint;
+  lamp->SetLight(KXUIFColor(0.5f, 0.25f, 1));
+  KXTransform3 place;
+  place(3, 0) = 300, place(3, 1) = 700, place(3, 2) = 250;
+  room.soup.root.children.Add(KX3DReference(R<KX3DObject>(lamp), place));
+
+  // The sun grid: (n + 1)^2 rays 2r / n apart over the skylight's sphere
+  // (r = 100 sqrt 2), n = floor(sqrt(8 count)); those through the skylight
+  // light the floor inside the room. Its photons carry the sunlight of the
+  // skylight's area whatever the count; the sky's carry 0.4 per unit area.
+  auto throughSkylight = [](int count) {
+    int const n = int(std::floor(std::sqrt(8.0 * count)));
+    double const r = 100 * std::sqrt(2.0), m = 2 * r / n;
+    int inside = 0;
+    for (int i = 0; i <= n; ++i) inside += std::fabs(-r + i * m) < 100;
+    return inside * inside;
+  };
+  struct Case {
+    char const* what;
+    KXPoint3 eye;
+    int count;
+    bool night;
+    int sun, sky;
+  } const cases[] = {
+      {"day, eye in the room", {500, 500, 150}, 100, false, throughSkylight(100), 4},
+      {"more photons", {500, 500, 150}, 1000, false, throughSkylight(1000), 40},
+      {"too few for the sky", {500, 500, 150}, 24, false, throughSkylight(24), 0},
+      {"night", {500, 500, 150}, 100, true, 0, 0},
+      {"eye in the next room", {1500, 500, 150}, 100, false, 0, 0},
+      {"eye outside", {500, 500, 1000}, 100, false, 0, 0},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    room.soup.scene.viewpoint.eye = c.eye;
+    KX3DRayRender tracer;
+    tracer.SetPhotonCount(c.count);
+    ASSERT_EQ(tracer.SetScene(R<KX3DScene>(&room.soup.scene)), 0);
+    if (c.night) tracer.sunDirections[0] = KXVector3(0, 0, 1);
+    ASSERT_EQ(tracer.SendPhotons(), 0);
+    PhotonCounts const counts = CountPhotons(tracer);
+    EXPECT_EQ(counts.sun, c.sun);
+    EXPECT_EQ(counts.sky, c.sky);
+    EXPECT_EQ(int(tracer.photons.size()), c.sun + c.sky) << "no other photon";
+    if (c.count >= 100 && c.sun > 0) {
+      EXPECT_NEAR(counts.sunEnergy, 200 * 200 * 0.64, 200 * 200 * 0.64 * 0.1);
+    }
+    if (c.sky > 0) {
+      EXPECT_NEAR(counts.skyEnergy, 200 * 200 * 0.4, 1);
+    }
+    EXPECT_EQ(tracer.openingSunPoints.size(), c.sun > 0 ? 1u : 0u);
+    // The light source's point, placed by its reference, in every case.
+    ASSERT_EQ(tracer.pointLights.size(), 1u);
+    EXPECT_FLOAT_EQ(tracer.pointLights[0].position[0], 300);
+    EXPECT_FLOAT_EQ(tracer.pointLights[0].position[1], 700);
+    EXPECT_FLOAT_EQ(tracer.pointLights[0].position[2], 250);
+    EXPECT_FLOAT_EQ(tracer.pointLights[0].colour[2], 1000000);
+    // A second call makes the same lights again, not more.
+    std::vector<KX3DRayRender::Photon> const first = tracer.photons;
+    ASSERT_EQ(tracer.SendPhotons(), 0);
+    ASSERT_EQ(tracer.photons.size(), first.size());
+    EXPECT_TRUE(first.empty() ||
+                std::memcmp(tracer.photons.data(), first.data(), first.size() * sizeof(first[0])) == 0);
+    EXPECT_EQ(tracer.pointLights.size(), 1u);
+    // A new count drops the photons; the same count keeps them.
+    tracer.SetPhotonCount(c.count);
+    EXPECT_EQ(tracer.photons.size(), first.size());
+    tracer.SetPhotonCount(c.count + 1);
+    EXPECT_TRUE(tracer.photons.empty());
+  }
+  // Sunlight falling into the cut-out holes of the floor's texture lights
+  // nothing there.
+  KXUIImageData clear;
+  ASSERT_EQ(clear.Create(4, 4), 0);
+  (void)clear.Fill(KXUIColor(0x00FFFFFFu));
+  KXUIImage picture;
+  ASSERT_EQ(picture.SetImageData(clear), 0);
+  KX3DTexture holes(picture);
+  KX3DMaterial cutOut;
+  cutOut.diffusion = 1;
+  cutOut.texture = R<KX3DTexture>(&holes);
+  room.soup.geometries[0]->material = R<KX3DMaterial>(&cutOut);
+  room.soup.scene.viewpoint.eye = KXPoint3(500, 500, 150);
+  KX3DRayRender tracer;
+  ASSERT_EQ(tracer.SetScene(R<KX3DScene>(&room.soup.scene)), 0);
+  ASSERT_EQ(tracer.SendPhotons(), 0);
+  EXPECT_EQ(CountPhotons(tracer).sun, 0);
+  EXPECT_EQ(CountPhotons(tracer).sky, 4);
+  room.soup.geometries[0]->material = R<KX3DMaterial>();
+  cutOut.texture = R<KX3DTexture>();  // the material owns its texture otherwise
+  room.soup.root.children.Remove(room.soup.root.children.GetCount() - 1);
+  delete lamp;
+}
+
+TEST(KX3DRayRenderTest, IndirectLightOfPhotonsAndPointLights) {
+  // One wall at x = 50 between the receiver at the origin (normal +Z) and
+  // the lights at x = 100.
+  Soup soup;
+  soup.Add({50, -10, -10, 50, 10, -10, 50, 10, 30, 50, -10, -10, 50, 10, 30, 50, -10, 30});
+  KX3DRayRender tracer;
+  ASSERT_EQ(tracer.SetScene(R<KX3DScene>(&soup.scene)), 0);
+  KX3DRayRender::Photon photon;
+  photon.colour[0] = 1000, photon.colour[1] = 2000, photon.colour[2] = 3000;
+  photon.direction[2] = -1;
+  KX3DRayRender::PointLight lamp;
+  lamp.colour[0] = lamp.colour[1] = lamp.colour[2] = 5000;
+  KXUIFColor colour;
+  KXPoint3 const point(0, 0, 0);
+  KXVector3 const up(0, 0, 1);
+  // From Q = point + normal = (0, 0, 1): a photon at (0, 0, 11) lights with
+  // a b / |L|^4 = 10 * 10 / 10^4, clamped at 400 when the clamp is larger.
+  struct Case {
+    char const* what;
+    float position[3];
+    float direction;
+    float clamp;
+    KX3DRayRender::RadiosityMode mode;
+    float red;
+  } const cases[] = {
+      {"overhead", {0, 0, 11}, -1, 0, KX3DRayRender::RadiosityNormal, 1000 * 100 / 1e4f},
+      {"overhead, clamped", {0, 0, 11}, -1, 400, KX3DRayRender::RadiosityNormal, 1000 * 100 / (400 * 400.0f)},
+      {"facing away", {0, 0, 11}, 1, 0, KX3DRayRender::RadiosityNormal, 0},
+      {"below the surface", {0, 0, -9}, -1, 0, KX3DRayRender::RadiosityNormal, 0},
+      {"behind the wall", {100, 0, 11}, -1, 0, KX3DRayRender::RadiosityNormal, 0},
+      {"behind the wall, no test", {100, 0, 11}, -1, 0, KX3DRayRender::RadiosityPartial, 1000 * 100 / (10100.0f * 10100)},
+      {"mode none", {0, 0, 11}, -1, 0, KX3DRayRender::RadiosityNone, 0},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::copy(c.position, c.position + 3, photon.position);
+    photon.direction[2] = c.direction;
+    photon.clamp = c.clamp;
+    tracer.photons = {photon};
+    tracer.pointLights.clear();
+    tracer.ComputeRadiosity(point, up, colour, c.mode);
+    EXPECT_NEAR(colour.r, c.red, c.red * 1e-4f);
+    EXPECT_NEAR(colour.g, 2 * c.red, c.red * 2e-4f);
+  }
+  // A point light 10 above Q: a / |L|^3 = 10 / 1000; behind the wall only
+  // without the test.
+  tracer.photons.clear();
+  lamp.position[2] = 11;
+  tracer.pointLights = {lamp};
+  tracer.ComputeRadiosity(point, up, colour, KX3DRayRender::RadiosityNormal);
+  EXPECT_NEAR(colour.b, 50, 1e-3);
+  lamp.position[0] = 100;
+  tracer.pointLights = {lamp};
+  tracer.ComputeRadiosity(point, up, colour, KX3DRayRender::RadiosityNormal);
+  EXPECT_EQ(colour.b, 0);
+  tracer.ComputeRadiosity(point, up, colour, KX3DRayRender::RadiosityPartial);
+  EXPECT_NEAR(colour.b, 5000 * 10 / std::pow(std::sqrt(100.0f * 100 + 100), 3), 1e-4);
+  // The tracer's own mode: none by default.
+  tracer.ComputeRadiosity(point, up, colour);
+  EXPECT_EQ(colour.b, 0);
+}
+
+TEST(KX3DRayRenderTest, InARoomTheSunShinesOnlyThroughItsOpenings) {
+  // No roof: the floor is in the sun everywhere, but from inside the room
+  // only the patch under the skylight sees the sun's disc through it.
+  PhotonRoom room(false);
+  KX3DRayRender tracer;
+  tracer.SetSoftShadow(0);
+  ASSERT_EQ(tracer.SetScene(R<KX3DScene>(&room.soup.scene)), 0);
+  float const ambient = 80.0f / 255.0f;
+  float colour[3];
+  ASSERT_EQ(Trace(tracer, KXPoint3(100, 100, 50), KXVector3(0, 0, -1), colour), 0);
+  EXPECT_NEAR(colour[0], ambient + 1, 1e-4) << "no eye cell yet";
+  ASSERT_EQ(tracer.SendPhotons(), 0);
+  ASSERT_TRUE(tracer.eyeCell.GetObject());
+  ASSERT_EQ(Trace(tracer, KXPoint3(100, 100, 50), KXVector3(0, 0, -1), colour), 0);
+  EXPECT_NEAR(colour[0], ambient, 1e-4) << "under the roof's place";
+  ASSERT_EQ(Trace(tracer, KXPoint3(500, 500, 50), KXVector3(0, 0, -1), colour), 0);
+  EXPECT_NEAR(colour[0], ambient + 1, 1e-4) << "under the skylight";
+}
+
+TEST(KX3DRayRenderTest, RadiosityMapsScaleTheirLightAndRepeatExactly) {
+  PhotonRoom room;
+  KX3DLightSourcePoint* lamp = new KX3DLightSourcePoint;
+  lamp->Set(KXPoint3(200, 200, 250));
+  room.soup.root.children.Add(KX3DReference(R<KX3DObject>(lamp)));
+  KXPoint3 const origin(0, 0, 0);
+  KXVector3 const u(1000, 0, 0), v(0, 1000, 0), up(0, 0, 1);
+  struct Case {
+    char const* what;
+    KXPoint3 eye;
+    float ambient;
+    float lamp;
+    float scale;  // negative: between 0.125 and 8, not uniform
+  } const cases[] = {
+      {"eye in no cell", {500, 500, 1000}, 80.0f / 255, 1, 80.0f / 255},
+      {"eye in no cell, dark", {500, 500, 1000}, 0.01f, 1, 0.125f},
+      {"eye in the room", {500, 500, 150}, 80.0f / 255, 0.001f, -1},
+      {"eye in the room, bright lamp", {500, 500, 150}, 80.0f / 255, 1, 8},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    room.soup.scene.viewpoint.eye = c.eye;
+    lamp->SetLight(KXUIFColor(c.lamp, c.lamp, c.lamp));
+    std::vector<uint32_t> pictures[2];
+    float scales[2] = {0, 0};
+    for (int run = 0; run < 2; ++run) {
+      KX3DRayRender tracer;
+      tracer.SetWorkerCount(run == 0 ? 1 : 8);
+      ASSERT_EQ(tracer.SetScene(R<KX3DScene>(&room.soup.scene)), 0);
+      for (float& a : tracer.ambient) a = c.ambient;
+      KXUIImageData map;
+      ASSERT_EQ(map.Create(21, 13), 0);
+      ASSERT_EQ(tracer.GetRadiosityMap(map, origin, u, v, up, scales[run]), 0);
+      for (KXInteger y = 0; y < 13; ++y)
+        for (KXInteger x = 0; x < 21; ++x) pictures[run].push_back(map.At(x, y).value);
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]) << "one worker or eight";
+    EXPECT_EQ(scales[0], scales[1]);
+    uint32_t const lo = *std::min_element(pictures[0].begin(), pictures[0].end());
+    uint32_t const hi = *std::max_element(pictures[0].begin(), pictures[0].end());
+    if (c.scale > 0) {
+      EXPECT_NEAR(scales[0], c.scale, 1e-6);
+    } else {
+      EXPECT_GT(scales[0], 0.125f);
+      EXPECT_LT(scales[0], 8);
+    }
+    if (c.eye.z > 300) {
+      // Uniform: the ambient colour over itself, or 0.01 / 0.125.
+      EXPECT_EQ(lo, hi);
+      EXPECT_EQ(lo & 0xFF, c.ambient > 0.1f ? 255u : uint32_t(0.08f * 255 + 0.5f)) << std::hex << lo;
+    } else {
+      EXPECT_NE(lo, hi);
+    }
+    // A bright lamp: the texel under it is the brightest.
+    if (c.scale == 8) {
+      EXPECT_EQ(pictures[0][size_t(4 + 2 * 21)], hi);
+    }
+  }
+  KX3DRayRender tracer;
+  ASSERT_EQ(tracer.SetScene(R<KX3DScene>(&room.soup.scene)), 0);
+  KXUIImageData empty;
+  float scale = 0;
+  EXPECT_EQ(tracer.GetRadiosityMap(empty, origin, u, v, up, scale), 1);
+  EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "GetRadiosityMap.NoSize");
+  room.soup.root.children.Remove(room.soup.root.children.GetCount() - 1);
+  delete lamp;
+}
+
+namespace {
+
+// A face o, o + u, o + u + v, o + v with its normals set, as a geometry.
+std::unique_ptr<KX3DGeometry> BakedFace(KXPoint3 const& o, KXVector3 const& u, KXVector3 const& v) {
+  KX3DGeometryModel model;
+  KXVector3 n = u.Cross(v);
+  n.Normalize();
+  for (KXPoint3 const& p : {o, o + u, o + u + v, o + v}) {
+    KXInteger const i = model.AddVertex(p.x, p.y, p.z);
+    model.vertices[i].normal = KXDVector3(n.x, n.y, n.z);
+  }
+  for (KXInteger i : {0, 1, 2, 0, 2, 3}) model.indices.Add(i);
+  model.triangleCount = 2;
+  auto g = std::make_unique<KX3DGeometry>();
+  EXPECT_EQ(g->Set(model), 0);
+  g->flags &= ~KXUInteger(KX3DObject::Solid);
+  return g;
+}
+
+}  // namespace
+
+TEST(KX3DRayRenderTest, BakingMapsTheLargeFacesOfRooms) {
+  // One long room; the faces lie on its floor unless said otherwise.
+  KX3DGroup root;
+  KX3DScene scene;
+  scene.SetObject(R<KX3DObject>(&root));
+  KX3DCellManager* cells = new KX3DCellManager;
+  int found = 0;
+  (void)cells->cells.GetCreate(R<KX3DGeometryVisu>(BoxMesh(KXPoint3(-100, -100, -10), KXPoint3(110000, 3100, 300))),
+                               found);
+  std::vector<std::unique_ptr<KX3DGeometry>> faces;
+  struct Face {
+    char const* what;
+    KXPoint3 o;
+    KXVector3 u, v;
+    int shortSide, longSide;  // 0: no map
+  } const table[] = {
+      {"3000 x 400", {0, 0, 0}, {3000, 0, 0}, {0, 400, 0}, 16, 128},
+      {"3000 x 300, too small", {0, 500, 0}, {3000, 0, 0}, {0, 300, 0}, 0, 0},
+      {"100000 long", {0, 1000, 0}, {100000, 0, 0}, {0, 20, 0}, 1, 1024},
+      {"below the room", {0, 0, -1000}, {3000, 0, 0}, {0, 3000, 0}, 0, 0},
+      {"not flat", {0, 2000, 0}, {3000, 0, 0}, {0, 1000, 0}, 0, 0},
+  };
+  for (Face const& f : table) {
+    faces.push_back(BakedFace(f.o, f.u, f.v));
+    root.children.Add(KX3DReference(R<KX3DObject>(faces.back().get())));
+  }
+  {
+    // The last face bent: one corner 10 above the others.
+    KX3DGeometryModel model;
+    for (KXPoint3 const& p : {KXPoint3(0, 2000, 0), KXPoint3(3000, 2000, 0), KXPoint3(3000, 3000, 10),
+                              KXPoint3(0, 3000, 0)})
+      model.vertices[model.AddVertex(p.x, p.y, p.z)].normal = KXDVector3(0, 0, 1);
+    for (KXInteger i : {0, 1, 2, 0, 2, 3}) model.indices.Add(i);
+    model.triangleCount = 2;
+    ASSERT_EQ(faces.back()->Set(model), 0);
+  }
+  // A face 1000 below the room in its own coordinates, lifted onto the
+  // floor by its reference: its sample point is taken in the world.
+  faces.push_back(BakedFace(KXPoint3(5000, 0, -1000), KXVector3(2000, 0, 0), KXVector3(0, 1000, 0)));
+  KXTransform3 lift;
+  lift(3, 2) = 1000;
+  root.children.Add(KX3DReference(R<KX3DObject>(faces.back().get()), lift));
+  KX3DLightSourcePoint* lamp = new KX3DLightSourcePoint;
+  lamp->Set(KXPoint3(1500, 200, 250));
+  lamp->SetLight(KXUIFColor(0.01f, 0.01f, 0.01f));
+  root.children.Add(KX3DReference(R<KX3DObject>(lamp)));
+  scene.viewpoint.eye = KXPoint3(-5000, -5000, 2000);
+  scene.viewpoint.sight = KXVector3(1, 1, 0);
+  KX3DViewpoint const before = scene.viewpoint;
+
+  // Without visibility cells no face is baked, and the maps held stay.
+  KX3DRTRadiosity radiosity;
+  KX3DRayRender tracer;
+  KXTransform3 elsewhere;
+  elsewhere(3, 2) = 5000;
+  (void)radiosity.AddRadiosity(R<KX3DTexture>(), elsewhere, 2);
+  ASSERT_EQ(radiosity.CreateAll(tracer, R<KX3DScene>(&scene)), 0);
+  EXPECT_EQ(radiosity.maps.GetCount(), 1);
+
+  scene.cellManager = R<KX3DCellManager>(cells);
+  std::vector<std::string> baked[2];
+  for (int run = 0; run < 2; ++run) {
+    KX3DRayRender worker;
+    worker.SetWorkerCount(run == 0 ? 1 : 8);
+    KX3DRTRadiosity maps;
+    ASSERT_EQ(maps.CreateAll(worker, R<KX3DScene>(&scene)), 0);
+    EXPECT_EQ(scene.viewpoint.eye.x, before.eye.x);
+    EXPECT_EQ(scene.viewpoint.eye.z, before.eye.z);
+    EXPECT_EQ(worker.viewpoint.eye.x, before.eye.x) << "the tracer is back at the eye";
+    for (KX3DRTRadiosity::RadiosityMap const& map : maps.maps) {
+      KXStreamBufferMemory data;
+      ASSERT_EQ(map.texture->Stream(data), 0);
+      baked[run].emplace_back(reinterpret_cast<char const*>(data.GetBuffer()), size_t(data.GetSize64()));
+    }
+    if (run == 1) break;
+    // Maps in face order, each found again by its face's rectangle.
+    ASSERT_EQ(maps.maps.GetCount(), 3);
+    KXUIImageData lifted;
+    ASSERT_EQ(maps.maps[2].texture->GetImageData(lifted), 0);
+    EXPECT_EQ(std::min(lifted.GetWidth(), lifted.GetHeight()), 32) << "the lifted face";
+    EXPECT_EQ(std::max(lifted.GetWidth(), lifted.GetHeight()), 64) << "the lifted face";
+    int k = 0;
+    for (size_t i = 0; i < std::size(table); ++i) {
+      SCOPED_TRACE(table[i].what);
+      KXTransform3 rectangle;
+      if (table[i].longSide == 0) continue;
+      ASSERT_EQ(KX3DRTRadiosity::GetRectangle(KX3DOccurence::Get(R<KX3DObject>(faces[i].get())), rectangle), 0);
+      KXTransform3 inverse;
+      ASSERT_EQ(rectangle.GetInverse3(inverse), 0);
+      EXPECT_TRUE(maps.maps[k].transform == inverse);
+      KXUIImageData image;
+      ASSERT_EQ(maps.maps[k].texture->GetImageData(image), 0);
+      EXPECT_EQ(std::min(image.GetWidth(), image.GetHeight()), table[i].shortSide);
+      EXPECT_EQ(std::max(image.GetWidth(), image.GetHeight()), table[i].longSide);
+      EXPECT_GT(maps.maps[k].scale, 0.125f);
+      ++k;
+    }
+  }
+  EXPECT_TRUE(baked[0] == baked[1]) << "one worker or eight";
+  scene.cellManager = R<KX3DCellManager>();
+  delete cells;
+  scene.SetObject(R<KX3DObject>());
+  delete lamp;
+}
+
+TEST(KX3DRayRenderTest, TextureLevelsFollowTheFootprintAndReflectionMapsScaleMirrors) {
+  // A 64 x 64 checker of single texels over a 100 x 100 square at z = 0
+  // (0.64 texels a unit), and a reflection map whose blue is 128 / 255.
+  KXUIImageData checker, blue;
+  ASSERT_EQ(checker.Create(64, 64), 0);
+  for (KXInteger y = 0; y < 64; ++y)
+    for (KXInteger x = 0; x < 64; ++x) checker.At(x, y) = KXUIColor((x + y) & 1 ? 0xFFFFFFFFu : 0xFF000000u);
+  ASSERT_EQ(blue.Create(4, 4), 0);
+  (void)blue.Fill(KXUIColor(0xFF000080u));
+  KXUIImage checkerPicture, bluePicture;
+  ASSERT_EQ(checkerPicture.SetImageData(checker), 0);
+  ASSERT_EQ(bluePicture.SetImageData(blue), 0);
+  KX3DTexture texture(checkerPicture), reflection(bluePicture);
+  Soup soup;
+  KX3DGeometry& square = soup.Add({-50, -50, 0, 50, -50, 0, 50, 50, 0, -50, -50, 0, 50, 50, 0, -50, 50, 0}, false, 1);
+  square.material->texture = R<KX3DTexture>(&texture);
+  square.material->reflectionMap = R<KX3DTexture>(&reflection);
+  KX3DRayRender tracer;
+  ASSERT_EQ(tracer.SetScene(R<KX3DScene>(&soup.scene)), 0);
+  // Texture coordinates across the square.
+  for (size_t i = 0; i < tracer.octree.vertices.size(); ++i) {
+    tracer.octree.uvs[2 * i] = (tracer.octree.vertices[i].x + 50) / 100;
+    tracer.octree.uvs[2 * i + 1] = (tracer.octree.vertices[i].y + 50) / 100;
+  }
+  // The level: halve while the texels a unit exceed 2 / (distance x spread).
+  // A narrow ray reads single texels; a wide one, a level of a few texels
+  // where the checker has averaged to grey.
+  struct Case {
+    float spread;
+    bool single;
+  } const cases[] = {{0.0001f, true}, {0.01f, true}, {1, false}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(testing::Message() << "spread " << c.spread);
+    KX3DRayRender::Ray ray = MakeRay({KXPoint3(1.3f, 2.7f, 50), KXVector3(0, 0, -1), -1});
+    ray.spread = c.spread;
+    KX3DRayRender::IntersectResult hit;
+    ASSERT_EQ(tracer.Intersect(ray, hit, 0), 0);
+    KXVector3 normal;
+    KXUIFColor colour;
+    float transparency = 0, reflectivity = 0;
+    KXVector2 uv;
+    ASSERT_EQ(tracer.GetNormalAndTexture(ray, hit, normal, colour, nullptr, transparency, reflectivity, uv, nullptr), 1);
+    if (c.single) {
+      EXPECT_EQ(colour.r, 1) << "texel (32, 33) is white";
+    } else {
+      EXPECT_GT(colour.r, 0.2f);
+      EXPECT_LT(colour.r, 0.8f);
+    }
+    EXPECT_EQ(transparency, 1);
+    EXPECT_NEAR(reflectivity, 128.0f / 255, 1e-6);
+  }
+  square.material->texture = R<KX3DTexture>();
+  square.material->reflectionMap = R<KX3DTexture>();
 }

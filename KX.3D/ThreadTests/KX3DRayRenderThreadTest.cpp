@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <random>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "KX3DScene.h"
 #include "KXMainThreadSection.h"
 #include "KXUIHDRImage.h"
+#include "KXUIImageData.h"
 
 namespace {
 
@@ -74,12 +77,31 @@ TEST(KX3DRayRenderThreadTest, ParallelBuildGivesTheSameHits) {
   scene.viewpoint.eye = KXPoint3(0, -900, 300);
   scene.viewpoint.sight = KXVector3(0, 0.95f, -0.31f);
   std::vector<float> pictures[2];
+  std::vector<uint32_t> maps[2];
   for (int run = 0; run < 2; ++run) {
     KX3DRayRender tracer;
     tracer.SetWorkerCount(run == 0 ? 1 : 4);
     tracer.SetSoftShadow(0.1f);
     tracer.SetAntialiasing(1);
     ASSERT_EQ(tracer.SetScene(R<KX3DScene>(&scene)), 0);
+    // A radiosity map's blocks, baked at once by the workers.
+    KXUIImageData map;
+    ASSERT_EQ(map.Create(40, 24), 0);
+    float scale = 0;
+    ASSERT_EQ(tracer.GetRadiosityMap(map, KXPoint3(-200, -200, 0), KXVector3(400, 0, 0), KXVector3(0, 400, 0),
+                                     KXVector3(0, 0, 1), scale),
+              0);
+    for (KXInteger i = 0; i < 40 * 24; ++i) maps[run].push_back(map.GetPixels()[i].value);
+    // Indirect light of photons gathered with visibility rays by every worker.
+    tracer.SetRadiosity(KX3DRayRender::RadiosityNormal);
+    for (int i = 0; i < 50; ++i) {
+      KX3DRayRender::Photon p;
+      p.colour[0] = p.colour[1] = p.colour[2] = 5000;
+      p.position[0] = float(i * 17 % 400 - 200), p.position[1] = float(i * 31 % 400 - 200), p.position[2] = 300;
+      p.direction[2] = -1;
+      p.clamp = 100;
+      tracer.photons.push_back(p);
+    }
     KXUIHDRImage image;
     ASSERT_EQ(image.Create(130, 70, 3), 0);
     ASSERT_EQ(tracer.Render(image), 0);
@@ -87,6 +109,49 @@ TEST(KX3DRayRenderThreadTest, ParallelBuildGivesTheSameHits) {
       pictures[run].insert(pictures[run].end(), {image.GetPixels()[i].r, image.GetLayer(0)[i], image.GetLayer(1)[i]});
   }
   EXPECT_TRUE(pictures[0] == pictures[1]);
+  EXPECT_TRUE(maps[0] == maps[1]);
+  scene.SetObject(R<KX3DObject>());
+}
+
+TEST(KX3DRayRenderThreadTest, InterruptStopsARenderInProgress) {
+  // A floor filling the view; the sky counts too, so a finished picture is
+  // covered everywhere and the pixels left undone show as coverage 0.
+  KX3DGeometryModel model;
+  (void)model.AddVertex(-1000, -1000, 0);
+  (void)model.AddVertex(1000, -1000, 0);
+  (void)model.AddVertex(1000, 1000, 0);
+  (void)model.AddVertex(-1000, 1000, 0);
+  for (KXInteger i : {0, 1, 2, 0, 2, 3}) model.indices.Add(i);
+  model.triangleCount = 2;
+  KX3DGeometry geometry;
+  ASSERT_EQ(geometry.Set(model), 0);
+  KX3DGroup root;
+  root.children.Add(KX3DReference(R<KX3DObject>(&geometry)));
+  KX3DScene scene;
+  scene.SetObject(R<KX3DObject>(&root));
+  scene.viewpoint.eye = KXPoint3(0, -300, 200);
+  scene.viewpoint.sight = KXVector3(0, 0.8f, -0.6f);
+  KX3DRayRender tracer;
+  tracer.SetWorkerCount(2);
+  tracer.SetAntialiasing(6);
+  tracer.SetSoftShadow(0.5f);
+  ASSERT_EQ(tracer.SetScene(R<KX3DScene>(&scene)), 0);
+  KXUIHDRImage image;
+  ASSERT_EQ(image.Create(512, 512, 3), 0);
+  std::thread stopper([&tracer] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    tracer.Interrupt();
+  });
+  EXPECT_EQ(tracer.Render(image), 0) << "an interrupted render still succeeds";
+  stopper.join();
+  int done = 0, left = 0;
+  for (KXInteger i = 0; i < 512 * 512; ++i) (image.GetLayer(1)[i] == 1 ? done : left)++;
+  EXPECT_GT(done, 0);
+  EXPECT_GT(left, 0) << "pending tiles dropped, running ones stopped";
+  // The next render starts afresh and finishes.
+  ASSERT_EQ(image.Create(64, 64, 3), 0);
+  ASSERT_EQ(tracer.Render(image), 0);
+  for (KXInteger i = 0; i < 64 * 64; ++i) ASSERT_EQ(image.GetLayer(1)[i], 1) << i;
   scene.SetObject(R<KX3DObject>());
 }
 
