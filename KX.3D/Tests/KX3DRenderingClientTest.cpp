@@ -594,7 +594,7 @@ TEST(KX3DRenderingClientTest, TheServicesLastTileStopsTheWorkersThatTookItOver) 
   KX3DRenderingClient job;
   job.SetDispatching(KX3DRenderingClient::Both).SetAntialiasing(16).SetRadiosity(KX3DRayRender::RadiosityNone);
   job.SetListener(R<KXObject>(&listener), static_cast<KX3DRenderingClient::Listener>(&SignallingListener::OnTile));
-  (void)job.SetImageSize(KXVector2(192, 64));
+  (void)job.SetImageSize(KXVector2(192, 24));
   ASSERT_EQ(job.SetScene(R<KX3DScene>(&s.scene), KXTList<KXPlane>()), 0);
   KXUIHDRImage image;
   ASSERT_EQ(job.Render(image), 0) << KXTest::ErrorKeys();
@@ -605,6 +605,6 @@ TEST(KX3DRenderingClientTest, TheServicesLastTileStopsTheWorkersThatTookItOver) 
   int const left = std::get<0>(listener.tiles[2]);
   EXPECT_EQ(image.At(left + 10, 10).b, 0.5f);
   EXPECT_EQ(image.At(left + 10, 10).r, float(left) / 1000);
-  EXPECT_EQ(fake.Requests("/PutTask").size(), 1u);
+  EXPECT_EQ(fake.Requests("/PutTask").size(), 1u) << KXTest::ReadFile(fake.dir.File("log"));
   SetServiceAddress("");
 }

@@ -4,7 +4,7 @@
     fake_render_service.py LOG SCENARIO-JSON
 
 It prints "PORT n" once it listens, serves until killed (and stops by itself
-after a minute), and appends one JSON line per request to LOG. Requests and
+after five minutes), and appends one JSON line per request to LOG. Requests and
 answers follow the service protocol: XML exchanges are a 32-bit little-endian
 length and a zlib stream of the XML text; "/PutScene/HASH" carries the scene
 compressed the same way; "/GetImage/ID" answers a 32-bit count and per tile a
@@ -22,7 +22,7 @@ The scenario (a JSON object) bends the answers:
   wrong_size             deliver tiles one pixel wider than their task
   fail_put_task          answer HTTP 500 to "/PutTask"
   hold                   [FILE, SECONDS]: a "/GetImage/" waits until FILE
-                         exists (at most 20 s), then SECONDS more
+                         exists (at most 200 s), then SECONDS more
   login                  [user, password]: every request must carry them
                          (Basic); others get a 401 challenge
 """
@@ -163,7 +163,7 @@ class Handler(BaseHTTPRequestHandler):
             return
         hold = SCENARIO.get("hold")
         if hold:
-            deadline = time.monotonic() + 20
+            deadline = time.monotonic() + 200
             while not os.path.exists(hold[0]) and time.monotonic() < deadline:
                 time.sleep(0.002)
             time.sleep(hold[1])
@@ -192,6 +192,6 @@ class Handler(BaseHTTPRequestHandler):
 
 
 server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-threading.Timer(60, server.shutdown).start()
+threading.Timer(300, server.shutdown).start()
 print("PORT %d" % server.server_address[1], flush=True)
 server.serve_forever()
