@@ -217,8 +217,15 @@ int KX3DGroupLoader::Load() {
   R<KX3DObject> const root = scene ? scene->GetObject() : R<KX3DObject>();
   if (root && root->GetType().Is(KX3DGroup::GetClassType())) static_cast<KX3DGroup*>(root.Get())->ComputeBS();
   children.Add(KX3DReference(root));
+  // A model without a shadow file (or with an unreadable one) shows without
+  // its shadow; the thread's error list stays as the load left it.
   R<KX3DShadow> shadow;
-  if (KX3DShadow::Create(url, box, shadow)) return 1;
+  KXTList<KXError::Error> const errors = KXError::GetLastError()._errors;
+  // Versions 0 and 1 of the file take their place from the box, which a
+  // model not seen before has only from its content.
+  KXBox placed = box;
+  if (placed.IsEmpty() && root) KX3DQueries::ComputeBox(root, KXTransform3(), placed);
+  if (KX3DShadow::Create(url, placed, shadow)) KXError::GetLastError()._errors = errors;
   if (shadow) {
     _shadow = shadow;
     children.Add(KX3DReference(R<KX3DObject>(shadow.Get())));

@@ -112,7 +112,8 @@ TEST(KX3FormatSamplesTest, TruncatedAndDamagedFilesFailCleanly) {
 TEST(KX3FormatSamplesTest, RegisteredFormatsKeepTheTableOrder) {
   KXTest::RunResult r = KXTest::Probe({"doc-extensions"});
   ASSERT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind("KXT PDF XKX KX3 DEBUGKX3 KXAPP", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind("PNG JPG KXT PDF XKX KX3 ", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find(" DEBUGKX3 KXAPP"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The design document's formats in the streamer registry: the model file
 // and the PDF plans are offered for saving a design document only, beside
-// the formats every document has.
+// the formats every document has (the pictures and the native format).
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,8 @@ std::vector<std::string> Supported(R<KX3DDoc> const& doc) {
 TEST(KX3DDocStreamerXKXTest, DesignDocumentsAddPlansAndModelFiles) {
   KXTestDocumentScope scope;
   KX3DDocVisu plain;
-  EXPECT_EQ(Supported(R<KX3DDoc>(&plain)), (std::vector<std::string>{"KX3"}));
-  EXPECT_EQ(Supported(R<KX3DDoc>(&scope.Document())), (std::vector<std::string>{"PDF", "XKX", "KX3"}));
+  EXPECT_EQ(Supported(R<KX3DDoc>(&plain)), (std::vector<std::string>{"PNG", "JPG", "KX3"}));
+  EXPECT_EQ(Supported(R<KX3DDoc>(&scope.Document())), (std::vector<std::string>{"PNG", "JPG", "PDF", "XKX", "KX3"}));
 
   KX3DDocStreamerPDF pdf;
   KX3DDocStreamerXKX xkx;
