@@ -39,6 +39,7 @@ function(kx_module name)
       target_compile_definitions(${name}.Tests PRIVATE
         KX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KX_BINARY_DIR="${CMAKE_BINARY_DIR}"
         KX_TEST_DATA="${dir}/Tests/Data")
+      kx_unity_tests(${name}.Tests)
       gtest_discover_tests(${name}.Tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "KX_HEADLESS=1" TIMEOUT 300)
       add_dependencies(${name}.Tests kxprobe)

@@ -14,6 +14,7 @@ option(KX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" 
 option(KX_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 option(KX_TSAN "Build with ThreadSanitizer (for the test programs labelled tsan)" OFF)
 option(KX_WERROR "Treat warnings as errors" OFF)
+option(KX_UNITY_TESTS "Compile the test programs in batches of files (faster whole builds, slower edits)" OFF)
 
 find_program(KX_CCACHE ccache)
 if(KX_CCACHE)
