@@ -110,9 +110,15 @@ TEST(KX3FormatSamplesTest, TruncatedAndDamagedFilesFailCleanly) {
 }
 
 TEST(KX3FormatSamplesTest, RegisteredFormatsKeepTheTableOrder) {
+  // The formats from the native ones on, in the table's order, then the
+  // test streamer the probe registers; only the picture formats may lead.
   KXTest::RunResult r = KXTest::Probe({"doc-extensions"});
   ASSERT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind("KXT PDF XKX KX3 DEBUGKX3 KXAPP", 0), 0u) << r.out;
+  std::string const tail = "KXT PDF XKX KX3 3DS DXF SVG STL WRL OBJ DAE KMZ DEBUGKX3 KXAPP KXTEST\n";
+  ASSERT_GE(r.out.size(), tail.size()) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+  std::string const head = r.out.substr(0, r.out.size() - tail.size());
+  EXPECT_TRUE(head.empty() || head == "PNG JPG ") << r.out;
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "KX3Format.h"
 #include "KXCryptoSHA256.h"
 #include "KXError.h"
+#include "KX3DDocStreamerKXTEST.h"
 #include "KXProbe.h"
 #include "KXProbeScene.h"
 #include "KXStreamBufferMemory.h"
@@ -286,6 +287,7 @@ KXProbeVerb docConvert("doc-convert", "IN OUT", 2, [](std::vector<std::string> c
 
 // The suffixes of the registered formats, in registry order.
 KXProbeVerb docExtensions("doc-extensions", "", 0, [](std::vector<std::string> const&) {
+  KXTest::Register3DTestStreamer();
   KXTList<KXString> extensions;
   (void)KX3DDocStreamer::GetExtensions(extensions);
   std::string out;
