@@ -126,6 +126,7 @@ int KX3DDocStreamerDAE::Load(KXString const& name, KXStream& stream, R<KX3DDoc>&
     if (!address.Length()) {
       // Shown, and the texture left out; the model loads without it.
       KXError::Display();
+      KXError::GetLastError().Clear();
       KX3DDropColladaTexture(parser, parser.textureBuffers.ValueAt(i));
       continue;
     }

@@ -926,6 +926,7 @@ KXDAEParser::Source const* LastSource(KXDAEParser::Geometry const& g, KXString c
 void Warn(int line, char const* key, KXString const& nodeId) {
   KXError::SetNonSystemError(kSource, line, key) << nodeId;
   KXError::Display();
+  KXError::GetLastError().Clear();
 }
 
 }  // namespace
