@@ -39,7 +39,7 @@
 class KX3DGroup;
 class KX3DReference;
 class KXStream;
-struct KXSphere;
+class KXSphere;
 
 /// A mesh of a COLLADA import between the scene assembly and the finishing
 /// pass, which replaces every one by a compressed KX3DGeometry.

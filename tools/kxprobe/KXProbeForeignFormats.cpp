@@ -142,7 +142,7 @@ KXProbeVerb importVerb("import", "obj|stl|svg|wrl FILE", 2, Import);
 // "D KIND" with the scene kind.
 KXProbeVerb docImportVerb("doc-import", "FILE", 1, [](std::vector<std::string> const& a) {
   R<KX3DDoc> doc;
-  if (KX3DDoc::OpenDocument(Arg(a[0]), doc, R<KXStreamCallback>())) return 1;
+  if (KX3DDoc::OpenDocument(FileArg(a[0]), doc, R<KXStreamCallback>())) return 1;
   R<KX3DScene> const scene = doc->Get3DScene();
   SceneWriter writer;
   writer.out = "D " + std::to_string(scene->sceneKind) + "\n";

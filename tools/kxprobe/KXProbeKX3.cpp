@@ -104,13 +104,6 @@ KX3DGeometryModel Square(double size) {
   return model;
 }
 
-/// A file argument as an absolute path.
-KXString FileArg(std::string const& path) {
-  std::error_code error;
-  std::filesystem::path const absolute = std::filesystem::absolute(path, error);
-  return Arg(error ? path : absolute.string());
-}
-
 /// Saves the document to path through the streamer of path's extension.
 int SaveAs(KX3DDoc& doc, std::string const& path) {
   doc.SetURI(FileArg(path));
