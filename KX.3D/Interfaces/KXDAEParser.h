@@ -180,6 +180,7 @@ class KXDAEParser : public KXObject {
   void _Fail(int line, char const* key);
   void _Number(double value, bool integer);
   void _Token();
+  void _Read(char const* first, char const* last);
   void _TextDone();
   void _BeginChildNode();
   void _EndNode();

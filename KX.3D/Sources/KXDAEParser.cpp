@@ -158,7 +158,10 @@ class Welder {
     for (;; at = (at + 1) & mask) {
       KXInteger const v = _slots[at];
       if (v < 0) break;
-      if (!std::memcmp(&keys[static_cast<size_t>(v) * _width], key, _width * sizeof(KXInteger))) return v;
+      KXInteger const* stored = &keys[static_cast<size_t>(v) * _width];
+      int i = 0;
+      while (i < _width && stored[i] == key[i]) ++i;
+      if (i == _width) return v;
     }
     KXInteger const v = static_cast<KXInteger>(keys.size() / _width);
     keys.insert(keys.end(), key, key + _width);
@@ -465,18 +468,38 @@ void KXDAEParser::_Number(double value, bool integer) {
   }
 }
 
-void KXDAEParser::_Token() {
-  if (_pending.empty()) return;
-  char const* first = _pending.data();
-  char const* last = first + _pending.size();
+namespace {
+
+bool Blank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+
+}  // namespace
+
+void KXDAEParser::_Read(char const* first, char const* last) {
+  if (first == last) return;
   if (*first == '+') ++first;
+  // Plain decimal integers, the bulk of index lists, without the general reader.
+  if (first != last && last - first <= 9) {
+    int n = 0;
+    char const* at = first;
+    for (; at != last && *at >= '0' && *at <= '9'; ++at) n = n * 10 + (*at - '0');
+    if (at == last && at != first) {
+      _Number(n, true);
+      return;
+    }
+  }
   double value = 0;
   auto r = std::from_chars(first, last, value);
   bool const whole = r.ec == std::errc() && r.ptr == last;
-  if (!whole) value = 0;
-  bool const integer = whole && _pending.find_first_of(".eE") == std::string::npos;
-  _pending.clear();
+  bool integer = whole;
+  for (char const* at = first; integer && at != last; ++at)
+    if (*at == '.' || *at == 'e' || *at == 'E') integer = false;
   _Number(whole ? value : std::nan(""), integer);
+}
+
+void KXDAEParser::_Token() {
+  if (_pending.empty()) return;
+  _Read(_pending.data(), _pending.data() + _pending.size());
+  _pending.clear();
 }
 
 void KXDAEParser::_OnSAXText(KXXmlString const& text) {
@@ -486,14 +509,29 @@ void KXDAEParser::_OnSAXText(KXXmlString const& text) {
     return;
   }
   if (!NumberState(_state)) return;
-  for (KXInteger i = 0; i < text.length; ++i) {
-    char16_t const c = text.text[i];
-    if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
-      _Token();
-    } else if (_pending.size() < 64) {
-      // A number cut by the end of this text goes on in the next one.
-      _pending += c < 0x80 ? static_cast<char>(c) : '?';
+  char16_t const* at = text.text;
+  char16_t const* const end = at + text.length;
+  // The rest of a number cut by the end of the previous text.
+  if (!_pending.empty()) {
+    for (; at != end && !Blank(*at); ++at)
+      if (_pending.size() < 64) _pending += *at < 0x80 ? static_cast<char>(*at) : '?';
+    if (at == end) return;
+    _Token();
+  }
+  char token[65];
+  while (at != end) {
+    while (at != end && Blank(*at)) ++at;
+    char16_t const* const start = at;
+    int n = 0;
+    for (; at != end && !Blank(*at); ++at)
+      if (n < 64) token[n++] = *at < 0x80 ? static_cast<char>(*at) : '?';
+    if (at == start) break;
+    if (at == end) {
+      // Perhaps cut: kept until the next text or the element's end.
+      _pending.assign(token, static_cast<size_t>(n));
+      break;
     }
+    _Read(token, token + n);
   }
 }
 
@@ -619,13 +657,18 @@ void KXDAEParser::_OnEndSAXElement(KXXmlString const& name) {
       if (Is(name, u"instance_effect")) _state = kMaterial;
       break;
     case kGeometry:
-      if (Is(name, u"geometry")) geometries.Set(_geometry.id, _geometry), _state = kLibraryGeometries;
+      if (Is(name, u"geometry")) {
+        int found;
+        *geometries.GetCreate(_geometry.id, found) = static_cast<Geometry&&>(_geometry);
+        _geometry = Geometry();
+        _state = kLibraryGeometries;
+      }
       break;
     case kMesh:
       if (Is(name, u"mesh")) _state = kGeometry;
       break;
     case kSource_:
-      if (Is(name, u"source")) _geometry.sources.Add(_source), _state = kMesh;
+      if (Is(name, u"source")) _geometry.sources.Add(static_cast<Source&&>(_source)), _state = kMesh;
       break;
     case kFloatArray:
       if (Is(name, u"float_array")) _state = kSource_;
@@ -639,7 +682,8 @@ void KXDAEParser::_OnEndSAXElement(KXXmlString const& name) {
     case kTriangles:
       if (Is(name, u"triangles") || Is(name, u"polylist") || Is(name, u"polygons")) {
         if (!Is(name, u"triangles")) _SplitPolygons(_triangles);
-        _geometry.triangles.Add(_triangles);
+        _geometry.triangles.Add(static_cast<Triangles&&>(_triangles));
+        _triangles = Triangles();
         _state = kMesh;
       }
       break;
