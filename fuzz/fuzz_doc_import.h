@@ -12,6 +12,7 @@
 #include "KX3DGeometry.h"
 #include "KX3DGeometryVisu.h"
 #include "KX3DGroup.h"
+#include "KX3DScene.h"
 #include "KXError.h"
 #include "KXFactories.h"
 #include "KXMainThreadSection.h"

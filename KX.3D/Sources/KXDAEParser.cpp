@@ -236,6 +236,7 @@ int KXDAEParser::Parse(KXStream& stream, R<KX3DScene>& scene, KXTList<R<KXObject
     // The scene's graph is left to the held objects, which the caller deletes.
     delete _scene.Get();
     scene = nullptr;
+    KXError::Display();
     return 1;
   }
   return 0;
