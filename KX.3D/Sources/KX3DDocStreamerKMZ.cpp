@@ -47,7 +47,11 @@ long Seek(voidpf, voidpf file, ZPOS64_T offset, int origin) {
   auto* stream = static_cast<KXStreamCursor*>(file);
   uint64_t base = 0;
   if (origin == ZLIB_FILEFUNC_SEEK_CUR && stream->GetPos64(base)) return -1;
-  if (origin == ZLIB_FILEFUNC_SEEK_END) base = stream->GetSize64();
+  uint64_t const size = stream->GetSize64();
+  if (origin == ZLIB_FILEFUNC_SEEK_END) base = size;
+  // Offsets come from the archive: one past the end is refused, so that a
+  // memory stream is never grown to reach it.
+  if (offset > size || base > size - offset) return -1;
   return stream->SetPos64(base + offset) ? -1 : 0;
 }
 int Close(voidpf, voidpf) { return 0; }

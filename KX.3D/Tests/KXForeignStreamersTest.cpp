@@ -369,6 +369,7 @@ TEST(KXForeignStreamersTest, HostileKmzArchives) {
       {"declares2g", 1, "Load.EntryTooLarge"},   {"big", 1, "Load.EntryTooLarge"},
       {"bigtexture", 1, "Load.EntryTooLarge"}, {"evil", 0, nullptr},
       {"twomodels", 0, nullptr},                 {"badcrc", 1, "Load.Empty"},
+      {"faroffset", 1, "Load.Empty"},
   };
   for (Case const& c : cases) {
     std::string const path = dir.File(std::string(c.kase) + ".kmz");
@@ -392,6 +393,13 @@ TEST(KXForeignStreamersTest, HostileKmzArchives) {
       EXPECT_EQ(TextureBytes(content.meshes[0]), "the picture") << c.kase;
     }
   }
+  EXPECT_LT(PeakRssMegabytes(), 512);
+
+  // From memory too: an entry placed past the end is refused, not reached by
+  // growing the buffer.
+  auto far = LoadAs(u"KMZ", KXTest::ReadFile(dir.File("faroffset.kmz")));
+  EXPECT_EQ(far->result, 1);
+  EXPECT_TRUE(KXTest::HasErrorKey("Load.Empty")) << KXTest::ErrorKeys();
   EXPECT_LT(PeakRssMegabytes(), 512);
 }
 

@@ -10,6 +10,7 @@ Cases:
   evil        the texture entry is named ../../evil.png
   twomodels   a valid model first, then a second ".DAE" entry that is not XML
   badcrc      the model entry's checksum is wrong
+  faroffset   the central directory places the model entry 4 GiB away
 """
 import struct
 import sys
@@ -91,12 +92,23 @@ def main(case, path):
             z.writestr("a/first.dae", MODEL % "pic.png")
             z.writestr("b/second.DAE", "not xml at all")
             z.writestr("pic.png", "the picture")
+        elif case == "faroffset":
+            z.writestr("model.dae", MODEL % "pic.png")
         elif case == "badcrc":
             z.writestr(zipfile.ZipInfo("model.dae"), MODEL % "pic.png", zipfile.ZIP_STORED)
         else:
             raise SystemExit("unknown case " + case)
     if case == "declares2g":
         patch_size(path, "model.dae", 0x80000000)
+    if case == "faroffset":
+        data = bytearray(open(path, "rb").read())
+        at = data.find(b"PK\x01\x02" + b"", 0)
+        while at >= 0:
+            n = struct.unpack_from("<H", data, at + 28)[0]
+            if data[at + 46:at + 46 + n] == b"model.dae":
+                struct.pack_into("<I", data, at + 42, 0xFFFFFF00)
+            at = data.find(b"PK\x01\x02", at + 4)
+        open(path, "wb").write(bytes(data))
     if case == "badcrc":
         data = bytearray(open(path, "rb").read())
         at = data.find(b"<COLLADA>")
