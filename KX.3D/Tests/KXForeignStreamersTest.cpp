@@ -57,6 +57,15 @@ TEST(KXForeignStreamersTest, WhatEachStreamerOffers) {
     EXPECT_FAILS_WITH(streamer->Save(R<KX3DDoc>(&doc), out), c.saveKey);
     EXPECT_EQ(out.GetSize64(), 0u);
   }
+  // Of these, a plain document is offered only as VRML, after the native format.
+  KXTList<KXString> supported;
+  ASSERT_EQ(KX3DDocStreamer::GetSupportedExtensions(R<KX3DDoc>(&doc), supported), 0);
+  std::string offered;
+  for (KXString const& e : supported) offered += KXTest::Utf8(e) + " ";
+  EXPECT_NE(offered.find("KX3 WRL "), std::string::npos) << offered;
+  for (char const* refused : {"3DS ", "DXF ", "SVG ", "STL ", "OBJ ", "DAE ", "KMZ "})
+    EXPECT_EQ(offered.find(refused), std::string::npos) << offered;
+  KXError::GetLastError().Clear();
 }
 
 std::string Write3DS(KXTest::TempDir const& dir, char const* kase) {
