@@ -212,6 +212,14 @@ int KX3DSParser::Parse_trianglemesh(KXStreamCursor& stream, uint64_t at, uint64_
     return 0;
   });
   if (failed) return 1;
+  // A vertex list after the face list may have fewer vertices than the faces name.
+  for (int index : _indices)
+    if (index >= _positions.GetCount()) {
+      KXError::SetNonSystemError(kSource, __LINE__, "Parse.FaceIndexOutOfRange")
+          << static_cast<KXInteger>(index) << _positions.GetCount();
+      return 1;
+    }
+  if (_groups.GetCount() * 3 < _indices.GetCount()) _groups.RemoveAll();
 
   // Faces of different smoothing groups do not share vertices: a corner
   // whose vertex already belongs to another group gets a copy of its own.

@@ -114,6 +114,7 @@ TEST(KXForeignStreamersTest, ThreeDSMeshesAndHierarchy) {
   };
   Refused const refused[] = {{"badlength", "Parse.BadChunkLength"},
                              {"badface", "Parse.FaceIndexOutOfRange"},
+                             {"lateshort", "Parse.FaceIndexOutOfRange"},
                              {"badparent", "Parse.BadParentIndex"},
                              {"keyonly", "Parse.NoScene"}};
   for (Refused const& r : refused) {

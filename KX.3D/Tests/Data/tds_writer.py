@@ -12,6 +12,7 @@ Cases:
   mirrored   a mesh whose mesh matrix has a negative determinant, keyed
   badlength  a chunk longer than its parent
   badface    a face naming vertex 3 of 3
+  lateshort  a face list naming vertex 2, then a vertex list of two vertices
   badparent  a node whose parent index names no earlier node
   keyonly    a keyframer without any editor section
 """
@@ -87,6 +88,10 @@ def build(case):
         return chunk(0x4D4D, b"", version, bytes(bad))
     if case == "badface":
         return chunk(0x4D4D, b"", version, chunk(0x3D3D, b"", mesh("tri", TRIANGLE, [(0, 1, 3)])))
+    if case == "lateshort":
+        late = chunk(0x4000, name("tri"), chunk(0x4100, b"", vertices(TRIANGLE), faces([(0, 1, 2)]),
+                                                  vertices(TRIANGLE[:2])))
+        return chunk(0x4D4D, b"", version, chunk(0x3D3D, b"", late))
     if case == "badparent":
         editor = chunk(0x3D3D, b"", mesh("tri", TRIANGLE, [(0, 1, 2)]))
         return chunk(0x4D4D, b"", version, editor, chunk(0xB000, b"", node("tri", -1), node("tri", 7)))
