@@ -1,7 +1,7 @@
 // Importing a 50 MB COLLADA document through the COLLADA streamer against
 // assimp reading the same file, in the same run: time per import, and the
 // peak memory of one import alone (measured in a child process, so that
-// neither side sees the other's pages). The document is a grid of 980,000
+// neither side sees the other's pages). The document is a grid of 1,475,762
 // triangles whose corners index positions and normals at separate offsets;
 // it is written once to a temporary folder.
 
@@ -26,8 +26,9 @@
 
 namespace {
 
-/// Vertices per side of the grid: 2 x 699 x 699 = 977,202 triangles.
-constexpr int kSide = 700;
+/// Vertices per side of the grid: 2 x 859 x 859 = 1,475,762 triangles, a
+/// document of 50 MB.
+constexpr int kSide = 860;
 constexpr int kNormals = 17;
 
 struct File {
