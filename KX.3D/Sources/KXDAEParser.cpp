@@ -321,6 +321,8 @@ void KXDAEParser::_OnStartSAXElement(KXXmlString const& name) {
         _node = Node();
         _node.serial = ++_nextSerial;
         _node.id = KXKey::Create().ToString();
+        // A scene without an id is still the scene: its own key names it.
+        _visualScene = _node.id;
       }
       break;
     case kVisualScene: case kNode:

@@ -170,6 +170,16 @@ TEST(KXDAEParserTest, NodeTreeInstancesAndDocumentOrder) {
   EXPECT_FLOAT_EQ(d->children[0].transform.m[14], 5000);
 }
 
+TEST(KXDAEParserTest, AVisualSceneWithoutIdIsAssembled) {
+  Doc doc;
+  doc.primitive = Triangles(kSeparate, "0 0 1 0 2 0", 1);
+  std::string text = doc.Text();
+  text.replace(text.find("<visual_scene id='s'>"), 21, "<visual_scene>");
+  auto loaded = LoadAs(u"DAE", text);
+  ASSERT_EQ(loaded->result, 0) << KXTest::ErrorKeys();
+  EXPECT_EQ(loaded->Content().triangles.size(), 1u);
+}
+
 TEST(KXDAEParserTest, LongListsOfSiblingsAndLongNumberTexts) {
   Doc doc;
   doc.primitive = Triangles(kSeparate, "0 0 1 0 2 0", 1);
