@@ -95,17 +95,19 @@ TEST(KXForeignStreamersTest, ThreeDSMeshesAndHierarchy) {
     EXPECT_NEAR(c.meshes[1]->material->diffusion, 0.5, 1e-6);
   }
   for (char const* kase : {"keyed", "mirrored"}) {
-    // Position (1, 2, 3), a quarter turn taken back about z, scale 2, in
-    // inches; the child node is moved 5 along its parent's x.
+    // Pivot (1, 0, 0), scale 2, a quarter turn taken back about z (x goes
+    // to -y), position (1, 2, 3), all in inches; the child node is moved 5
+    // along its parent's x. A mirrored mesh matrix is mirrored back.
     auto keyed = LoadAs(u"3DS", Write3DS(dir, kase));
     ASSERT_EQ(keyed->result, 0) << kase << KXTest::ErrorKeys();
     KXTest::SceneContent const c = keyed->Content();
     ASSERT_EQ(c.triangles.size(), 2u) << kase;
     SCOPED_TRACE(kase);
-    ExpectNear(c.triangles[0].p[0], 25.4, 50.8, 76.2);
-    ExpectNear(c.triangles[0].p[1], 25.4, 50.8 - 20 * 25.4, 76.2);
-    ExpectNear(c.triangles[0].p[2], 25.4 + 20 * 25.4, 50.8, 76.2);
-    ExpectNear(c.triangles[1].p[0], 25.4, 50.8 - 10 * 25.4, 76.2);
+    double const inch = 25.4;
+    ExpectNear(c.triangles[0].p[0], 1 * inch, 4 * inch, 3 * inch);    // (0, 0, 0)
+    ExpectNear(c.triangles[0].p[1], 1 * inch, -16 * inch, 3 * inch);  // (10, 0, 0)
+    ExpectNear(c.triangles[0].p[2], 21 * inch, 4 * inch, 3 * inch);   // (0, 10, 0)
+    ExpectNear(c.triangles[1].p[0], 1 * inch, -6 * inch, 3 * inch);   // the child's (0, 0, 0)
     EXPECT_EQ(c.meshes[0], c.meshes[1]) << "both nodes share the mesh";
   }
   struct Refused {
@@ -280,6 +282,13 @@ TEST(KXForeignStreamersTest, ThinStreamersBuildTheDocumentAndItsView) {
     EXPECT_EQ(loaded->doc.Get(), nullptr) << KXTest::Utf8(KXString(extension));
     EXPECT_GT(KXError::GetLastError().GetCount(), 0);
   }
+  // A binary STL file (80-byte header, then a count) is refused as unsupported.
+  std::string binary(80, ' ');
+  binary += std::string("\x01\0\0\0", 4) + std::string(50, '\0');
+  auto stl = LoadAs(u"STL", binary);
+  EXPECT_EQ(stl->result, 1);
+  EXPECT_TRUE(KXTest::HasErrorKey("Parse.Unsupported")) << KXTest::ErrorKeys();
+
   // Saving as VRML writes the scene; reading it back gives the same triangles.
   auto obj = LoadAs(u"OBJ", cases[0].text);
   std::unique_ptr<KX3DDocStreamer> wrl(KX3DDocStreamerFactory(KXString(u"KX3DDocStreamerWRL")));

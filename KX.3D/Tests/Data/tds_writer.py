@@ -78,7 +78,8 @@ def build(case):
     if case in ("keyed", "mirrored"):
         rows = IDENTITY if case == "keyed" else ((-1, 0, 0), (0, 1, 0), (0, 0, 1))
         editor = chunk(0x3D3D, b"", mesh("box", TRIANGLE, [(0, 1, 2)], rows=rows, origin=(0, 0, 0)))
-        keys = chunk(0xB000, b"", node("box", -1, position=(1, 2, 3), rotation=(1.5707963, 0, 0, 1), scale=(2, 2, 2)),
+        keys = chunk(0xB000, b"", node("box", -1, pivot=(1, 0, 0), position=(1, 2, 3), rotation=(1.5707963, 0, 0, 1),
+                                       scale=(2, 2, 2)),
                      node("box", 0, position=(5, 0, 0)))
         return chunk(0x4D4D, b"", version, editor, keys)
     if case == "badlength":
