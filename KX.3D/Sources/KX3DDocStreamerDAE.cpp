@@ -52,6 +52,8 @@ KXString Refuse(KXString const& file) {
 KX3DDocStreamerDAE::~KX3DDocStreamerDAE() { (void)registered; }
 
 KXString KX3DDocStreamerDAE::TextureAddress(KXString const& folder, KXString const& file) {
+  // A document without a folder has nothing its textures may be read from.
+  if (!folder.Length()) return Refuse(file);
   KXString const decoded = KXHttpServer::Decode(file);
   KXString relative;
   if (decoded.BeginWith(KXString(kFile))) {

@@ -301,6 +301,8 @@ TEST(KXDAEParserTest, TextureNamesStayInsideTheModelsFolder) {
       EXPECT_TRUE(KXTest::HasErrorKey("Load.TextureRefused")) << c.file;
     }
   }
+  // A document read from a stream without a folder reads no texture.
+  EXPECT_EQ(KXTest::Utf8(KX3DDocStreamerDAE::TextureAddress(KXString(), KXString(u"wood.png"))), "");
 }
 
 TEST(KXDAEParserTest, TexturesAreReadFromTheFolderOrLeftOut) {
