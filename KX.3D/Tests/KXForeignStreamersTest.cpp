@@ -388,7 +388,7 @@ TEST(KXForeignStreamersTest, HostileKmzArchives) {
       {"declares2g", 1, "Load.EntryTooLarge"},   {"big", 1, "Load.EntryTooLarge"},
       {"bigtexture", 1, "Load.EntryTooLarge"}, {"evil", 0, nullptr},
       {"twomodels", 0, nullptr},                 {"badcrc", 1, "Load.Empty"},
-      {"faroffset", 1, "Load.Empty"},
+      {"faroffset", 1, "Load.Empty"},          {"longname", 0, nullptr},
   };
   for (Case const& c : cases) {
     std::string const path = dir.File(std::string(c.kase) + ".kmz");

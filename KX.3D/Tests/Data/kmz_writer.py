@@ -11,6 +11,7 @@ Cases:
   twomodels   a valid model first, then a second ".DAE" entry that is not XML
   badcrc      the model entry's checksum is wrong
   faroffset   the central directory places the model entry 4 GiB away
+  longname    the model entry's name is 3,000 bytes long
 """
 import struct
 import sys
@@ -91,6 +92,9 @@ def main(case, path):
         elif case == "twomodels":
             z.writestr("a/first.dae", MODEL % "pic.png")
             z.writestr("b/second.DAE", "not xml at all")
+            z.writestr("pic.png", "the picture")
+        elif case == "longname":
+            z.writestr("m" * 2996 + ".dae", MODEL % "pic.png")
             z.writestr("pic.png", "the picture")
         elif case == "faroffset":
             z.writestr("model.dae", MODEL % "pic.png")
