@@ -180,6 +180,50 @@ TEST(KXDAEParserTest, AVisualSceneWithoutIdIsAssembled) {
   EXPECT_EQ(loaded->Content().triangles.size(), 1u);
 }
 
+TEST(KXDAEParserTest, NumbersCutBetweenTextsAreJoined) {
+  // The handlers as the XML reader calls them, with numbers cut in two.
+  KXDAEParser parser;
+  auto start = [&](char16_t const* name) { parser._OnStartSAXElement(KXXmlString(name)); };
+  auto end = [&](char16_t const* name) { parser._OnEndSAXElement(KXXmlString(name)); };
+  start(u"library_geometries");
+  start(u"geometry");
+  parser._OnSAXAttribute(KXXmlString(u"geometry"), KXXmlString(u"id"), KXXmlString(u"g"));
+  start(u"mesh");
+  start(u"source");
+  start(u"float_array");
+  parser._OnSAXAttribute(KXXmlString(u"float_array"), KXXmlString(u"count"), KXXmlString(u"4"));
+  for (char16_t const* text : {u" 1.2", u"5 -3", u"e2 ", u"7", u"5"}) parser._OnSAXText(KXXmlString(text));
+  end(u"float_array");
+  end(u"source");
+  end(u"mesh");
+  end(u"geometry");
+  int found;
+  KXDAEParser::Geometry const* g = parser.geometries.Get(KXString(u"g"), found);
+  ASSERT_TRUE(found);
+  ASSERT_EQ(g->sources.GetCount(), 1);
+  KXTList<double> const& v = g->sources[0].values;
+  ASSERT_EQ(v.GetCount(), 3);
+  EXPECT_DOUBLE_EQ(v[0], static_cast<float>(1.25));
+  EXPECT_DOUBLE_EQ(v[1], -300);
+  EXPECT_DOUBLE_EQ(v[2], 75);
+}
+
+TEST(KXDAEParserTest, InstancesOfInstancesAreCapped) {
+  // Each library node instances the next one twice: 2^26 placements.
+  Doc doc;
+  doc.primitive = Triangles(kSeparate, "0 0 1 0 2 0", 1);
+  doc.libraryNodes = "<library_nodes>";
+  for (int i = 0; i < 26; ++i) {
+    std::string const next = "<instance_node url='#L" + std::to_string(i + 1) + "'/>";
+    doc.libraryNodes += "<node id='L" + std::to_string(i) + "'><node>" + next + "</node><node>" + next + "</node></node>";
+  }
+  doc.libraryNodes += "<node id='L26'/></library_nodes>";
+  doc.nodes += "<node><instance_node url='#L0'/></node>";
+  auto loaded = LoadAs(u"DAE", doc.Text());
+  EXPECT_EQ(loaded->result, 1);
+  EXPECT_TRUE(KXTest::HasErrorKey("MakeGroup.TooManyInstances")) << KXTest::ErrorKeys();
+}
+
 TEST(KXDAEParserTest, LongListsOfSiblingsAndLongNumberTexts) {
   Doc doc;
   doc.primitive = Triangles(kSeparate, "0 0 1 0 2 0", 1);
