@@ -80,15 +80,18 @@ bool Is(KXXmlString const& s, char16_t const* literal) {
 /// The reference without its first character ("#id" gives "id").
 KXString Ref(KXXmlString const& value) { return value.length ? KXString(value.text + 1, value.length - 1) : KXString(); }
 
-/// An unsigned decimal, 0 for anything else.
+/// The largest count or stride read; larger ones are read as this.
+constexpr KXInteger kLargestUnsigned = KXInteger(1) << 29;
+
+/// An unsigned decimal (at most kLargestUnsigned), 0 for anything else.
 KXInteger Unsigned(KXXmlString const& value) {
   KXInteger n = 0;
   for (KXInteger i = 0; i < value.length; ++i) {
     char16_t const c = value.text[i];
     if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') continue;
     if (c < u'0' || c > u'9') break;
+    if (n >= kLargestUnsigned / 10) return kLargestUnsigned;
     n = n * 10 + (c - u'0');
-    if (n > (KXInteger(1) << 29)) break;
   }
   return n;
 }

@@ -77,6 +77,9 @@ TEST(KXDAEParserTest, PrimitivesAndIndexLayouts) {
        3},
       {"polygons", "<polygons material='m' count='1'>" + std::string(kShared) + "<p>0 1 2 3</p></polygons>", 2},
       {"count larger than the indices", Triangles(kSeparate, "0 0 1 0 2 0", 5), 1},
+      {"a count past any integer",
+       "<triangles material='m' count='4444444444444444444444'>" + std::string(kSeparate) + "<p>0 0 1 0 2 0</p></triangles>",
+       1},
   };
   for (Case const& c : cases) {
     Doc doc;
