@@ -110,10 +110,11 @@ TEST(KX3FormatSamplesTest, TruncatedAndDamagedFilesFailCleanly) {
 }
 
 TEST(KX3FormatSamplesTest, RegisteredFormatsKeepTheTableOrder) {
+  // Every format in the table's order, then the test streamer the probe
+  // registers.
   KXTest::RunResult r = KXTest::Probe({"doc-extensions"});
   ASSERT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind("PNG JPG KXT PDF XKX KX3 ", 0), 0u) << r.out;
-  EXPECT_NE(r.out.find(" DEBUGKX3 KXAPP"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out, "PNG JPG KXT PDF XKX KX3 3DS DXF SVG STL WRL OBJ DAE KMZ DEBUGKX3 KXAPP KXTEST\n");
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ std::vector<std::string> Supported(R<KX3DDoc> const& doc) {
 TEST(KX3DDocStreamerXKXTest, DesignDocumentsAddPlansAndModelFiles) {
   KXTestDocumentScope scope;
   KX3DDocVisu plain;
-  EXPECT_EQ(Supported(R<KX3DDoc>(&plain)), (std::vector<std::string>{"PNG", "JPG", "KX3"}));
-  EXPECT_EQ(Supported(R<KX3DDoc>(&scope.Document())), (std::vector<std::string>{"PNG", "JPG", "PDF", "XKX", "KX3"}));
+  EXPECT_EQ(Supported(R<KX3DDoc>(&plain)), (std::vector<std::string>{"PNG", "JPG", "KX3", "WRL"}));
+  EXPECT_EQ(Supported(R<KX3DDoc>(&scope.Document())), (std::vector<std::string>{"PNG", "JPG", "PDF", "XKX", "KX3", "WRL"}));
 
   KX3DDocStreamerPDF pdf;
   KX3DDocStreamerXKX xkx;

@@ -41,6 +41,8 @@ void WriteStdout(KXStreamBufferMemory& bytes);
 locale_t CLocale();
 /// A command-line argument (UTF-8) as a string.
 KXString Arg(std::string const& utf8);
+/// A file argument as an absolute path, as Arg makes it.
+KXString FileArg(std::string const& path);
 /// A string as UTF-8.
 std::string Utf8(KXString const& s);
 /// Writes the file at path atomically through save: 0, or 1 with the file

@@ -7,7 +7,9 @@
 #include <charconv>
 #include <string>
 
+#include "KX3DDoc.h"
 #include "KX3DGeometry.h"
+#include "KX3DScene.h"
 #include "KX3DGeometryVisu.h"
 #include "KX3DGroup.h"
 #include "KX3DImportedGraph.h"
@@ -134,6 +136,22 @@ int Import(std::vector<std::string> const& a) {
 }
 
 KXProbeVerb importVerb("import", "obj|stl|svg|wrl FILE", 2, Import);
+
+// Opens FILE through the streamer of its extension and writes its scene's
+// world triangles and strips as "import" does, after a first line
+// "D KIND" with the scene kind.
+KXProbeVerb docImportVerb("doc-import", "FILE", 1, [](std::vector<std::string> const& a) {
+  R<KX3DDoc> doc;
+  if (KX3DDoc::OpenDocument(FileArg(a[0]), doc, R<KXStreamCallback>())) return 1;
+  R<KX3DScene> const scene = doc->Get3DScene();
+  SceneWriter writer;
+  writer.out = "D " + std::to_string(scene->sceneKind) + "\n";
+  int const failed = scene->GetObject() ? writer.Object(scene->GetObject().Get(), KXTransform3()) : 0;
+  doc->UnlinkDoc();
+  if (failed) return 1;
+  WriteStdout(writer.out);
+  return 0;
+});
 
 KXProbeVerb vrmlWriteVerb("vrml-write", "obj|stl|svg|wrl FILE", 2, [](std::vector<std::string> const& a) {
   KX3DGroup* root = Read(a[0], a[1]);

@@ -27,6 +27,7 @@
 #include "KX3Format.h"
 #include "KXCryptoSHA256.h"
 #include "KXError.h"
+#include "KX3DDocStreamerKXTEST.h"
 #include "KXProbe.h"
 #include "KXProbeScene.h"
 #include "KXStreamBufferMemory.h"
@@ -101,13 +102,6 @@ KX3DGeometryModel Square(double size) {
   AddTriangle(model, KXDPoint3(0, 0, 0), KXDPoint3(size, 0, 0), KXDPoint3(size, size, 0));
   AddTriangle(model, KXDPoint3(0, 0, 0), KXDPoint3(size, size, 0), KXDPoint3(0, size, 0));
   return model;
-}
-
-/// A file argument as an absolute path.
-KXString FileArg(std::string const& path) {
-  std::error_code error;
-  std::filesystem::path const absolute = std::filesystem::absolute(path, error);
-  return Arg(error ? path : absolute.string());
 }
 
 /// Saves the document to path through the streamer of path's extension.
@@ -286,6 +280,7 @@ KXProbeVerb docConvert("doc-convert", "IN OUT", 2, [](std::vector<std::string> c
 
 // The suffixes of the registered formats, in registry order.
 KXProbeVerb docExtensions("doc-extensions", "", 0, [](std::vector<std::string> const&) {
+  KXTest::Register3DTestStreamer();
   KXTList<KXString> extensions;
   (void)KX3DDocStreamer::GetExtensions(extensions);
   std::string out;

@@ -1,6 +1,7 @@
 // kxprobe VERB ARGS...: runs one verb; exit status 0 or 1, with the error
 // key of a failure on standard error.
 
+#include <filesystem>
 #include <unistd.h>
 
 #include <cerrno>
@@ -113,6 +114,12 @@ locale_t CLocale() {
 
 KXString Arg(std::string const& utf8) {
   return KXString::FromBytes(utf8.data(), static_cast<KXInteger>(utf8.size()), KXCP_UTF8);
+}
+
+KXString FileArg(std::string const& path) {
+  std::error_code error;
+  std::filesystem::path const absolute = std::filesystem::absolute(path, error);
+  return Arg(error ? path : absolute.string());
 }
 
 std::string Utf8(KXString const& s) {
