@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "KXChangeLog.h"
 #include "KXDataModel.h"
 #include "KXDataModelClasses.h"
 #include "KXFactories.h"
+#include "KXSpecification_CL.h"
 #include "KXSpecificationIntrospector.h"
 #include "KXTestDocumentScope.h"
 #include "KXTestErrors.h"
@@ -550,4 +552,15 @@ TEST_F(DataModel, ReadingSchemaFiles) {
                     "KXSpecification.ReadDataModel.SpecificationNotFound");
   EXPECT_EQ(model.GetCount(), 2);  // the classes before it stay
   ASSERT_EQ(KXSpecification::ReadDataModel(), 0);  // the built-in schema again for the other tests
+}
+
+// The change log asks for the item of a class name with "_CL" and gives it
+// the logged object's own class name; a wall has no item of its own.
+TEST_F(DataModel, ChangeLogItemsAreMadeByNameWithTheLoggedClass) {
+  std::unique_ptr<KXChangeLogItem> item(
+      KXChangeLogItemFactory(KXString(u"KXSpecification_CL"), KXString(u"KXWall")));
+  ASSERT_NE(dynamic_cast<KXSpecification_CL*>(item.get()), nullptr);
+  EXPECT_TRUE(item->GetName() == u"KXWall");
+  EXPECT_EQ(KXChangeLogItemFactory(KXString(u"KXWall_CL"), KXString(u"KXWall")), nullptr);
+  EXPECT_EQ(KXChangeLogItemFactory(KXString(u"KXSpecification"), KXString(u"KXWall")), nullptr);
 }
