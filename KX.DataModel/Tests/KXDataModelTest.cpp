@@ -564,3 +564,84 @@ TEST_F(DataModel, ChangeLogItemsAreMadeByNameWithTheLoggedClass) {
   EXPECT_EQ(KXChangeLogItemFactory(KXString(u"KXWall_CL"), KXString(u"KXWall")), nullptr);
   EXPECT_EQ(KXChangeLogItemFactory(KXString(u"KXSpecification"), KXString(u"KXWall")), nullptr);
 }
+
+// What a change of a property marks on its object: its descriptor's mask,
+// with 0 as the general kind 1, except on a wall, whose invalidation adds
+// 0x1000 to the mask; -1 marks nothing.
+TEST_F(DataModel, ChangesMarkTheirObjectWithTheirMask) {
+  KXTestDocumentScope scope;
+  struct Case {
+    char16_t const* cls;
+    char16_t const* property;
+    char kind;  // 'd' double, 's' reference, 'l' reference list
+    int marked;
+  } const cases[] = {
+      {u"KXLevel", u"floorPlan", 's', 0},                  // no invalidation
+      {u"KXModularStorageHandle", u"length", 'd', 0},      // no invalidation
+      {u"KXRoom", u"Cameras", 'l', 0},                     // no invalidation
+      {u"KXWall", u"Walls", 'l', 0},                       // no invalidation
+      {u"KXSlab", u"thickness", 's', 1},                   // mask 0
+      {u"KXWall", u"thickness", 's', 0x1000},              // mask 0 on a wall
+      {u"KXWall", u"sketch", 's', 0x1001},                 // mask 1 on a wall
+      {u"KXWall", u"material", 's', 0x81000},
+      {u"KXLevel", u"Walls", 'l', 0x1000},
+      {u"KXPosition", u"x", 'd', 8},
+      {u"KXRoom", u"floorOffset", 'd', 0x2000},
+      {u"KXModularStorage", u"ExtraElements", 'l', 0x200000},
+      {u"KXKitchenHandle", u"length", 'd', 0},             // an ancestor's property
+      {u"KXKitchenHandle", u"interaxial", 'd', 1},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(Utf8(KXString(c.cls)) + "." + Utf8(KXString(c.property)));
+    R<KXSpecification> object(KXSpecificationFactory(KXString(c.cls)));
+    R<KXSpecification> other(KXSpecificationFactory(KXString(u"KXTriple")));
+    ASSERT_TRUE(object);
+    object->SetInvalid(0);
+    other->SetInvalid(0);
+    KXString const name(c.property);
+    if (c.kind == 'd') {
+      ASSERT_EQ(object->_SetDouble(name, 7, 0), 0);
+    } else if (c.kind == 's') {
+      ASSERT_EQ(object->_SetSpec(name, other, 0), 0);
+    } else {
+      ASSERT_EQ(object->_AddSpec(name, other), 0);
+      // A later change of the element reaches the owner only through a
+      // list that invalidates.
+      object->SetInvalid(0);
+      other->Invalidate(1);
+      EXPECT_EQ(object->GetInvalid() != 0, c.marked != 0);
+      continue;
+    }
+    EXPECT_EQ(object->GetInvalid(), c.marked);
+  }
+}
+
+// The repeated names: a class that files a property its ancestor files with
+// the same name and kind keeps one value, reached by name and by its getter.
+TEST_F(DataModel, RepeatedPropertiesHoldOneValue) {
+  KXTestDocumentScope scope;
+  R<KXSpecification> target(KXSpecificationFactory(KXString(u"KXTriple")));
+  struct Case {
+    char16_t const* cls;
+    char16_t const* property;
+  } const references[] = {{u"KXPlanningPart", u"path"}, {u"KXStairWindingU", u"narrowEnd"},
+                          {u"KXStairWindingU", u"outerEnd"}, {u"KXStorageSpaceGroup", u"layout"},
+                          {u"KXInterruptorPart", u"path"}};
+  for (Case const& c : references) {
+    SCOPED_TRACE(Utf8(KXString(c.cls)) + "." + Utf8(KXString(c.property)));
+    R<KXSpecification> object(KXSpecificationFactory(KXString(c.cls)));
+    ASSERT_TRUE(object);
+    ASSERT_EQ(object->_SetSpec(KXString(c.property), target, 0), 0);
+    R<KXSpecification> read;
+    ASSERT_EQ(object->_GetSpec(KXString(c.property), read), 0);
+    EXPECT_EQ(read, target);
+  }
+  R<KXSpecification> polyline(KXSpecificationFactory(KXString(u"KXPositionOnPolyline")));
+  ASSERT_EQ(polyline->_SetDouble(KXString(u"height"), 12.5, 0), 0);
+  EXPECT_EQ(static_cast<KXPositionOnPolyline*>(polyline.Get())->Getheight(), 12.5);
+  R<KXSpecification> group(KXSpecificationFactory(KXString(u"KXStorageSpaceGroup")));
+  ASSERT_EQ(group->_AddSpec(KXString(u"Components"), target), 0);
+  KXTList<R<KXSpecification>> members;
+  ASSERT_EQ(group->_GetSpecs(KXString(u"Components"), members), 0);
+  EXPECT_EQ(members.GetCount(), 1);
+}

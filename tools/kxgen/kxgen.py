@@ -66,6 +66,12 @@ STUB_HOOKS = {
     "KXLinkExternal": ["int _overrideTargetID() override { return 0; }"],
     "KXMathFactory": ["R<KXVariable> CreateVariable(KXString const&, KXAttribute::Type) override { return R<KXVariable>(); }"],
 }
+# Members that a generated class carries until its subsystem writes it by
+# hand. A wall's changes also mark its walls' junctions out of date: its
+# invalidation adds 0x1000 to every mask (0 too, which stays 0x1000 there).
+OWN_MEMBERS = {
+    "KXWall": ["int GetInvalidationType(int type) const override { return type == -1 ? -1 : type + 0x1000; }"],
+}
 # The header of each hand-written class of the core.
 HAND_HEADERS = {
     "KXSpecification": "KXSpecification.h", "KXAttWithData": "KXAttWithData.h", "KXAttWithDataSpec": "KXAttWithData.h",
@@ -93,6 +99,15 @@ class Prop:
         self.rebind = e.get("rebind", "")  # a descendant whose own member this filing names
         self.values = [v.text or "" for v in e.findall("Value")]
         where = f"{cls.name}: property {index + 1} '{self.name}'"
+        # The invalidation a change raises on the object: a bit set, or -1 for none.
+        mask = e.get("mask", "1")
+        try:
+            self.mask = int(mask, 0)
+        except ValueError:
+            raise SchemaError(f"{where}: bad mask '{mask}'")
+        if not -1 <= self.mask <= 0x7FFFFFFF:
+            raise SchemaError(f"{where}: mask '{mask}' is not -1 or a 31-bit set")
+        self.mask_text = hex(self.mask) if self.mask >= 16 else str(self.mask)
         if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", self.name):
             raise SchemaError(f"{where}: bad property name")
         if self.kind not in KINDS:
@@ -304,7 +319,7 @@ def body_lines(by_name, c):
                    f"  return static_cast<{c.name}&>(object).{member};\n}}")
         if p.single:
             vt, dt = CPP_VALUE[p.kind], CPP_DEFAULT[p.kind]
-            out.append(f"KXSpecificationProperty<{vt}> const {c.name}::{p.name}Property(&{access}, 1, "
+            out.append(f"KXSpecificationProperty<{vt}> const {c.name}::{p.name}Property(&{access}, {p.mask_text}, "
                        f"&{c.name}::Get{p.name}Default);")
             if p.kind != "spec":
                 if not p.redeclared or (p.default is not None and c.body != "none"):
@@ -331,7 +346,7 @@ def body_lines(by_name, c):
                                f"{p.name}Property.GetInvalidationType(), code);\n}}")
         else:
             vt = LIST_VALUE[p.kind]
-            out.append(f"KXSpecificationPropertyList<{vt}> const {c.name}::{p.name}Property(&{access}, 1);")
+            out.append(f"KXSpecificationPropertyList<{vt}> const {c.name}::{p.name}Property(&{access}, {p.mask_text});")
     for name, value in c.overrides:
         q = find_in_bases(by_name, c, name, include_self=False)
         ret = f"KXString({u(value)})" if q.kind == "string" else cpp_number(q.kind, value)
@@ -428,6 +443,8 @@ def emit_datamodel_header(classes, by_name):
             for k in base_chain(by_name, by_name[c.base]):
                 for line in STUB_HOOKS.get(k.name, []):
                     out.append(f"  {line}\n")
+        for line in OWN_MEMBERS.get(c.name, []):
+            out.append(f"  {line}\n")
         out.append("};\n\n")
     for c in classes:
         if c.body != "hand":

@@ -68,9 +68,13 @@ class Generator(unittest.TestCase):
                                 '<Class name="KXAction" parent="KXNoSuchParent">'), "unknown parent 'KXNoSuchParent'"),
             ("bad kind word", ('<Property name="oneGeometry" kind="int"', '<Property name="oneGeometry" kind="integer"'),
              "bad kind word 'integer'"),
-            ("duplicate property", ('<Property name="material" kind="spec"/>\n  </Class>\n  <Class name="KXAction"',
-                                    '<Property name="material" kind="spec"/>\n<Property name="material" kind="spec"/>\n'
+            ("duplicate property", ('<Property name="material" kind="spec" mask="2"/>\n  </Class>\n  <Class name="KXAction"',
+                                    '<Property name="material" kind="spec" mask="2"/>\n<Property name="material" kind="spec"/>\n'
                                     '  </Class>\n  <Class name="KXAction"'), "duplicate property 'material'"),
+            ("bad mask", ('<Property name="material" kind="spec" mask="2"/>', '<Property name="material" kind="spec" mask="two"/>'),
+             "bad mask 'two'"),
+            ("mask out of range", ('<Property name="material" kind="spec" mask="2"/>',
+                                   '<Property name="material" kind="spec" mask="0x80000000"/>'), "is not -1 or a 31-bit set"),
             ("bad type word", ('name="normal" kind="spec" type="Triple"', 'name="normal" kind="spec" type="Vector"'),
              "bad type word 'Vector'"),
             ("missing default", ('<Property name="oneGeometry" kind="int" default="1"/>',

@@ -80,6 +80,42 @@ KXProbeVerb schemaDump("schema-dump", "", 0, [](std::vector<std::string> const&)
   return 0;
 });
 
+// The invalidation mask of each descriptor of a kind that the type's tables
+// hold, in table order.
+template <class D>
+void Masks(KXSpecificationIntrospector::TypeTables<D> const& tables, KXType const& type, std::string const& prefix,
+           char const* kind, std::string& out) {
+  int found;
+  auto const* table = tables.Get(KXPointer(&type), found);
+  if (!found) return;
+  for (KXInteger i = 0; i < table->GetCount(); ++i)
+    out += prefix + kind + "\t" + Utf8(table->KeyAt(i)) + "\t" + std::to_string(table->ValueAt(i)->GetInvalidationType()) +
+           "\n";
+}
+
+// For each registered class in list order, the descriptors that its own
+// registration function files (measured on a type of its own), kind by kind
+// (int, double, string, spec, string list, spec list), each kind in filing
+// order: CLASS, KIND, NAME and the descriptor's invalidation mask.
+KXProbeVerb schemaMasks("schema-masks", "", 0, [](std::vector<std::string> const&) {
+  std::string out;
+  for (int i = 0; i < kKXDataModelClassCount; ++i) {
+    KXDataModelClass const& c = kKXDataModelClasses[i];
+    auto* scratch = new KXType(KXString(u"KXProbeMasks") + KXString(c.name), KXType::Null);
+    In().RegisterSpecification(*scratch);
+    c.registerProperties(*scratch);
+    std::string const prefix = Utf8(KXString(c.name)) + "\t";
+    Masks(In()._Tables<int>(), *scratch, prefix, "int", out);
+    Masks(In()._Tables<double>(), *scratch, prefix, "double", out);
+    Masks(In()._Tables<KXString>(), *scratch, prefix, "string", out);
+    Masks(In()._Tables<R<KXSpecificationBase>>(), *scratch, prefix, "spec", out);
+    Masks(In()._ListTables<KXString>(), *scratch, prefix, "stringlist", out);
+    Masks(In()._ListTables<R<KXSpecificationBase>>(), *scratch, prefix, "speclist", out);
+  }
+  WriteStdout(out);
+  return 0;
+});
+
 std::string Shortest(double value) {
   char buffer[64];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
