@@ -102,9 +102,16 @@ KXSpecificationProperty<T> const* Descriptor(KXType const& type, char16_t const*
   return table->Get(KXString(name));
 }
 
+// A new object of the class by its creator (the model-object registry makes
+// only some classes by name).
+KXSpecification* New(char16_t const* name) {
+  KXDataModelClass const* c = KXDataModelFind(KXString(name));
+  return c && c->create ? c->create() : nullptr;
+}
+
 // An object of the class, deleted at the end of the scope.
 struct Made {
-  explicit Made(char16_t const* name) : spec(KXSpecificationFactory(KXString(name))) {}
+  explicit Made(char16_t const* name) : spec(New(name)) {}
   ~Made() { delete spec; }
   KXSpecification* spec;
 };
@@ -312,19 +319,29 @@ TEST_F(DataModel, EveryClassThatCanBeMadeIsMadeByName) {
     EXPECT_EQ(Class(name).create, nullptr) << Utf8(KXString(name));
     EXPECT_EQ(KXSpecificationFactory(KXString(name)), nullptr);
   }
-  int made = 0;
+  // Every class that can be made is made by its creator; by name, only the
+  // model-object registry's classes.
+  int made = 0, byName = 0;
   for (int i = 0; i < kKXDataModelClassCount; ++i) {
     KXDataModelClass const& c = kKXDataModelClasses[i];
     if (!c.create) continue;
-    std::unique_ptr<KXSpecification, void (*)(KXSpecification*)> spec(KXSpecificationFactory(KXString(c.name)),
-                                                                       [](KXSpecification* s) { delete s; });
+    std::unique_ptr<KXSpecification> spec(c.create());
     ASSERT_NE(spec, nullptr) << Utf8(KXString(c.name));
     EXPECT_EQ(&spec->GetType(), &c.type());
     ++made;
+    std::unique_ptr<KXSpecification> named(KXSpecificationFactory(KXString(c.name)));
+    if (!named) continue;
+    EXPECT_EQ(&named->GetType(), &c.type());
+    ++byName;
   }
   // All but the fourteen and the five abstract core classes (values,
   // variables, links, external links, the math factory).
   EXPECT_EQ(made, 376 - 14 - 5);
+  // The 206 names of the registry's table but the abstract variable, and
+  // the core's five.
+  EXPECT_EQ(byName, 205 + 5);
+  EXPECT_EQ(GetFactoriesKXSpecification().GetCount(), 210);
+  EXPECT_EQ(KXSpecificationFactory(KXString(u"KXBuildingDressingBand")), nullptr);  // made, not by name
   EXPECT_EQ(KXSpecificationFactory(KXString()), nullptr);
   EXPECT_EQ(KXSpecificationFactory(KXString(u"KXNoSuchClass")), nullptr);
   EXPECT_EQ(KXIOptionsFactory(KXString(u"KXNoSuchOptions")), nullptr);
@@ -593,8 +610,8 @@ TEST_F(DataModel, ChangesMarkTheirObjectWithTheirMask) {
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(Utf8(KXString(c.cls)) + "." + Utf8(KXString(c.property)));
-    R<KXSpecification> object(KXSpecificationFactory(KXString(c.cls)));
-    R<KXSpecification> other(KXSpecificationFactory(KXString(u"KXTriple")));
+    R<KXSpecification> object(New(c.cls));
+    R<KXSpecification> other(New(u"KXTriple"));
     ASSERT_TRUE(object);
     object->SetInvalid(0);
     other->SetInvalid(0);
@@ -620,7 +637,7 @@ TEST_F(DataModel, ChangesMarkTheirObjectWithTheirMask) {
 // the same name and kind keeps one value, reached by name and by its getter.
 TEST_F(DataModel, RepeatedPropertiesHoldOneValue) {
   KXTestDocumentScope scope;
-  R<KXSpecification> target(KXSpecificationFactory(KXString(u"KXTriple")));
+  R<KXSpecification> target(New(u"KXTriple"));
   struct Case {
     char16_t const* cls;
     char16_t const* property;
@@ -629,19 +646,55 @@ TEST_F(DataModel, RepeatedPropertiesHoldOneValue) {
                           {u"KXInterruptorPart", u"path"}};
   for (Case const& c : references) {
     SCOPED_TRACE(Utf8(KXString(c.cls)) + "." + Utf8(KXString(c.property)));
-    R<KXSpecification> object(KXSpecificationFactory(KXString(c.cls)));
+    R<KXSpecification> object(New(c.cls));
     ASSERT_TRUE(object);
     ASSERT_EQ(object->_SetSpec(KXString(c.property), target, 0), 0);
     R<KXSpecification> read;
     ASSERT_EQ(object->_GetSpec(KXString(c.property), read), 0);
     EXPECT_EQ(read, target);
   }
-  R<KXSpecification> polyline(KXSpecificationFactory(KXString(u"KXPositionOnPolyline")));
+  R<KXSpecification> polyline(New(u"KXPositionOnPolyline"));
   ASSERT_EQ(polyline->_SetDouble(KXString(u"height"), 12.5, 0), 0);
   EXPECT_EQ(static_cast<KXPositionOnPolyline*>(polyline.Get())->Getheight(), 12.5);
-  R<KXSpecification> group(KXSpecificationFactory(KXString(u"KXStorageSpaceGroup")));
+  R<KXSpecification> group(New(u"KXStorageSpaceGroup"));
   ASSERT_EQ(group->_AddSpec(KXString(u"Components"), target), 0);
   KXTList<R<KXSpecification>> members;
   ASSERT_EQ(group->_GetSpecs(KXString(u"Components"), members), 0);
   EXPECT_EQ(members.GetCount(), 1);
+}
+
+// Element names become class names with the prefix, through the registry
+// and then the table of old class names.
+TEST_F(DataModel, ElementNamesMakeTheirClassesByName) {
+  KXTestDocumentScope scope;
+  struct Case {
+    char16_t const* element;
+    KXType const* type;  // null: nothing is made
+  } const cases[] = {
+      {u"Wall", &KXWall::GetClassType()},
+      {u"KXWall", nullptr},  // the prefix twice
+      {u"KitchenFront", &KXModularStorageFront::GetClassType()},  // an old class name
+      {u"MSOptUnit", &KXMSOptUnit::GetClassType()},  // registered three times
+      {u"Specification", nullptr},  // the base is not registered
+      {u"BuildingDressingBand", nullptr},  // a class of the schema outside the registry
+      {u"Expression", &KXExpression::GetClassType()},
+      {u"wall", nullptr},
+      {u"", nullptr},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(Utf8(KXString(c.element)));
+    R<KXSpecification> made = KXSpecification::Instanciate(KXString(c.element));
+    if (!c.type) {
+      EXPECT_FALSE(made);
+      continue;
+    }
+    ASSERT_TRUE(made);
+    EXPECT_EQ(&made->GetType(), c.type);
+  }
+  // A creation by name is recorded in the current change log.
+  KXChangeLog log;
+  KXChangeLog::SetCurrentLog(R<KXChangeLog>(&log));
+  std::unique_ptr<KXSpecification> wall(KXSpecificationFactory(KXString(u"KXWall")));
+  EXPECT_FALSE(log.IsEmpty());
+  KXChangeLog::SetCurrentLog(R<KXChangeLog>(&scope.Log()));
 }

@@ -1,9 +1,8 @@
 // The class-factory registries of the whole program, seen from outside
 // through kxprobe: every registry lists the names of its classes that are
 // built, in the order of Data/factory-registries.txt, before any other name
-// (only the probe's own test registrations may follow, and data-model classes
-// in the model-object registry); every listed name makes an object of the
-// class of that very name.
+// (only the probe's own test registrations may follow); every listed name
+// makes an object of the class of that very name.
 
 #include <gtest/gtest.h>
 
@@ -76,9 +75,7 @@ TEST(FactoryRegistriesProbe, EveryRegistryListsItsTableInOrderAndMakesEachClass)
       auto known = place.find(name);
       if (known == place.end()) {
         otherSeen = true;
-        if (registry.base != "KXSpecification") {
-          EXPECT_TRUE(ProbeName(name)) << name << " is not in the table";
-        }
+        EXPECT_TRUE(ProbeName(name)) << name << " is not in the table";
         continue;
       }
       EXPECT_FALSE(otherSeen) << name << " comes after a name of no table";

@@ -21,8 +21,10 @@ Output is deterministic (input order, LF, no time stamps).
 Standard library only. Each output kind has its own emitter; new inputs and
 emitters are added beside them.
 
-Usage: kxgen.py SCHEMA VOCABULARY OUTDIR [RESOURCEDIR]
-(the two resources go to RESOURCEDIR when it is given)
+Usage: kxgen.py SCHEMA VOCABULARY OUTDIR [RESOURCEDIR] [--factories TABLE]
+(the two resources go to RESOURCEDIR when it is given; with the factory
+table, the classes registered for creation by name are the rows of its
+model-object registry, else every class that can be made)
 
 The class-factory registries come from their own table
 (schema/factories.src.xml, described at its top):
@@ -467,7 +469,9 @@ def emit_datamodel_sources(classes, by_name):
     return units
 
 
-def emit_registration(classes, by_name):
+def emit_registration(classes, by_name, registrations=None):
+    """registrations: the names the model-object registry registers, in
+    order (every class that can be made when None)."""
     out = [HEADER_NOTE,
            "// The registered class list, the start-up registration that fills the\n"
            "// introspector from it, the creator table of the classes that can be made\n"
@@ -500,9 +504,16 @@ namespace {
 // The classes that can be made by name join the model object factory, and
 // the schema's registration becomes the one the start-up runs.
 int RegisterDataModel() {
-  for (KXDataModelClass const& c : kKXDataModelClasses)
-    if (c.create) KXRegisterSpecification(KXString(c.name), c.create);
-  KXSpecification::SetDataModelRegistration(&InitCallbackRegistrationMethod);
+""")
+    if registrations is None:
+        out.append("  for (KXDataModelClass const& c : kKXDataModelClasses)\n"
+                   "    if (c.create) KXRegisterSpecification(KXString(c.name), c.create);\n")
+    else:
+        out.append("  // The model-object registry's rows, in order, repeats included.\n")
+        for name in registrations:
+            if name in by_name and by_name[name].creatable:
+                out.append(f"  (void)KXRegisterSpecification(KXString({u(name)}), &Create_{name});\n")
+    out.append("""  KXSpecification::SetDataModelRegistration(&InitCallbackRegistrationMethod);
   return 0;
 }
 int const registered = RegisterDataModel();
@@ -590,15 +601,24 @@ def write(path, text):
     os.replace(tmp, path)
 
 
-def generate(schema_path, vocabulary_path, outdir, resourcedir=None):
+def schema_registrations(factories_path):
+    """The rows of the factory table's registry of data-model classes."""
+    for r in load_factories(factories_path):
+        if r.creators == "schema":
+            return [name for name, _, _ in r.rows]
+    raise SchemaError(f"{factories_path}: no registry has creators=\"schema\"")
+
+
+def generate(schema_path, vocabulary_path, outdir, resourcedir=None, factories_path=None):
     classes, by_name, vocabulary = load(schema_path, vocabulary_path)
+    registrations = schema_registrations(factories_path) if factories_path else None
     files = {
         "modelling/KXModellingSchema.h": emit_modelling_header(classes, by_name),
         "modelling/KXModellingSchema.cpp": emit_modelling_source(classes, by_name),
         "modelling/KXVocabulary.h": emit_vocabulary_header(vocabulary),
         "modelling/KXVocabulary.cpp": emit_vocabulary_source(vocabulary),
         "datamodel/KXDataModelClasses.h": emit_datamodel_header(classes, by_name),
-        "datamodel/KXDataModelRegistration.cpp": emit_registration(classes, by_name),
+        "datamodel/KXDataModelRegistration.cpp": emit_registration(classes, by_name, registrations),
     }
     for i, text in enumerate(emit_datamodel_sources(classes, by_name)):
         files[f"datamodel/KXDataModelClasses{i + 1}.cpp"] = text
@@ -616,11 +636,14 @@ def generate(schema_path, vocabulary_path, outdir, resourcedir=None):
 def main(argv):
     if len(argv) > 1 and argv[1] == "factories":
         return factories_main(argv[2:])
+    factories = None
+    if len(argv) > 2 and argv[-2] == "--factories":
+        factories, argv = argv[-1], argv[:-2]
     if len(argv) not in (4, 5):
-        sys.stderr.write("usage: kxgen.py SCHEMA VOCABULARY OUTDIR [RESOURCEDIR]\n")
+        sys.stderr.write("usage: kxgen.py SCHEMA VOCABULARY OUTDIR [RESOURCEDIR] [--factories TABLE]\n")
         return 2
     try:
-        generate(argv[1], argv[2], argv[3], argv[4] if len(argv) == 5 else None)
+        generate(argv[1], argv[2], argv[3], argv[4] if len(argv) == 5 else None, factories)
     except SchemaError as error:
         sys.stderr.write(f"kxgen: {error}\n")
         return 1

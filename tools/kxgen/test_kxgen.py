@@ -263,7 +263,7 @@ class FactoryGenerator(unittest.TestCase):
     def test_the_program_table_holds_every_registry(self):
         registries = kxgen.load_factories(FACTORY_TABLE)
         self.assertEqual(len(registries), 37)
-        self.assertEqual(sum(len(r.rows) for r in registries), 773)
+        self.assertEqual(sum(len(r.rows) for r in registries), 778)
         self.assertEqual(sum(1 for r in registries if r.enum), 11)
 
 

@@ -9,6 +9,7 @@
 #include "KXDataModel.h"
 #include "KXFactories.h"
 #include "KXProbe.h"
+#include "KXProbeFactories.h"
 #include "KXSpecification.h"
 #include "KXVocabulary.h"
 
@@ -152,6 +153,16 @@ KXProbeVerb schemaDefaults("schema-defaults", "", 0, [](std::vector<std::string>
     delete spec;
   }
   WriteStdout(out);
+  return 0;
+});
+
+// After the data model is read, the C++ class of the object that an element
+// name makes (through the model-object registry and the old class names), or
+// "null".
+KXProbeVerb specInstanciate("spec-instanciate", "ELEMENT", 1, [](std::vector<std::string> const& args) {
+  if (KXSpecification::ReadDataModel()) return 1;
+  R<KXSpecification> made = KXSpecification::Instanciate(Arg(args[0]));
+  WriteStdout((made ? KXProbeDescribeOther(typeid(*made.Get())).substr(2) : std::string("null")) + "\n");
   return 0;
 });
 
