@@ -251,6 +251,13 @@ TEST_F(DataModel, DefaultsWithTheirOverrides) {
       {u"KXTree", u"childAngle", 0.9424777960769379}, {u"KXSceneLocation", u"Latitude", 48.858299},
       {u"KXWall", u"height", 2500},                {u"KXWallCircle", u"height", 2500},
       {u"KXSurfaceType", u"precision", 0.1},       {u"KXStairHelical", u"endAngle", 4.71238898038469},
+      {u"KXModularStorageCountertop", u"thickness", 10}, {u"KXModularStorageCountertop", u"length", 1000},
+      {u"KXModularStorageCountertop", u"depth", 600}, {u"KXModularStorageCountertop", u"edgeThickness", 0},
+      {u"KXKitchenCounter", u"thickness", 30},     {u"KXKitchenCounter", u"depth", 500},
+      {u"KXAttachmentTextBox", u"w", 100},         {u"KXAttachmentTextBox", u"h", 100},
+      {u"KXAttachmentTextBox", u"angle", 0},       {u"KXAttachmentTextBox", u"textsize", 20},
+      {u"KXAttachmentTextBox", u"x", 0},           {u"KXModularStorageHandle", u"height", 50},
+      {u"KXReservedSpace", u"length", 1000},
   };
   for (Row const& row : doubles) {
     Made made(row.cls);
@@ -265,6 +272,10 @@ TEST_F(DataModel, DefaultsWithTheirOverrides) {
       {u"KXKitchenWallPart", u"addCounterTop", 0}, {u"KXKitchenFloorPart", u"addCounterTop", 1},
       {u"KXKitOptBaseUnit", u"add", 1},       {u"KXKitOptSink", u"add", 0},
       {u"KXMSOptDoor", u"add", 1},            {u"KXStorageSpaceCell", u"align", 74},
+      {u"KXModularStorageCountertop", u"assembly", 0}, {u"KXDecorationShape", u"materialIndice", -1},
+      {u"KXModularStorageRange", u"modifyFrontMaterial", 1},
+      {u"KXModularStorageRange", u"sideMaterialAsRangeMaterial", 0},
+      {u"KXModularStorageRange", u"stripMaterialAsRangeMaterial", 0},
   };
   for (Row const& row : integers) {
     Made made(row.cls);
@@ -697,4 +708,70 @@ TEST_F(DataModel, ElementNamesMakeTheirClassesByName) {
   std::unique_ptr<KXSpecification> wall(KXSpecificationFactory(KXString(u"KXWall")));
   EXPECT_FALSE(log.IsEmpty());
   KXChangeLog::SetCurrentLog(R<KXChangeLog>(&scope.Log()));
+}
+
+// New objects of the naming classes get the class's text, "." and the
+// class's counter, skipping a label the document holds already.
+TEST_F(DataModel, NewObjectsAreNamedAfterTheirClassWithACounter) {
+  KXTestDocumentScope scope;
+  R<KXSpecification> first(New(u"KXKitchenHandle")), second(New(u"KXKitchenHandle")), third(New(u"KXKitchenHandle"));
+  first->GetNewName();
+  KXString const label = first->GetLabel();
+  size_t const dot = std::u16string(label.Get()).rfind(u'.');
+  ASSERT_NE(dot, std::u16string::npos);
+  std::u16string const base = std::u16string(label.Get()).substr(0, dot);
+  int const n = std::stoi(Utf8(KXString(label.Get() + dot + 1)));
+  auto Label = [&](int k) { return KXString(base.c_str()) + u"." + KXString::Format(k); };
+  second->GetNewName();
+  EXPECT_EQ(second->GetLabel(), Label(n + 1));
+  // An object of the document answers to n + 2: the next one skips it.
+  R<KXSpecification> holder(New(u"KXLevel"));
+  holder->SetID(Label(n + 2));
+  third->GetNewName();
+  EXPECT_EQ(third->GetLabel(), Label(n + 3));
+  // A constraint component is named with the constraint's text and counter.
+  R<KXSpecification> constraint(New(u"KXConstraint")), component(New(u"KXConstraintCompWidth"));
+  constraint->GetNewName();
+  component->GetNewName();
+  std::u16string const a(constraint->GetLabel().Get()), b(component->GetLabel().Get());
+  EXPECT_EQ(a.substr(0, a.rfind(u'.')), b.substr(0, b.rfind(u'.')));
+  EXPECT_EQ(std::stoi(Utf8(KXString(b.c_str() + b.rfind(u'.') + 1))),
+            std::stoi(Utf8(KXString(a.c_str() + a.rfind(u'.') + 1))) + 1);
+}
+
+TEST_F(DataModel, BuildingMaterialsAndConstraintComponentsAnswer) {
+  KXTestDocumentScope scope;
+  R<KXSpecification> thick(New(u"KXBuildingMaterialThickness"));
+  auto* thickness = static_cast<KXBuildingMaterialThickness*>(thick.Get());
+  EXPECT_EQ(thickness->GetThickness(), 50.0);
+  ASSERT_EQ(thick->_SetDouble(KXString(u"thickness"), 120, 0), 0);
+  EXPECT_EQ(thickness->GetThickness(), 120.0);
+  KXTList<R<KXSpecification>> materials;
+  thickness->GetMaterials(materials);
+  ASSERT_EQ(materials.GetCount(), 1);
+  EXPECT_EQ(materials[0], thick);
+  R<KXSpecification> beam(New(u"KXBuildingMaterialBeam")), extrusion(New(u"KXBuildingMaterialExtrusion")),
+      geometry(New(u"KXBuildingMaterialGeometry"));
+  EXPECT_EQ(static_cast<KXBuildingMaterialBeam*>(beam.Get())->GetThickness(), 0.0);
+  EXPECT_EQ(static_cast<KXBuildingMaterialExtrusion*>(extrusion.Get())->GetThickness(), 0.0);
+  EXPECT_EQ(static_cast<KXBuildingMaterialGeometry*>(geometry.Get())->GetThickness(), 0.0);
+
+  // The material's own reference, not its default; null while unset.
+  KXBuildingMaterialBase const& material = *thickness;
+  EXPECT_FALSE(material.GetMaterial2D());
+  R<KXSpecification> look(New(u"KXMaterial"));
+  ASSERT_EQ(thick->_SetSpec(KXString(u"material2D"), look, 0), 0);
+  EXPECT_EQ(material.GetMaterial2D(), look);
+  EXPECT_FALSE(material.GetMaterial3D());
+  R<KXSpecification> composite(New(u"KXBuildingMaterialComposite"));
+  EXPECT_FALSE(static_cast<KXBuildingMaterialBase*>(composite.Get())->GetMaterial2D());
+
+  for (char16_t const* name : {u"KXConstraintCompWidth", u"KXConstraintCompComp", u"KXConstraintCompEdge"}) {
+    R<KXSpecification> component(New(name));
+    auto const* base = static_cast<KXConstraintComponent const*>(component.Get());
+    for (int index : {0, 1, -1, 7}) {
+      EXPECT_FALSE(base->GetLinkedConstraint(index));
+      EXPECT_FALSE(base->GetComponent(index));
+    }
+  }
 }

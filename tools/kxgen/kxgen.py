@@ -71,8 +71,28 @@ STUB_HOOKS = {
 # Members that a generated class carries until its subsystem writes it by
 # hand. A wall's changes also mark its walls' junctions out of date: its
 # invalidation adds 0x1000 to every mask (0 too, which stays 0x1000 there).
+NAMING = ("void GetNewName() override {{ KXNameNew(GetClassType(), _{0}Counter_, *this); }}",
+          "inline static int _{0}Counter_ = 0;")
+MATERIALS = "void GetMaterials(KXTList<R<KXSpecification>>& materials) const { KXMaterialsAddSelf(*this, materials); }"
 OWN_MEMBERS = {
     "KXWall": ["int GetInvalidationType(int type) const override { return type == -1 ? -1 : type + 0x1000; }"],
+    # The six classes that name their new objects: each its own counter.
+    **{c: [line.format(c) for line in NAMING] for c in (
+        "KXConstraint", "KXVisit3D", "KXKitchenLeg", "KXModularStorageCountertop", "KXKitchenHandle",
+        "KXKitchenRange")},
+    # The building materials: no material of their own in the base; the
+    # material's own references, not their defaults, in the material.
+    "KXBuildingMaterialBase": ["virtual R<KXSpecification> GetMaterial2D() const { return R<KXSpecification>(); }",
+                               "virtual R<KXSpecification> GetMaterial3D() const { return R<KXSpecification>(); }"],
+    "KXBuildingMaterial": ["R<KXSpecification> GetMaterial2D() const override { return Getmaterial2D(); }",
+                           "R<KXSpecification> GetMaterial3D() const override { return Getmaterial3D(); }"],
+    "KXBuildingMaterialThickness": ["double GetThickness() const { return Getthickness(); }", MATERIALS],
+    "KXBuildingMaterialExtrusion": ["double GetThickness() const { return 0.0; }", MATERIALS],
+    "KXBuildingMaterialBeam": ["double GetThickness() const { return 0.0; }", MATERIALS],
+    "KXBuildingMaterialGeometry": ["double GetThickness() const { return 0.0; }", MATERIALS],
+    # What the constraint components override.
+    "KXConstraintComponent": ["virtual R<KXConstraint> GetLinkedConstraint(int) const { return R<KXConstraint>(); }",
+                              "virtual R<KXSpecification> GetComponent(int) const { return R<KXSpecification>(); }"],
 }
 # The header of each hand-written class of the core.
 HAND_HEADERS = {
@@ -437,6 +457,12 @@ def emit_datamodel_header(classes, by_name):
            "// build does nothing.\n\n"]
     out += [f'#include "{h}"\n' for h in headers]
     out.append("\nclass KXDocument;\n\n")
+    out.append("/// Gives a new object of a naming class its label: the localised text of\n"
+               "/// the class's name, \".\" and the class's counter, made free in the current\n"
+               "/// document (KXFindName).\n"
+               "void KXNameNew(KXType const& type, int& counter, KXSpecification& object);\n"
+               "/// Appends the material itself to the list.\n"
+               "void KXMaterialsAddSelf(KXSpecification const& material, KXTList<R<KXSpecification>>& materials);\n\n")
     for c in generated_order(classes, by_name):
         out.append(f"class {c.name} : public {c.base} {{\n  KX_DECLARE_TYPE()\n\n public:\n")
         for line in member_lines(by_name, c):
