@@ -341,8 +341,11 @@ def body_lines(by_name, c):
                    f"  return static_cast<{c.name}&>(object).{member};\n}}")
         if p.single:
             vt, dt = CPP_VALUE[p.kind], CPP_DEFAULT[p.kind]
-            out.append(f"KXSpecificationProperty<{vt}> const {c.name}::{p.name}Property(&{access}, {p.mask_text}, "
-                       f"&{c.name}::Get{p.name}Default);")
+            call = f"Default_{c.name}_{p.name}"
+            out.append(f"static {dt} {call}(KXSpecificationBase const& object) {{\n"
+                       f"  return static_cast<{c.name} const&>(object).Get{p.name}Default();\n}}")
+            out.append(f"constinit KXSpecificationProperty<{vt}> const {c.name}::{p.name}Property(&{access}, "
+                       f"{p.mask_text}, &{call});")
             if p.kind != "spec":
                 if not p.redeclared or (p.default is not None and c.body != "none"):
                     value = p.default if p.default is not None else ""
@@ -368,7 +371,8 @@ def body_lines(by_name, c):
                                f"{p.name}Property.GetInvalidationType(), code);\n}}")
         else:
             vt = LIST_VALUE[p.kind]
-            out.append(f"KXSpecificationPropertyList<{vt}> const {c.name}::{p.name}Property(&{access}, {p.mask_text});")
+            out.append(f"constinit KXSpecificationPropertyList<{vt}> const {c.name}::{p.name}Property(&{access}, "
+                       f"{p.mask_text});")
     for name, value in c.overrides:
         q = find_in_bases(by_name, c, name, include_self=False)
         ret = f"KXString({u(value)})" if q.kind == "string" else cpp_number(q.kind, value)
