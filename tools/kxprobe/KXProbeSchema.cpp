@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "KXDataModel.h"
@@ -151,6 +152,39 @@ KXProbeVerb schemaDefaults("schema-defaults", "", 0, [](std::vector<std::string>
         out += name + "\t" + Utf8(doubles->KeyAt(j)) + "\t" + Shortest(value) + "\n";
     }
     delete spec;
+  }
+  WriteStdout(out);
+  return 0;
+});
+
+// A new object of the class from the model-object registry (no document),
+// then each integer, double and string property its type files, kind by
+// kind in filing order, with the value of the by-name getter:
+// KIND, NAME, VALUE (doubles in their shortest round-trip text).
+KXProbeVerb schemaClassDefaults("schema-class-defaults", "CLASS", 1, [](std::vector<std::string> const& args) {
+  if (KXSpecification::ReadDataModel()) return 1;
+  std::unique_ptr<KXSpecification> spec(KXSpecificationFactory(Arg(args[0])));
+  if (!spec) return Fail("schema-class-defaults.UnknownClass", args[0]);
+  KXType const& type = spec->GetType();
+  std::string out;
+  int found;
+  auto const* integers = In()._Tables<int>().Get(KXPointer(&type), found);
+  for (KXInteger j = 0; found && j < integers->GetCount(); ++j) {
+    int value = 0;
+    if (spec->_GetInteger(integers->KeyAt(j), value) == 0)
+      out += "int\t" + Utf8(integers->KeyAt(j)) + "\t" + std::to_string(value) + "\n";
+  }
+  auto const* doubles = In()._Tables<double>().Get(KXPointer(&type), found);
+  for (KXInteger j = 0; found && j < doubles->GetCount(); ++j) {
+    double value = 0;
+    if (spec->_GetDouble(doubles->KeyAt(j), value) == 0)
+      out += "double\t" + Utf8(doubles->KeyAt(j)) + "\t" + Shortest(value) + "\n";
+  }
+  auto const* strings = In()._Tables<KXString>().Get(KXPointer(&type), found);
+  for (KXInteger j = 0; found && j < strings->GetCount(); ++j) {
+    KXString value;
+    if (spec->_GetString(strings->KeyAt(j), value) == 0)
+      out += "string\t" + Utf8(strings->KeyAt(j)) + "\t" + Utf8(value) + "\n";
   }
   WriteStdout(out);
   return 0;
