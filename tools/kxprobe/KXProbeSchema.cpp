@@ -196,7 +196,8 @@ KXProbeVerb schemaClassDefaults("schema-class-defaults", "CLASS", 1, [](std::vec
 KXProbeVerb specInstanciate("spec-instanciate", "ELEMENT", 1, [](std::vector<std::string> const& args) {
   if (KXSpecification::ReadDataModel()) return 1;
   R<KXSpecification> made = KXSpecification::Instanciate(Arg(args[0]));
-  WriteStdout((made ? KXProbeDescribeOther(typeid(*made.Get())).substr(2) : std::string("null")) + "\n");
+  KXSpecification const* object = made.Get();
+  WriteStdout((object ? KXProbeDescribeOther(typeid(*object)).substr(2) : std::string("null")) + "\n");
   return 0;
 });
 
