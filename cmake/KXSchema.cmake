@@ -1,8 +1,10 @@
 # The data-model schema: tools/kxgen/kxgen.py turns schema/KXDataModel.src.xml
-# and schema/vocabulary.txt into the members, descriptors and registration of
-# the data-model classes (the core's share is compiled into KX.Modelling, the
-# rest into KX.DataModel), the vocabulary constants, and the two schema
-# resources, which are packed with the built-in resources.
+# and schema/vocabulary.txt (with the model-object rows of
+# schema/factories.src.xml: the classes made by name) into the members,
+# descriptors and registration of the data-model classes (the core's share
+# is compiled into KX.Modelling, the rest into KX.DataModel), the vocabulary
+# constants, and the two schema resources, which are packed with the
+# built-in resources.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(KX_SCHEMA_DIR ${CMAKE_BINARY_DIR}/Schema)
@@ -21,9 +23,9 @@ add_custom_command(
   OUTPUT ${KX_SCHEMA_MODELLING} ${KX_SCHEMA_DATAMODEL} ${KX_SCHEMA_RESOURCES}
   COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/kxgen/kxgen.py
           ${CMAKE_SOURCE_DIR}/schema/KXDataModel.src.xml ${CMAKE_SOURCE_DIR}/schema/vocabulary.txt
-          ${KX_SCHEMA_DIR} ${KX_SCHEMA_RESOURCE_DIR}
+          ${KX_SCHEMA_DIR} ${KX_SCHEMA_RESOURCE_DIR} --factories ${CMAKE_SOURCE_DIR}/schema/factories.src.xml
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/kxgen/kxgen.py ${CMAKE_SOURCE_DIR}/schema/KXDataModel.src.xml
-          ${CMAKE_SOURCE_DIR}/schema/vocabulary.txt
+          ${CMAKE_SOURCE_DIR}/schema/vocabulary.txt ${CMAKE_SOURCE_DIR}/schema/factories.src.xml
   COMMENT "Generating the data-model schema"
   VERBATIM)
 add_custom_target(kx_schema DEPENDS ${KX_SCHEMA_MODELLING} ${KX_SCHEMA_DATAMODEL} ${KX_SCHEMA_RESOURCES})

@@ -237,10 +237,6 @@ void ReportRunFailure(JSContext* cx, GWScriptContext::PrivateData* data) {
   if (GWScript::_ReportPendingException(cx, data)) KXError::SetNonSystemError(kSource, __LINE__, "Execute.Failed");
 }
 
-KXObject* Create() { return new KXScriptEngineJavascript; }
-
-int const kRegistered = KXRegisterScriptEngine(KXString(u"KXScriptEngineJavascript"), &Create);
-
 }  // namespace
 
 KXScriptEngineJavascript::KXScriptEngineJavascript() = default;

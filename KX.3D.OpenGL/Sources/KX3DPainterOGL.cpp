@@ -18,7 +18,6 @@
 #include "KX3DOverlayBase.h"
 #include "KX3DScene.h"
 #include "KXError.h"
-#include "KXFactories.h"
 #include "KXOGLExtensionLoader.h"
 #include "KXOGLProcs.h"
 #include "KXShaderOGL.h"
@@ -33,10 +32,6 @@ namespace {
 
 char const kSource[] = "KX.3D.OpenGL/Sources/KX3DPainterOGL";
 
-int const kRegistered = KXRegister3DPainter(KXString(u"KX3DPainterOGL"), []() -> KX3DPainter* {
-  return new KX3DPainterOGL;
-});
-
 void DropCallback(KXPointer kind, KXEventSource::CallbackID id) {
   int found = 0;
   R<KXEventSource>* source = KX3DEvents::_GetEventSources().Get(kind, found);
@@ -46,7 +41,6 @@ void DropCallback(KXPointer kind, KXEventSource::CallbackID id) {
 }  // namespace
 
 KX3DPainterOGL::KX3DPainterOGL() {
-  (void)kRegistered;
   _defaultMaterial.diffusion = 1;
   _defaultMaterial.emissive = 0;
   _defaultMaterial.roughness = 0;

@@ -25,10 +25,6 @@ namespace {
 
 char const* const kSource = "KX.3D.UI/Sources/KX3DPainterSoft";
 
-int const kRegistered = KXRegister3DPainter(KXString(u"KX3DPainterSoft"), []() -> KX3DPainter* {
-  return new KX3DPainterSoft;
-});
-
 void DropCallback(KXPointer kind, KXEventSource::CallbackID id) {
   int found = 0;
   R<KXEventSource>* source = KX3DEvents::_GetEventSources().Get(kind, found);
@@ -44,7 +40,6 @@ KX3DGeometryVisu& EmptyGeometry() {
 }  // namespace
 
 KX3DPainterSoft::KX3DPainterSoft() {
-  (void)kRegistered;
   _modifiedCallback = KX3DEvents::AddCallback(R<KXObject>(this), KX3DEvents::Kind(&KX3DEvents::ModifiedGeometry),
                                               KXEventSource::Fn(&KX3DPainterSoft::OnModified));
   _flushCallback = KX3DEvents::AddCallback(R<KXObject>(this), KX3DEvents::Kind(&KX3DEvents::ModifiedScene),

@@ -3,7 +3,6 @@
 #include "KX3DForeignDoc.h"
 #include "KX3DSParser.h"
 #include "KXError.h"
-#include "KXFactories.h"
 #include "KXStreamBufferMemory.h"
 
 KX_DEFINE_TYPE(KX3DDocStreamer3DS, KX3DDocStreamer)
@@ -12,12 +11,10 @@ namespace {
 
 char const kSource[] = "KX.3D/Sources/KX3DDocStreamer3DS";
 
-KX3DDocStreamer* Create() { return new KX3DDocStreamer3DS; }
-int const registered = KXRegister3DDocStreamer(KXString(u"KX3DDocStreamer3DS"), &Create);
 
 }  // namespace
 
-KX3DDocStreamer3DS::~KX3DDocStreamer3DS() { (void)registered; }
+KX3DDocStreamer3DS::~KX3DDocStreamer3DS() = default;
 
 int KX3DDocStreamer3DS::Load(KXString const& name, KXStream& stream, R<KX3DDoc>& doc) {
   // The chunks are read by position: a stream that cannot seek is read into

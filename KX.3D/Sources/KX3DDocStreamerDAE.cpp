@@ -5,7 +5,6 @@
 #include "KX3DTexture.h"
 #include "KXDAEParser.h"
 #include "KXError.h"
-#include "KXFactories.h"
 #include "KXFilePath.h"
 #include "KXHttpServer.h"
 #include "KXStreamAccess.h"
@@ -18,8 +17,6 @@ namespace {
 char const kSource[] = "KX.3D/Sources/KX3DDocStreamerDAE";
 char16_t const kFile[] = u"file://";
 
-KX3DDocStreamer* Create() { return new KX3DDocStreamerDAE; }
-int const registered = KXRegister3DDocStreamer(KXString(u"KX3DDocStreamerDAE"), &Create);
 
 /// The path with its "." and ".." segments resolved and "\" read as "/":
 /// 0, or 1 when a ".." climbs above its start.
@@ -49,7 +46,7 @@ KXString Refuse(KXString const& file) {
 
 }  // namespace
 
-KX3DDocStreamerDAE::~KX3DDocStreamerDAE() { (void)registered; }
+KX3DDocStreamerDAE::~KX3DDocStreamerDAE() = default;
 
 KXString KX3DDocStreamerDAE::TextureAddress(KXString const& folder, KXString const& file) {
   // A document without a folder has nothing its textures may be read from.

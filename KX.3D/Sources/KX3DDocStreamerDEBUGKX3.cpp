@@ -22,8 +22,6 @@ namespace {
 
 char const kSource[] = "KX.3D/Sources/KX3DDocStreamerDEBUGKX3";
 
-KX3DDocStreamer* Create() { return new KX3DDocStreamerDEBUGKX3; }
-int const registered = KXRegister3DDocStreamer(KXString(u"KX3DDocStreamerDEBUGKX3"), &Create);
 
 KXString Vector(KXFloat x, KXFloat y, KXFloat z) {
   return KXString::Format(x) + u" " + KXString::Format(y) + u" " + KXString::Format(z);
@@ -35,7 +33,7 @@ void Set(KXXmlDom& element, char16_t const* name, KXString const& value) {
 
 }  // namespace
 
-KX3DDocStreamerDEBUGKX3::~KX3DDocStreamerDEBUGKX3() { (void)registered; }
+KX3DDocStreamerDEBUGKX3::~KX3DDocStreamerDEBUGKX3() = default;
 
 int KX3DDocStreamerDEBUGKX3::Load(KXString const&, KXStream&, R<KX3DDoc>&) {
   KXError::SetNonSystemError(kSource, __LINE__, "Load.NotSupported");

@@ -7,7 +7,6 @@
 #include "KX3DMaterial.h"
 #include "KX3DPolyline.h"
 #include "KXError.h"
-#include "KXFactories.h"
 #include "KXTransform3.h"
 
 KX_DEFINE_TYPE(KX3DDocStreamerDXF, KX3DDocStreamer)
@@ -16,8 +15,6 @@ namespace {
 
 char const kSource[] = "KX.3D/Sources/KX3DDocStreamerDXF";
 
-KX3DDocStreamer* Create() { return new KX3DDocStreamerDXF; }
-int const registered = KXRegister3DDocStreamer(KXString(u"KX3DDocStreamerDXF"), &Create);
 
 /// 2π in single precision, as the drawing's angles are turned.
 constexpr double kTurn = 6.2831854820251465;
@@ -114,7 +111,7 @@ int AddMeshes(KXDXFParser::Document const& drawing, KX3DGroup& root, KX3DDocVisu
 
 }  // namespace
 
-KX3DDocStreamerDXF::~KX3DDocStreamerDXF() { (void)registered; }
+KX3DDocStreamerDXF::~KX3DDocStreamerDXF() = default;
 
 KX3DPolyline* KX3DDocStreamerDXF::Create(KXDXFParser::Arc const& arc, KXDXFParser::Insert const* insert) {
   if (!std::isfinite(arc.startAngle) || !std::isfinite(arc.endAngle)) {

@@ -9,7 +9,6 @@
 #include "KX3DDocVisu.h"
 #include "KXDAEParser.h"
 #include "KXError.h"
-#include "KXFactories.h"
 #include "KXFilePath.h"
 #include "KXStreamBufferMemory.h"
 
@@ -19,8 +18,6 @@ namespace {
 
 char const kSource[] = "KX.3D/Sources/KX3DDocStreamerKMZ";
 
-KX3DDocStreamer* Create() { return new KX3DDocStreamerKMZ; }
-int const registered = KXRegister3DDocStreamer(KXString(u"KX3DDocStreamerKMZ"), &Create);
 
 // minizip's file functions over a stream cursor; the cursor is both the
 // opaque value and the "file".
@@ -135,7 +132,7 @@ int Empty(KXString const& name) {
 
 }  // namespace
 
-KX3DDocStreamerKMZ::~KX3DDocStreamerKMZ() { (void)registered; }
+KX3DDocStreamerKMZ::~KX3DDocStreamerKMZ() = default;
 
 int KX3DDocStreamerKMZ::Load(KXString const& name, KXStream& stream, R<KX3DDoc>& doc) {
   // The archive is read by position: a stream that cannot seek is read into

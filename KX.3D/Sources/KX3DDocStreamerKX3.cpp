@@ -8,7 +8,6 @@
 #include "KX3DScene.h"
 #include "KX3Format.h"
 #include "KXError.h"
-#include "KXFactories.h"
 #include "KXStreamBufferMemory.h"
 
 KX_DEFINE_TYPE(KX3DDocStreamerKX3, KX3DDocStreamer)
@@ -17,12 +16,10 @@ namespace {
 
 char const kSource[] = "KX.3D/Sources/KX3DDocStreamerKX3";
 
-KX3DDocStreamer* Create() { return new KX3DDocStreamerKX3; }
-int const registered = KXRegister3DDocStreamer(KXString(u"KX3DDocStreamerKX3"), &Create);
 
 }  // namespace
 
-KX3DDocStreamerKX3::~KX3DDocStreamerKX3() { (void)registered; }
+KX3DDocStreamerKX3::~KX3DDocStreamerKX3() = default;
 
 int KX3DDocStreamerKX3::TestOpen() { return 0; }
 

@@ -1,7 +1,6 @@
 #include "KX3DDocStreamerKXAPP.h"
 
 #include "KXError.h"
-#include "KXFactories.h"
 #include "KXStreamBufferMemory.h"
 #include "KXXmlParser.h"
 
@@ -16,8 +15,6 @@ KX3DDocStreamerKXAPP::Loaders& TheLoaders() {
   return loaders;
 }
 
-KX3DDocStreamer* Create() { return new KX3DDocStreamerKXAPP; }
-int const registered = KXRegister3DDocStreamer(KXString(u"KX3DDocStreamerKXAPP"), &Create);
 
 /// Copies the rest of the stream into memory: 0, or 1 with the stream's
 /// error or "Load.TooLarge".
@@ -52,7 +49,7 @@ int Call(KX3DDocStreamerKXAPP::Loader loader, KXString const& path, KXString con
 void KX3DDocStreamerKXAPP::SetLoaders(Loaders const& loaders) { TheLoaders() = loaders; }
 KX3DDocStreamerKXAPP::Loaders KX3DDocStreamerKXAPP::GetLoaders() { return TheLoaders(); }
 
-KX3DDocStreamerKXAPP::~KX3DDocStreamerKXAPP() { (void)registered; }
+KX3DDocStreamerKXAPP::~KX3DDocStreamerKXAPP() = default;
 
 void KX3DDocStreamerKXAPP::SplitName(KXString const& name, KXString& path, KXString& document) {
   document = KXString();

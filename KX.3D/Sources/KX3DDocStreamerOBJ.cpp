@@ -2,7 +2,6 @@
 
 #include "KX3DForeignDoc.h"
 #include "KXError.h"
-#include "KXFactories.h"
 
 KX_DEFINE_TYPE(KX3DDocStreamerOBJ, KX3DDocStreamer)
 
@@ -10,12 +9,10 @@ namespace {
 
 char const kSource[] = "KX.3D/Sources/KX3DDocStreamerOBJ";
 
-KX3DDocStreamer* Create() { return new KX3DDocStreamerOBJ; }
-int const registered = KXRegister3DDocStreamer(KXString(u"KX3DDocStreamerOBJ"), &Create);
 
 }  // namespace
 
-KX3DDocStreamerOBJ::~KX3DDocStreamerOBJ() { (void)registered; }
+KX3DDocStreamerOBJ::~KX3DDocStreamerOBJ() = default;
 
 int KX3DDocStreamerOBJ::Load(KXString const& name, KXStream& stream, R<KX3DDoc>& doc) {
   return KX3DLoadForeign(KX3DForeignFormat::OBJ, name, stream, doc);

@@ -2,7 +2,6 @@
 
 #include "KX3DForeignDoc.h"
 #include "KXError.h"
-#include "KXFactories.h"
 
 KX_DEFINE_TYPE(KX3DDocStreamerSTL, KX3DDocStreamer)
 
@@ -10,12 +9,10 @@ namespace {
 
 char const kSource[] = "KX.3D/Sources/KX3DDocStreamerSTL";
 
-KX3DDocStreamer* Create() { return new KX3DDocStreamerSTL; }
-int const registered = KXRegister3DDocStreamer(KXString(u"KX3DDocStreamerSTL"), &Create);
 
 }  // namespace
 
-KX3DDocStreamerSTL::~KX3DDocStreamerSTL() { (void)registered; }
+KX3DDocStreamerSTL::~KX3DDocStreamerSTL() = default;
 
 int KX3DDocStreamerSTL::Load(KXString const& name, KXStream& stream, R<KX3DDoc>& doc) {
   return KX3DLoadForeign(KX3DForeignFormat::STL, name, stream, doc);

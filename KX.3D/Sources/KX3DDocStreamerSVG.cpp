@@ -2,7 +2,6 @@
 
 #include "KX3DForeignDoc.h"
 #include "KXError.h"
-#include "KXFactories.h"
 
 KX_DEFINE_TYPE(KX3DDocStreamerSVG, KX3DDocStreamer)
 
@@ -10,12 +9,10 @@ namespace {
 
 char const kSource[] = "KX.3D/Sources/KX3DDocStreamerSVG";
 
-KX3DDocStreamer* Create() { return new KX3DDocStreamerSVG; }
-int const registered = KXRegister3DDocStreamer(KXString(u"KX3DDocStreamerSVG"), &Create);
 
 }  // namespace
 
-KX3DDocStreamerSVG::~KX3DDocStreamerSVG() { (void)registered; }
+KX3DDocStreamerSVG::~KX3DDocStreamerSVG() = default;
 
 int KX3DDocStreamerSVG::Load(KXString const& name, KXStream& stream, R<KX3DDoc>& doc) {
   return KX3DLoadForeign(KX3DForeignFormat::SVG, name, stream, doc);

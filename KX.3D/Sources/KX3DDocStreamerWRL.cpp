@@ -2,7 +2,6 @@
 
 #include "KX3DForeignDoc.h"
 #include "KXError.h"
-#include "KXFactories.h"
 #include "KXStreamBufferMemory.h"
 #include "KXVRMLParser.h"
 
@@ -12,12 +11,10 @@ namespace {
 
 char const kSource[] = "KX.3D/Sources/KX3DDocStreamerWRL";
 
-KX3DDocStreamer* Create() { return new KX3DDocStreamerWRL; }
-int const registered = KXRegister3DDocStreamer(KXString(u"KX3DDocStreamerWRL"), &Create);
 
 }  // namespace
 
-KX3DDocStreamerWRL::~KX3DDocStreamerWRL() { (void)registered; }
+KX3DDocStreamerWRL::~KX3DDocStreamerWRL() = default;
 
 int KX3DDocStreamerWRL::Load(KXString const& name, KXStream& stream, R<KX3DDoc>& doc) {
   return KX3DLoadForeign(KX3DForeignFormat::WRL, name, stream, doc);

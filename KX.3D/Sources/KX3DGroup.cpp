@@ -7,7 +7,6 @@
 #include "KX3DMaterial.h"
 #include "KX3DTexture.h"
 #include "KXError.h"
-#include "KXFactories.h"
 #include "KXStreamAccess.h"
 #include "KXStreamCursor.h"
 #include "KXUIImageData.h"
@@ -16,10 +15,6 @@
 KX_DEFINE_TYPE(KX3DGroup, KX3DObject)
 
 namespace {
-
-int const gRegistered = KXRegisterChangeLogItem(KXString(u"KX3DGroup_CL"), [](KXString const& className) {
-  return static_cast<KXChangeLogItem*>(new KX3DGroup_CL(className));
-});
 
 /// The names of the transform's attributes, row digit then column digit.
 constexpr char16_t const* kPositions[16] = {u"pos00", u"pos01", u"pos02", u"pos03", u"pos10", u"pos11",
@@ -300,7 +295,6 @@ void ListObjects(R<KX3DObject> const& root, KXTHashtable<R<KXObject>>& objects) 
 }
 
 int KX3DGroup_CL::SaveXML(R<KXObject> const& object, KXXmlDom& element) {
-  (void)gRegistered;
   KX3DGroup const* group = GroupOf(object);
   element.name = u"Group";
   for (KX3DReference const& slot : group->children) {

@@ -29,10 +29,6 @@ namespace {
 
 char const kSource[] = "KX.3D/Sources/KX3DGroupLoader";
 
-int const kRegistered = KXRegister3DGroup(KXString(u"KX3DGroupLoader"), []() -> KX3DGroup* {
-  return new KX3DGroupLoader;
-});
-
 /// Set while a worker of the shared queue runs a load: what the load
 /// announces then is posted to the main loop instead of sent.
 thread_local bool tOnWorker = false;

@@ -4,7 +4,6 @@
 #include "KX3DGeometryVisu.h"
 #include "KX3DMaterial.h"
 #include "KXError.h"
-#include "KXFactories.h"
 #include "KXMath.h"
 #include "KXUnits.h"
 #include "KXXmlDom.h"
@@ -20,11 +19,6 @@ char const kSourceRectangle[] = "KX.3D/Sources/KX3DLightSourceRectangle";
 // Rectangle samples are repeatable: every call reseeds with this.
 constexpr KXUInteger kRectangleSeed = 271173;
 constexpr KXFloat kPointPower = 1000000.0f;
-
-int const gRegistered = KXRegister3DGroup(KXString(u"KX3DLightSourceRectangle"),
-                                          [] { return static_cast<KX3DGroup*>(new KX3DLightSourceRectangle); }) +
-                        KXRegister3DGroup(KXString(u"KX3DLightSourcePoint"),
-                                          [] { return static_cast<KX3DGroup*>(new KX3DLightSourcePoint); });
 
 void AddChild(KXXmlDom& element, char16_t const* name, KXFloat value) {
   KXXmlDom* child = element.children.Add();
@@ -76,7 +70,6 @@ int KX3DLightSource::GetBox(KXBox&) { return 0; }
 int KX3DLightSource::Fill() { return 0; }
 
 int KX3DLightSource::Stream(KXXmlDom& element) {
-  (void)gRegistered;
   element.name = u"Light";
   element.attributes.Set(KXString(u"R"), KXString::FormatShortest(_light.r));
   element.attributes.Set(KXString(u"G"), KXString::FormatShortest(_light.g));

@@ -1,7 +1,6 @@
 #include "KX3DMaterial.h"
 
 #include "KX3DEvents.h"
-#include "KXFactories.h"
 #include "KXXmlDom.h"
 
 KX_DEFINE_TYPE(KX3DMaterial, KXObject)
@@ -23,10 +22,6 @@ constexpr Attribute kAttributes[] = {
     {u"_emissive", &KX3DMaterial::emissive},
     {u"_bumpIntensity", &KX3DMaterial::bumpIntensity},
 };
-
-int const gRegistered = KXRegisterChangeLogItem(KXString(u"KX3DMaterial_CL"), [](KXString const& className) {
-  return static_cast<KXChangeLogItem*>(new KX3DMaterial_CL(className));
-});
 
 /// The four texture slots of a material, in their order.
 constexpr R<KX3DTexture> KX3DMaterial::*kSlots[] = {&KX3DMaterial::texture, &KX3DMaterial::normalMap,
@@ -71,7 +66,6 @@ R<KX3DMaterial> KX3DMaterial::Duplicate() const {
 }
 
 int KX3DMaterial_CL::SaveXML(R<KXObject> const& object, KXXmlDom& element) {
-  (void)gRegistered;
   KX3DMaterial const* material = AsMaterial(object);
   element.name = u"Material";
   for (Attribute const& a : kAttributes)

@@ -6,7 +6,6 @@
 #include "KX3DGeometryModel.h"
 #include "KX3DTexture.h"
 #include "KXError.h"
-#include "KXFactories.h"
 #include "KXXmlDom.h"
 
 KX_DEFINE_TYPE(KX3DMeshElevation, KX3DGroup)
@@ -14,12 +13,6 @@ KX_DEFINE_TYPE(KX3DMeshElevation, KX3DGroup)
 namespace {
 
 char const kSource[] = "KX.3D/Sources/KX3DMeshElevation";
-
-int const gRegistered =
-    KXRegister3DGroup(KXString(u"KX3DMeshElevation"), [] { return static_cast<KX3DGroup*>(new KX3DMeshElevation); }) +
-    KXRegisterChangeLogItem(KXString(u"KX3DMeshElevation_CL"), [](KXString const& className) {
-      return static_cast<KXChangeLogItem*>(new KX3DMeshElevation_CL(className));
-    });
 
 KXVector3 Unit(KXVector3 v) {
   KXFloat const length = v.GetLength();
@@ -59,7 +52,6 @@ KX3DMeshElevation* TerrainOf(R<KXObject> const& object) {
 }  // namespace
 
 KX3DMeshElevation::KX3DMeshElevation() {
-  (void)gRegistered;
   surface = new KX3DGeometry;
   skirt = new KX3DGeometry;
   auto* grass = new KX3DMaterial;

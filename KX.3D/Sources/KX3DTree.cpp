@@ -9,7 +9,6 @@
 #include "KX3DTexture.h"
 #include "KXDMath.h"
 #include "KXError.h"
-#include "KXFactories.h"
 #include "KXMath.h"
 #include "KXTimer.h"
 #include "KXUnits.h"
@@ -25,9 +24,6 @@ constexpr double kTwoPi = 6.283185307179586;
 // 1.1 in single precision, widened.
 constexpr double kLeafDensityLimit = 1.100000023841858;
 constexpr int kMaxLeaves = 255;
-
-int const gRegistered =
-    KXRegister3DGroup(KXString(u"KX3DTree"), [] { return static_cast<KX3DGroup*>(new KX3DTree); });
 
 void Reseed(int64_t seed) { KXUIntegerRandomSeed(static_cast<KXUInteger>(static_cast<uint64_t>(seed))); }
 
@@ -101,7 +97,6 @@ KX3DTree::~KX3DTree() {
 }
 
 int KX3DTree::CreateGeometry(Spec const& spec, R<KX3DObject>& object) {
-  (void)gRegistered;
   bool const made = object == nullptr;
   if (made) object = new KX3DTree;
   R<KX3DTree> tree;

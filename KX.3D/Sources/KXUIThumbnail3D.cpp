@@ -6,7 +6,6 @@
 #include "KX3DScene.h"
 #include "KX3Format.h"
 #include "KXError.h"
-#include "KXFactories.h"
 #include "KXFilePath.h"
 #include "KXVRMLParser.h"
 
@@ -20,12 +19,9 @@ namespace {
 
 char const kSource[] = "KX.3D/Sources/KXUIThumbnail3D";
 
-int const kRegistered = KXRegisterUIThumbnailFactory(KXString(u"KXUIThumbnail3D"),
-                                                     []() -> KXUIThumbnailFactory* { return new KXUIThumbnail3D; });
-
 }  // namespace
 
-KXUIThumbnail3D::~KXUIThumbnail3D() { (void)kRegistered; }
+KXUIThumbnail3D::~KXUIThumbnail3D() = default;
 
 int KXUIThumbnail3D::GetType(KXTList<KXString>& kinds) {
   kinds.Add(KX3);

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "KXChangeLog.h"
 #include "KXDataModel.h"
 #include "KXDataModelClasses.h"
 #include "KXMathFactory.h"
 #include "KXFactories.h"
+#include "KXSpecification_CL.h"
 #include "KXSpecificationIntrospector.h"
 #include "KXTestDocumentScope.h"
 #include "KXTestErrors.h"
@@ -101,9 +103,16 @@ KXSpecificationProperty<T> const* Descriptor(KXType const& type, char16_t const*
   return table->Get(KXString(name));
 }
 
+// A new object of the class by its creator (the model-object registry makes
+// only some classes by name).
+KXSpecification* New(char16_t const* name) {
+  KXDataModelClass const* c = KXDataModelFind(KXString(name));
+  return c && c->create ? c->create() : nullptr;
+}
+
 // An object of the class, deleted at the end of the scope.
 struct Made {
-  explicit Made(char16_t const* name) : spec(KXSpecificationFactory(KXString(name))) {}
+  explicit Made(char16_t const* name) : spec(New(name)) {}
   ~Made() { delete spec; }
   KXSpecification* spec;
 };
@@ -243,6 +252,13 @@ TEST_F(DataModel, DefaultsWithTheirOverrides) {
       {u"KXTree", u"childAngle", 0.9424777960769379}, {u"KXSceneLocation", u"Latitude", 48.858299},
       {u"KXWall", u"height", 2500},                {u"KXWallCircle", u"height", 2500},
       {u"KXSurfaceType", u"precision", 0.1},       {u"KXStairHelical", u"endAngle", 4.71238898038469},
+      {u"KXModularStorageCountertop", u"thickness", 10}, {u"KXModularStorageCountertop", u"length", 1000},
+      {u"KXModularStorageCountertop", u"depth", 600}, {u"KXModularStorageCountertop", u"edgeThickness", 0},
+      {u"KXKitchenCounter", u"thickness", 30},     {u"KXKitchenCounter", u"depth", 500},
+      {u"KXAttachmentTextBox", u"w", 100},         {u"KXAttachmentTextBox", u"h", 100},
+      {u"KXAttachmentTextBox", u"angle", 0},       {u"KXAttachmentTextBox", u"textsize", 20},
+      {u"KXAttachmentTextBox", u"x", 0},           {u"KXModularStorageHandle", u"height", 50},
+      {u"KXReservedSpace", u"length", 1000},
   };
   for (Row const& row : doubles) {
     Made made(row.cls);
@@ -257,6 +273,10 @@ TEST_F(DataModel, DefaultsWithTheirOverrides) {
       {u"KXKitchenWallPart", u"addCounterTop", 0}, {u"KXKitchenFloorPart", u"addCounterTop", 1},
       {u"KXKitOptBaseUnit", u"add", 1},       {u"KXKitOptSink", u"add", 0},
       {u"KXMSOptDoor", u"add", 1},            {u"KXStorageSpaceCell", u"align", 74},
+      {u"KXModularStorageCountertop", u"assembly", 0}, {u"KXDecorationShape", u"materialIndice", -1},
+      {u"KXModularStorageRange", u"modifyFrontMaterial", 1},
+      {u"KXModularStorageRange", u"sideMaterialAsRangeMaterial", 0},
+      {u"KXModularStorageRange", u"stripMaterialAsRangeMaterial", 0},
   };
   for (Row const& row : integers) {
     Made made(row.cls);
@@ -311,19 +331,28 @@ TEST_F(DataModel, EveryClassThatCanBeMadeIsMadeByName) {
     EXPECT_EQ(Class(name).create, nullptr) << Utf8(KXString(name));
     EXPECT_EQ(KXSpecificationFactory(KXString(name)), nullptr);
   }
-  int made = 0;
+  // Every class that can be made is made by its creator; by name, only the
+  // model-object registry's classes.
+  int made = 0, byName = 0;
   for (int i = 0; i < kKXDataModelClassCount; ++i) {
     KXDataModelClass const& c = kKXDataModelClasses[i];
     if (!c.create) continue;
-    std::unique_ptr<KXSpecification, void (*)(KXSpecification*)> spec(KXSpecificationFactory(KXString(c.name)),
-                                                                       [](KXSpecification* s) { delete s; });
+    std::unique_ptr<KXSpecification> spec(c.create());
     ASSERT_NE(spec, nullptr) << Utf8(KXString(c.name));
     EXPECT_EQ(&spec->GetType(), &c.type());
     ++made;
+    std::unique_ptr<KXSpecification> named(KXSpecificationFactory(KXString(c.name)));
+    if (!named) continue;
+    EXPECT_EQ(&named->GetType(), &c.type());
+    ++byName;
   }
   // All but the fourteen and the four abstract core classes (values,
   // links, external links, sets).
   EXPECT_EQ(made, 376 - 14 - 4);
+  // The 206 names of the registry's table and the core's five.
+  EXPECT_EQ(byName, 206 + 5);
+  EXPECT_EQ(GetFactoriesKXSpecification().GetCount(), 211);
+  EXPECT_EQ(KXSpecificationFactory(KXString(u"KXBuildingDressingBand")), nullptr);  // made, not by name
   EXPECT_EQ(KXSpecificationFactory(KXString()), nullptr);
   EXPECT_EQ(KXSpecificationFactory(KXString(u"KXNoSuchClass")), nullptr);
   EXPECT_EQ(KXIOptionsFactory(KXString(u"KXNoSuchOptions")), nullptr);
@@ -560,4 +589,198 @@ TEST_F(DataModel, ReadingSchemaFiles) {
                     "KXSpecification.ReadDataModel.SpecificationNotFound");
   EXPECT_EQ(model.GetCount(), 2);  // the classes before it stay
   ASSERT_EQ(KXSpecification::ReadDataModel(), 0);  // the built-in schema again for the other tests
+}
+
+// The change log asks for the item of a class name with "_CL" and gives it
+// the logged object's own class name; a wall has no item of its own.
+TEST_F(DataModel, ChangeLogItemsAreMadeByNameWithTheLoggedClass) {
+  std::unique_ptr<KXChangeLogItem> item(
+      KXChangeLogItemFactory(KXString(u"KXSpecification_CL"), KXString(u"KXWall")));
+  ASSERT_NE(dynamic_cast<KXSpecification_CL*>(item.get()), nullptr);
+  EXPECT_TRUE(item->GetName() == u"KXWall");
+  EXPECT_EQ(KXChangeLogItemFactory(KXString(u"KXWall_CL"), KXString(u"KXWall")), nullptr);
+  EXPECT_EQ(KXChangeLogItemFactory(KXString(u"KXSpecification"), KXString(u"KXWall")), nullptr);
+}
+
+// What a change of a property marks on its object: its descriptor's mask,
+// with 0 as the general kind 1, except on a wall, whose invalidation adds
+// 0x1000 to the mask; -1 marks nothing.
+TEST_F(DataModel, ChangesMarkTheirObjectWithTheirMask) {
+  KXTestDocumentScope scope;
+  struct Case {
+    char16_t const* cls;
+    char16_t const* property;
+    char kind;  // 'd' double, 's' reference, 'l' reference list
+    int marked;
+  } const cases[] = {
+      {u"KXLevel", u"floorPlan", 's', 0},                  // no invalidation
+      {u"KXModularStorageHandle", u"length", 'd', 0},      // no invalidation
+      {u"KXRoom", u"Cameras", 'l', 0},                     // no invalidation
+      {u"KXWall", u"Walls", 'l', 0},                       // no invalidation
+      {u"KXSlab", u"thickness", 's', 1},                   // mask 0
+      {u"KXWall", u"thickness", 's', 0x1000},              // mask 0 on a wall
+      {u"KXWall", u"sketch", 's', 0x1001},                 // mask 1 on a wall
+      {u"KXWall", u"material", 's', 0x81000},
+      {u"KXLevel", u"Walls", 'l', 0x1000},
+      {u"KXPosition", u"x", 'd', 8},
+      {u"KXRoom", u"floorOffset", 'd', 0x2000},
+      {u"KXModularStorage", u"ExtraElements", 'l', 0x200000},
+      {u"KXKitchenHandle", u"length", 'd', 0},             // an ancestor's property
+      {u"KXKitchenHandle", u"interaxial", 'd', 1},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(Utf8(KXString(c.cls)) + "." + Utf8(KXString(c.property)));
+    R<KXSpecification> object(New(c.cls));
+    R<KXSpecification> other(New(u"KXTriple"));
+    ASSERT_TRUE(object);
+    object->SetInvalid(0);
+    other->SetInvalid(0);
+    KXString const name(c.property);
+    if (c.kind == 'd') {
+      ASSERT_EQ(object->_SetDouble(name, 7, 0), 0);
+    } else if (c.kind == 's') {
+      ASSERT_EQ(object->_SetSpec(name, other, 0), 0);
+    } else {
+      ASSERT_EQ(object->_AddSpec(name, other), 0);
+      // A later change of the element reaches the owner only through a
+      // list that invalidates.
+      object->SetInvalid(0);
+      other->Invalidate(1);
+      EXPECT_EQ(object->GetInvalid() != 0, c.marked != 0);
+      continue;
+    }
+    EXPECT_EQ(object->GetInvalid(), c.marked);
+  }
+}
+
+// The repeated names: a class that files a property its ancestor files with
+// the same name and kind keeps one value, reached by name and by its getter.
+TEST_F(DataModel, RepeatedPropertiesHoldOneValue) {
+  KXTestDocumentScope scope;
+  R<KXSpecification> target(New(u"KXTriple"));
+  struct Case {
+    char16_t const* cls;
+    char16_t const* property;
+  } const references[] = {{u"KXPlanningPart", u"path"}, {u"KXStairWindingU", u"narrowEnd"},
+                          {u"KXStairWindingU", u"outerEnd"}, {u"KXStorageSpaceGroup", u"layout"},
+                          {u"KXInterruptorPart", u"path"}};
+  for (Case const& c : references) {
+    SCOPED_TRACE(Utf8(KXString(c.cls)) + "." + Utf8(KXString(c.property)));
+    R<KXSpecification> object(New(c.cls));
+    ASSERT_TRUE(object);
+    ASSERT_EQ(object->_SetSpec(KXString(c.property), target, 0), 0);
+    R<KXSpecification> read;
+    ASSERT_EQ(object->_GetSpec(KXString(c.property), read), 0);
+    EXPECT_EQ(read, target);
+  }
+  R<KXSpecification> polyline(New(u"KXPositionOnPolyline"));
+  ASSERT_EQ(polyline->_SetDouble(KXString(u"height"), 12.5, 0), 0);
+  EXPECT_EQ(static_cast<KXPositionOnPolyline*>(polyline.Get())->Getheight(), 12.5);
+  R<KXSpecification> group(New(u"KXStorageSpaceGroup"));
+  ASSERT_EQ(group->_AddSpec(KXString(u"Components"), target), 0);
+  KXTList<R<KXSpecification>> members;
+  ASSERT_EQ(group->_GetSpecs(KXString(u"Components"), members), 0);
+  EXPECT_EQ(members.GetCount(), 1);
+}
+
+// Element names become class names with the prefix, through the registry
+// and then the table of old class names.
+TEST_F(DataModel, ElementNamesMakeTheirClassesByName) {
+  KXTestDocumentScope scope;
+  struct Case {
+    char16_t const* element;
+    KXType const* type;  // null: nothing is made
+  } const cases[] = {
+      {u"Wall", &KXWall::GetClassType()},
+      {u"KXWall", nullptr},  // the prefix twice
+      {u"KitchenFront", &KXModularStorageFront::GetClassType()},  // an old class name
+      {u"MSOptUnit", &KXMSOptUnit::GetClassType()},  // registered three times
+      {u"Specification", nullptr},  // the base is not registered
+      {u"BuildingDressingBand", nullptr},  // a class of the schema outside the registry
+      {u"Expression", &KXExpression::GetClassType()},
+      {u"wall", nullptr},
+      {u"", nullptr},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(Utf8(KXString(c.element)));
+    R<KXSpecification> made = KXSpecification::Instanciate(KXString(c.element));
+    if (!c.type) {
+      EXPECT_FALSE(made);
+      continue;
+    }
+    ASSERT_TRUE(made);
+    EXPECT_EQ(&made->GetType(), c.type);
+  }
+  // A creation by name is recorded in the current change log.
+  KXChangeLog log;
+  KXChangeLog::SetCurrentLog(R<KXChangeLog>(&log));
+  std::unique_ptr<KXSpecification> wall(KXSpecificationFactory(KXString(u"KXWall")));
+  EXPECT_FALSE(log.IsEmpty());
+  KXChangeLog::SetCurrentLog(R<KXChangeLog>(&scope.Log()));
+}
+
+// New objects of the naming classes get the class's text, "." and the
+// class's counter, skipping a label the document holds already.
+TEST_F(DataModel, NewObjectsAreNamedAfterTheirClassWithACounter) {
+  KXTestDocumentScope scope;
+  R<KXSpecification> first(New(u"KXKitchenHandle")), second(New(u"KXKitchenHandle")), third(New(u"KXKitchenHandle"));
+  first->GetNewName();
+  KXString const label = first->GetLabel();
+  size_t const dot = std::u16string(label.Get()).rfind(u'.');
+  ASSERT_NE(dot, std::u16string::npos);
+  std::u16string const base = std::u16string(label.Get()).substr(0, dot);
+  int const n = std::stoi(Utf8(KXString(label.Get() + dot + 1)));
+  auto Label = [&](int k) { return KXString(base.c_str()) + u"." + KXString::Format(k); };
+  second->GetNewName();
+  EXPECT_EQ(second->GetLabel(), Label(n + 1));
+  // An object of the document answers to n + 2: the next one skips it.
+  R<KXSpecification> holder(New(u"KXLevel"));
+  holder->SetID(Label(n + 2));
+  third->GetNewName();
+  EXPECT_EQ(third->GetLabel(), Label(n + 3));
+  // A constraint component is named with the constraint's text and counter.
+  R<KXSpecification> constraint(New(u"KXConstraint")), component(New(u"KXConstraintCompWidth"));
+  constraint->GetNewName();
+  component->GetNewName();
+  std::u16string const a(constraint->GetLabel().Get()), b(component->GetLabel().Get());
+  EXPECT_EQ(a.substr(0, a.rfind(u'.')), b.substr(0, b.rfind(u'.')));
+  EXPECT_EQ(std::stoi(Utf8(KXString(b.c_str() + b.rfind(u'.') + 1))),
+            std::stoi(Utf8(KXString(a.c_str() + a.rfind(u'.') + 1))) + 1);
+}
+
+TEST_F(DataModel, BuildingMaterialsAndConstraintComponentsAnswer) {
+  KXTestDocumentScope scope;
+  R<KXSpecification> thick(New(u"KXBuildingMaterialThickness"));
+  auto* thickness = static_cast<KXBuildingMaterialThickness*>(thick.Get());
+  EXPECT_EQ(thickness->GetThickness(), 50.0);
+  ASSERT_EQ(thick->_SetDouble(KXString(u"thickness"), 120, 0), 0);
+  EXPECT_EQ(thickness->GetThickness(), 120.0);
+  KXTList<R<KXSpecification>> materials;
+  thickness->GetMaterials(materials);
+  ASSERT_EQ(materials.GetCount(), 1);
+  EXPECT_EQ(materials[0], thick);
+  R<KXSpecification> beam(New(u"KXBuildingMaterialBeam")), extrusion(New(u"KXBuildingMaterialExtrusion")),
+      geometry(New(u"KXBuildingMaterialGeometry"));
+  EXPECT_EQ(static_cast<KXBuildingMaterialBeam*>(beam.Get())->GetThickness(), 0.0);
+  EXPECT_EQ(static_cast<KXBuildingMaterialExtrusion*>(extrusion.Get())->GetThickness(), 0.0);
+  EXPECT_EQ(static_cast<KXBuildingMaterialGeometry*>(geometry.Get())->GetThickness(), 0.0);
+
+  // The material's own reference, not its default; null while unset.
+  KXBuildingMaterialBase const& material = *thickness;
+  EXPECT_FALSE(material.GetMaterial2D());
+  R<KXSpecification> look(New(u"KXMaterial"));
+  ASSERT_EQ(thick->_SetSpec(KXString(u"material2D"), look, 0), 0);
+  EXPECT_EQ(material.GetMaterial2D(), look);
+  EXPECT_FALSE(material.GetMaterial3D());
+  R<KXSpecification> composite(New(u"KXBuildingMaterialComposite"));
+  EXPECT_FALSE(static_cast<KXBuildingMaterialBase*>(composite.Get())->GetMaterial2D());
+
+  for (char16_t const* name : {u"KXConstraintCompWidth", u"KXConstraintCompComp", u"KXConstraintCompEdge"}) {
+    R<KXSpecification> component(New(name));
+    auto const* base = static_cast<KXConstraintComponent const*>(component.Get());
+    for (int index : {0, 1, -1, 7}) {
+      EXPECT_FALSE(base->GetLinkedConstraint(index));
+      EXPECT_FALSE(base->GetComponent(index));
+    }
+  }
 }

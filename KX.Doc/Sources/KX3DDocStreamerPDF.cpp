@@ -2,7 +2,6 @@
 
 #include "KXDocument.h"
 #include "KXError.h"
-#include "KXFactories.h"
 
 KX_DEFINE_TYPE(KX3DDocStreamerPDF, KX3DDocStreamer)
 
@@ -10,12 +9,10 @@ namespace {
 
 char const kSource[] = "KX.Doc/Sources/KX3DDocStreamerPDF";
 
-KX3DDocStreamer* Create() { return new KX3DDocStreamerPDF; }
-int const registered = KXRegister3DDocStreamer(KXString(u"KX3DDocStreamerPDF"), &Create);
 
 }  // namespace
 
-KX3DDocStreamerPDF::~KX3DDocStreamerPDF() { (void)registered; }
+KX3DDocStreamerPDF::~KX3DDocStreamerPDF() = default;
 
 int KX3DDocStreamerPDF::Load(KXString const& name, KXStream&, R<KX3DDoc>&) {
   KXError::SetNonSystemError(kSource, __LINE__, "Load.NotImplemented") << name;

@@ -2,7 +2,6 @@
 
 #include "KXDocument.h"
 #include "KXError.h"
-#include "KXFactories.h"
 
 KX_DEFINE_TYPE(KX3DDocStreamerXKX, KX3DDocStreamer)
 
@@ -10,12 +9,10 @@ namespace {
 
 char const kSource[] = "KX.Model.Parser/Sources/KX3DDocStreamerXKX";
 
-KX3DDocStreamer* Create() { return new KX3DDocStreamerXKX; }
-int const registered = KXRegister3DDocStreamer(KXString(u"KX3DDocStreamerXKX"), &Create);
 
 }  // namespace
 
-KX3DDocStreamerXKX::~KX3DDocStreamerXKX() { (void)registered; }
+KX3DDocStreamerXKX::~KX3DDocStreamerXKX() = default;
 
 int KX3DDocStreamerXKX::Load(KXString const& name, KXStream&, R<KX3DDoc>&) {
   KXError::SetNonSystemError(kSource, __LINE__, "Load.NotImplemented") << name;

@@ -125,8 +125,14 @@ class KXSpecificationProperty {
   template <class C>
   KXSpecificationProperty(Accessor access, int invalidationType, DefaultType (C::*getter)() const)
       : _access(access), _invalidationType(invalidationType), _default(static_cast<DefaultGetter>(getter)) {}
+  /// A function that calls the class's default getter on an object of the
+  /// class: the generated descriptors take their default this way, so that
+  /// they are constants (filled before any code runs).
+  typedef DefaultType (*DefaultCall)(KXSpecificationBase const& object);
+  constexpr KXSpecificationProperty(Accessor access, int invalidationType, DefaultCall call)
+      : _access(access), _invalidationType(invalidationType), _default(nullptr), _call(call) {}
   /// The same without a default.
-  KXSpecificationProperty(Accessor access, int invalidationType)
+  constexpr KXSpecificationProperty(Accessor access, int invalidationType)
       : _access(access), _invalidationType(invalidationType), _default(nullptr) {}
   KXSpecificationProperty(KXSpecificationProperty const&) = delete;
   KXSpecificationProperty& operator=(KXSpecificationProperty const&) = delete;
@@ -137,14 +143,16 @@ class KXSpecificationProperty {
     return _access(const_cast<KXSpecificationBase&>(object));
   }
   int GetInvalidationType() const { return _invalidationType; }
-  bool HasDefault() const { return _default != nullptr; }
+  bool HasDefault() const { return _default != nullptr || _call != nullptr; }
   /// The class's default, called on the object (virtual dispatch inside the
   /// getter). Only when HasDefault.
-  DefaultType CallDefault(KXSpecificationBase const& object) const { return (object.*_default)(); }
+  DefaultType CallDefault(KXSpecificationBase const& object) const {
+    return _call ? _call(object) : (object.*_default)();
+  }
   /// 1 without a default getter; else 0 with the default in out.
   [[nodiscard]] int GetDefault(KXSpecificationBase const& object, DefaultType& out) const {
-    if (!_default) return 1;
-    out = (object.*_default)();
+    if (!HasDefault()) return 1;
+    out = CallDefault(object);
     return 0;
   }
 
@@ -152,6 +160,7 @@ class KXSpecificationProperty {
   Accessor _access;
   int _invalidationType;
   DefaultGetter _default;
+  DefaultCall _call = nullptr;
 };
 
 extern template class KXSpecificationProperty<int>;

@@ -82,7 +82,7 @@ class KXSpecificationPropertyList {
   /// a class derived from it).
   typedef KXInstance& (*Accessor)(KXSpecificationBase& object);
 
-  KXSpecificationPropertyList(Accessor access, int invalidationType)
+  constexpr KXSpecificationPropertyList(Accessor access, int invalidationType)
       : _access(access), _invalidationType(invalidationType) {}
   KXSpecificationPropertyList(KXSpecificationPropertyList const&) = delete;
   KXSpecificationPropertyList& operator=(KXSpecificationPropertyList const&) = delete;

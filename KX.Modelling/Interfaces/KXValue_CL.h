@@ -58,8 +58,3 @@ class KXExpression_CL : public KXValue_CL {
   [[nodiscard]] int Save(R<KXObject> const& object, KXStream& stream) override;
 };
 
-/// The items by class name; registered as "KXValue_CL", "KXVariable_CL" and
-/// "KXExpression_CL".
-KXChangeLogItem* KXCreateValueItem(KXString const& className);
-KXChangeLogItem* KXCreateVariableItem(KXString const& className);
-KXChangeLogItem* KXCreateExpressionItem(KXString const& className);

@@ -9,7 +9,6 @@
 #include "KXDocumentSeam.h"
 #include "KXError.h"
 #include "KXEvaluator.h"
-#include "KXFactories.h"
 #include "KXLinkBase.h"
 #include "KXMathFactory.h"
 #include "KXTruncToInt32.h"
@@ -77,9 +76,6 @@ R<KXSpecification> Through(R<KXSpecification> const& spec) {
   if (!spec || !spec->GetType().Is(KXLinkBase::GetClassType())) return spec;
   return static_cast<KXLinkBase*>(spec.Get())->GetTarget();
 }
-
-[[maybe_unused]] int const gItemRegistered =
-    KXRegisterChangeLogItem(KXString(u"KXExpression_CL"), &KXCreateExpressionItem);
 
 }  // namespace
 

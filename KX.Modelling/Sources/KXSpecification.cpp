@@ -25,8 +25,6 @@ namespace {
 
 char const kSource[] = "KX.Modelling/Sources/KXSpecification";
 
-// Every model class without an item of its own reaches this one.
-[[maybe_unused]] int const gItemRegistered = KXRegisterChangeLogItem(KXString(u"KXSpecification_CL"), &KXCreateSpecificationItem);
 // The class name of the change-log items of every model object.
 KXString const& ClassName() {
   static KXString const name(u"KXSpecification");

@@ -1,15 +1,7 @@
 #include "KXValue.h"
 
-#include "KXFactories.h"
 #include "KXValue_CL.h"
 #include "KXVocabulary.h"
-
-namespace {
-
-// Values without an item of their own reach this one.
-[[maybe_unused]] int const gItemRegistered = KXRegisterChangeLogItem(KXString(u"KXValue_CL"), &KXCreateValueItem);
-
-}  // namespace
 
 KX_DEFINE_TYPE(KXValue, KXSpecification)
 

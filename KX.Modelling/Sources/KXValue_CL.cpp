@@ -32,9 +32,6 @@ KXValue_CL::~KXValue_CL() = default;
 KXVariable_CL::~KXVariable_CL() = default;
 KXExpression_CL::~KXExpression_CL() = default;
 
-KXChangeLogItem* KXCreateValueItem(KXString const& className) { return new KXValue_CL(className); }
-KXChangeLogItem* KXCreateVariableItem(KXString const& className) { return new KXVariable_CL(className); }
-KXChangeLogItem* KXCreateExpressionItem(KXString const& className) { return new KXExpression_CL(className); }
 
 int KXValue_CL::SaveValue(R<KXObject> const& object, KXStream& stream, char const* source, char const* noObject) {
   KXValue* value = AsValue(object);

@@ -2,15 +2,11 @@
 
 #include <charconv>
 
-#include "KXFactories.h"
 #include "KXTruncToInt32.h"
 #include "KXValue_CL.h"
 #include "KXXmlDom.h"
 
 namespace {
-
-[[maybe_unused]] int const gItemRegistered =
-    KXRegisterChangeLogItem(KXString(u"KXVariable_CL"), &KXCreateVariableItem);
 
 /// The shortest decimal text that reads back as the same double.
 KXString Shortest(double value) {

@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include "KXError.h"
-#include "KXFactories.h"
 #include "KXFilePath.h"
 #include "KXSessionStreams.h"
 #include "KXStreamBufferRsc.h"
@@ -23,9 +22,6 @@ KXString const KXStreamFactoryBasics::_session(u"session://");
 namespace {
 
 char const kSource[] = "KX.System.IO/Sources/KXStreamFactoryBasics";
-
-int const kRegistered =
-    KXRegisterStreamFactory(KXString(u"KXStreamFactoryBasics"), []() -> KXObject* { return new KXStreamFactoryBasics; });
 
 KXString Upper(KXString text) {
   text.ToUpper();

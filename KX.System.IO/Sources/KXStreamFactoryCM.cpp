@@ -1,16 +1,12 @@
 #include "KXStreamFactoryCM.h"
 
 #include "KXError.h"
-#include "KXFactories.h"
 
 KX_DEFINE_TYPE(KXStreamFactoryCM, KXStreamFactory)
 
 namespace {
 
 char const kSource[] = "KX.System.IO/Sources/KXStreamFactoryCM";
-
-int const kRegistered =
-    KXRegisterStreamFactory(KXString(u"KXStreamFactoryCM"), []() -> KXObject* { return new KXStreamFactoryCM; });
 
 int NotAvailable(int line, char const* key, KXString const& protocol, KXString const& rest) {
   KXError::SetNonSystemError(kSource, line, key) << protocol << rest;

@@ -1,113 +1,131 @@
-// The class-factory registries: names registered from static initialisers
-// are found from the executable, known names come in their fixed order, and
-// an unknown name gives null without an error.
+// The class-factory registries: the registry mechanism itself, a registry
+// generated from a small test table (Factories/factories-test.xml) and the
+// registries of this program's modules.
 
 #include "KXFactories.h"
 
 #include <gtest/gtest.h>
 
 #include "KXError.h"
+#include "KXFactoryRegistry.h"
 #include "KXStreamFactoryBasics.h"
+#include "KXStreamFactoryCM.h"
+#include "KXTestFactories.h"
+#include "KXTestShapes.h"
 
 namespace {
 
-class KXTestEngine : public KXObject {};
-
-int const kEngine = KXRegisterScriptEngine(KXString(u"KXTestEngine"), []() -> KXObject* { return new KXTestEngine; });
-int const kReport =
-    KXRegisterSystemReport(KXString(u"KXTestReportProvider"), []() -> KXSystemReport* { return nullptr; });
-
-KXString gLoggedClass;
-int const kItem = KXRegisterChangeLogItem(KXString(u"KXTestShape_CL"), [](KXString const& className) {
-  gLoggedClass = className;
-  return static_cast<KXChangeLogItem*>(nullptr);
-});
-
-TEST(KXFactoriesTest, RegisteredNamesAreFoundAndUnknownOnesGiveNull) {
-  KXError::GetLastError().Clear();
-  KXObject* engine = KXScriptEngineFactory(KXString(u"KXTestEngine"));
-  ASSERT_NE(engine, nullptr);
-  EXPECT_NE(dynamic_cast<KXTestEngine*>(engine), nullptr);
-  delete engine;
-
-  EXPECT_EQ(KXScriptEngineFactory(KXString(u"KXNoSuchEngine")), nullptr);
-  EXPECT_EQ(KXStreamFactoryFactory(KXString(u"KXNoSuchFactory")), nullptr);
-  EXPECT_EQ(KXSystemReportFactory(KXString(u"KXNoSuchReport")), nullptr);
-  EXPECT_EQ(KXHttpHandlerFactory(KXString(u"KXNoSuchHandler")), nullptr);
-  EXPECT_EQ(KXChangeLogItemFactory(KXString(u"KXNoSuch_CL"), KXString(u"KXNoSuch")), nullptr);
-  EXPECT_EQ(KXError::GetLastError().GetCount(), 0);
-
-  EXPECT_EQ(KXChangeLogItemFactory(KXString(u"KXTestShape_CL"), KXString(u"KXTestWall")), nullptr);
-  EXPECT_TRUE(gLoggedClass == u"KXTestWall");
+std::string Text(KXString const& name) {
+  char buffer[256];
+  name.ConvertCP(buffer, sizeof buffer, KXCP_UTF8);
+  return buffer;
 }
 
-TEST(KXFactoriesTest, KnownNamesComeFirstInTheirOrder) {
-  KXTList<KXString> factories;
-  ASSERT_EQ(KXStreamFactoryFactoryEnum(factories), 0);
-  ASSERT_GE(factories.GetCount(), 2);
-  EXPECT_TRUE(factories[0] == u"KXStreamFactoryBasics");
-  EXPECT_TRUE(factories[1] == u"KXStreamFactoryCM");
-  KXObject* made = KXStreamFactoryFactory(factories[0]);
-  EXPECT_NE(dynamic_cast<KXStreamFactoryBasics*>(made), nullptr);
-  delete made;
+std::vector<std::string> Names(KXTList<KXString> const& list) {
+  std::vector<std::string> out;
+  for (KXString const& name : list) out.push_back(Text(name));
+  return out;
+}
 
-  // Of the providers, the known ones (when linked) precede any other.
-  KXTList<KXString> reports;
-  ASSERT_EQ(KXSystemReportFactoryEnum(reports), 0);
-  char16_t const* const known[] = {u"KX3DSystemReport", u"KXSystemReportSysctl", u"KXSystemReportCPUBench"};
-  int next = 0;
-  bool otherSeen = false;
-  for (KXString const& name : reports) {
-    int k = -1;
-    for (int i = 0; i < 3; ++i)
-      if (name == known[i]) k = i;
-    if (k < 0) {
-      otherSeen = true;
-      continue;
-    }
-    EXPECT_FALSE(otherSeen);
-    EXPECT_GE(k, next);
-    next = k + 1;
+// Registered before the first use, from a static initialiser, as a test or
+// a probe registers: it comes after the table's names.
+class KXTestStar : public KXTestShape {
+ public:
+  char const* Name() const override { return "KXTestStar"; }
+};
+int const kStar = KXRegisterTestShape(KXString(u"KXTestStar"), []() -> KXTestShape* { return new KXTestStar; });
+
+int Made(int which) {
+  static int counts[4];
+  return ++counts[which];
+}
+KXObject* MakeA() { return Made(0), nullptr; }
+KXObject* MakeB() { return Made(1), nullptr; }
+KXObject* MakeC() { return Made(2), nullptr; }
+KXObject* MakeD() { return Made(3), nullptr; }
+
+TEST(KXFactoriesTest, TableOrderFirstRepeatsKeepTheirPlaceAndTakeTheLastCreator) {
+  char16_t const* const order[] = {u"A", u"B", u"C"};
+  KXFactoryRegistry<KXObjectCreate> registry(order, 3);
+  registry.Register(KXString(u"X"), &MakeA);  // not in the table
+  registry.Register(KXString(u"C"), &MakeB);
+  registry.Register(KXString(u"A"), &MakeC);
+  registry.Register(KXString(u"C"), &MakeD);  // again: the later creator wins
+  KXTList<KXString> names;
+  EXPECT_EQ(registry.Enum(names), 0);
+  EXPECT_EQ(Names(names), (std::vector<std::string>{"A", "C", "X"}));  // B is not registered
+  EXPECT_EQ(registry.Find(KXString(u"C")), &MakeD);
+  EXPECT_EQ(registry.Find(KXString(u"B")), nullptr);
+
+  // After the first use a registration is appended, a known name included.
+  registry.Register(KXString(u"B"), &MakeA);
+  registry.Register(KXString(u"A"), &MakeB);
+  names.RemoveAll();
+  EXPECT_EQ(registry.Enum(names), 0);
+  EXPECT_EQ(Names(names), (std::vector<std::string>{"A", "C", "X", "B"}));
+  EXPECT_EQ(registry.Find(KXString(u"A")), &MakeB);
+}
+
+TEST(KXFactoriesTest, GeneratedRegistryListsBuiltRowsInTableOrderThenOthers) {
+  KXTList<KXString> names;
+  names.Add(KXString(u"first"));
+  names.Add(KXString(u"second"));
+  EXPECT_EQ(KXTestShapeFactoryEnum(names), 0);
+  // The hexagon's class is not defined: its row is absent. The square's
+  // repeat keeps its first place.
+  EXPECT_EQ(Names(names), (std::vector<std::string>{"first", "second", "KXTestSquare", "KXTestCircle",
+                                                     "KXTestTriangle", "KXTestStar"}));
+  EXPECT_EQ(GetFactoriesKXTestShape().GetCount(), 4);
+}
+
+TEST(KXFactoriesTest, EachNameMakesANewObjectOfItsClass) {
+  for (char const* name : {"KXTestSquare", "KXTestCircle", "KXTestTriangle", "KXTestStar"}) {
+    KXString const key = KXString::ConvertCP(name, KXCP_UTF8);
+    KXTestShape* a = KXTestShapeFactory(key);
+    KXTestShape* b = KXTestShapeFactory(key);
+    ASSERT_NE(a, nullptr) << name;
+    ASSERT_NE(b, nullptr) << name;
+    EXPECT_NE(a, b) << name;
+    EXPECT_STREQ(a->Name(), name);
+    EXPECT_STREQ(b->Name(), name);
+    delete a;
+    delete b;
   }
-  EXPECT_TRUE(otherSeen);
-
-  KXTList<KXString> handlers;
-  EXPECT_EQ(KXHttpHandlerFactoryEnum(handlers), 0);
+  KXTestLabel* title = KXTestLabelFactory(KXString(u"KXTestTitle"), KXString(u"Hello"));
+  ASSERT_NE(dynamic_cast<KXTestTitle*>(title), nullptr);
+  EXPECT_TRUE(title->GetText() == u"Hello");
+  delete title;
 }
 
-// Registered in an order of their own: the registry puts the known streamer
-// names first, in their fixed order, whatever the order of the linker.
-int const kStreamers[] = {
-    KXRegister3DDocStreamer(KXString(u"KX3DDocStreamerTESTFIRST"), []() -> KX3DDocStreamer* { return nullptr; }),
-    KXRegister3DDocStreamer(KXString(u"KX3DDocStreamerOBJ"), []() -> KX3DDocStreamer* { return nullptr; }),
-    KXRegister3DDocStreamer(KXString(u"KX3DDocStreamerKX3"), []() -> KX3DDocStreamer* { return nullptr; }),
-    KXRegister3DDocStreamer(KXString(u"KX3DDocStreamerPNG"), []() -> KX3DDocStreamer* { return nullptr; }),
-};
-int gGroupsMade = 0;
-int const kGroups[] = {
-    KXRegister3DGroup(KXString(u"KX3DTestGroup"), []() -> KX3DGroup* { return ++gGroupsMade, nullptr; }),
-    KXRegister3DGroup(KXString(u"KX3DLightSourcePoint"), []() -> KX3DGroup* { return nullptr; }),
-    KXRegister3DGroup(KXString(u"KX3DTree"), []() -> KX3DGroup* { return nullptr; }),
-};
+TEST(KXFactoriesTest, NamesCompareExactlyAndUnknownOnesGiveNullWithoutError) {
+  KXError::GetLastError().Clear();
+  for (char16_t const* name : {u"kxtestsquare", u"KXTESTSQUARE", u"KXTestSquare ", u" KXTestSquare", u"TestSquare",
+                               u"Square", u"", u"KXTestHexagon", u"KXTestShape", u"KXTestSquar"})
+    EXPECT_EQ(KXTestShapeFactory(KXString(name)), nullptr) << Text(KXString(name));
+  EXPECT_EQ(KXTestLabelFactory(KXString(u"KXTestLabel"), KXString(u"x")), nullptr);
+  EXPECT_EQ(KXError::GetLastError().GetCount(), 0);
+}
 
-TEST(KXFactoriesTest, StreamersAndGroupsComeInTheirFixedOrder) {
-  KXTList<KXString> streamers;
-  ASSERT_EQ(KX3DDocStreamerFactoryEnum(streamers), 0);
-  ASSERT_EQ(streamers.GetCount(), 4);
-  char16_t const* const streamerOrder[] = {u"KX3DDocStreamerPNG", u"KX3DDocStreamerKX3", u"KX3DDocStreamerOBJ",
-                                           u"KX3DDocStreamerTESTFIRST"};
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(streamers[i] == streamerOrder[i]) << i;
-  EXPECT_EQ(KX3DDocStreamerFactory(KXString(u"KX3DDocStreamerDAE")), nullptr);
+TEST(KXFactoriesTest, AnEmptyRegistryListsNothingAndMakesNothing) {
+  KXTList<KXString> names;
+  names.Add(KXString(u"kept"));
+  EXPECT_EQ(KXTestNothingFactoryEnum(names), 0);
+  EXPECT_EQ(Names(names), (std::vector<std::string>{"kept"}));
+  EXPECT_EQ(KXTestNothingFactory(KXString(u"kept")), nullptr);
+  EXPECT_EQ(GetFactoriesKXTestNothing().GetCount(), 0);
+}
 
-  KXTDictionary<KXString, KX3DGroupCreate>& groups = GetFactoriesKX3DGroup();
-  ASSERT_EQ(groups.GetCount(), 3);
-  EXPECT_TRUE(groups.KeyAt(0) == u"KX3DTree");
-  EXPECT_TRUE(groups.KeyAt(1) == u"KX3DLightSourcePoint");
-  EXPECT_TRUE(groups.KeyAt(2) == u"KX3DTestGroup");
-  EXPECT_EQ(KX3DGroupFactory(KXString(u"KX3DTestGroup")), nullptr);
-  EXPECT_EQ(gGroupsMade, 1);
-  EXPECT_EQ(KX3DGroupFactory(KXString(u"KX3DGroup")), nullptr);  // plain groups are not made by name
-  EXPECT_EQ(gGroupsMade, 1);
+TEST(KXFactoriesTest, StreamFactoriesComeBasicsThenRepository) {
+  KXTList<KXString> names;
+  EXPECT_EQ(KXStreamFactoryFactoryEnum(names), 0);
+  EXPECT_EQ(Names(names), (std::vector<std::string>{"KXStreamFactoryBasics", "KXStreamFactoryCM"}));
+  KXObject* basics = KXStreamFactoryFactory(names[0]);
+  KXObject* repository = KXStreamFactoryFactory(names[1]);
+  EXPECT_NE(dynamic_cast<KXStreamFactoryBasics*>(basics), nullptr);
+  EXPECT_NE(dynamic_cast<KXStreamFactoryCM*>(repository), nullptr);
+  delete basics;
+  delete repository;
+  EXPECT_EQ(KXStreamFactoryFactory(KXString(u"KXStreamFactory")), nullptr);
 }
 
 }  // namespace

@@ -26,12 +26,6 @@ KX_DEFINE_TYPE(KXSystemReporting, KXObject)
 namespace {
 
 
-KXSystemReport* CreateSysctl() { return new KXSystemReportSysctl(); }
-KXSystemReport* CreateCPUBench() { return new KXSystemReportCPUBench(); }
-
-int const gRegistered = KXRegisterSystemReport(KXString(u"KXSystemReportSysctl"), &CreateSysctl) +
-                        KXRegisterSystemReport(KXString(u"KXSystemReportCPUBench"), &CreateCPUBench);
-
 KXString FromUtf8(char const* text) { return KXString::ConvertCP(text, KXCP_UTF8); }
 
 // The first line of a small file, without its line break; empty when the

@@ -1,7 +1,6 @@
 #include "KX3DDocStreamerKXT.h"
 
 #include "KXError.h"
-#include "KXFactories.h"
 
 KX_DEFINE_TYPE(KX3DDocStreamerKXT, KX3DDocStreamer)
 
@@ -9,12 +8,10 @@ namespace {
 
 char const kSource[] = "KX.Topology/Sources/KX3DDocStreamerKXT";
 
-KX3DDocStreamer* Create() { return new KX3DDocStreamerKXT; }
-int const registered = KXRegister3DDocStreamer(KXString(u"KX3DDocStreamerKXT"), &Create);
 
 }  // namespace
 
-KX3DDocStreamerKXT::~KX3DDocStreamerKXT() { (void)registered; }
+KX3DDocStreamerKXT::~KX3DDocStreamerKXT() = default;
 
 int KX3DDocStreamerKXT::Load(KXString const& name, KXStream&, R<KX3DDoc>&) {
   KXError::SetNonSystemError(kSource, __LINE__, "Load.NotImplemented") << name;

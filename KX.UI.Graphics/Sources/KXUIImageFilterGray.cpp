@@ -1,14 +1,8 @@
 #include "KXUIImageFilterGray.h"
 
-#include "KXFactories.h"
 #include "KXUIImageData.h"
 
 KX_DEFINE_TYPE(KXUIImageFilterGray, KXUIImageFilter)
-
-namespace {
-int const kRegistered = KXRegisterUIImageFilter(KXString(u"KXUIImageFilterGray"),
-                                                []() -> KXUIImageFilter* { return new KXUIImageFilterGray; });
-}  // namespace
 
 int KXUIImageFilterGray::Filter(KXUIImageData& data) {
   KXInteger n = data.GetWidth() * data.GetHeight();

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "KXError.h"
-#include "KXFactories.h"
 #include "KXRect.h"
 #include "KXStreamCursor.h"
 #include "KXUIImageData.h"
@@ -13,9 +12,6 @@ KX_DEFINE_TYPE(KXUIThumbnailImages, KXUIThumbnailFactory)
 namespace {
 
 char const kSource[] = "KX.UI.Graphics/Sources/KXUIThumbnailImages";
-
-int const kRegistered = KXRegisterUIThumbnailFactory(KXString(u"KXUIThumbnailImages"),
-                                                     []() -> KXUIThumbnailFactory* { return new KXUIThumbnailImages; });
 
 }  // namespace
 

@@ -21,8 +21,22 @@ Output is deterministic (input order, LF, no time stamps).
 Standard library only. Each output kind has its own emitter; new inputs and
 emitters are added beside them.
 
-Usage: kxgen.py SCHEMA VOCABULARY OUTDIR [RESOURCEDIR]
-(the two resources go to RESOURCEDIR when it is given)
+Usage: kxgen.py SCHEMA VOCABULARY OUTDIR [RESOURCEDIR] [--factories TABLE]
+(the two resources go to RESOURCEDIR when it is given; with the factory
+table, the classes registered for creation by name are the rows of its
+model-object registry, else every class that can be made)
+
+The class-factory registries come from their own table
+(schema/factories.src.xml, described at its top):
+
+  kxgen.py factories TABLE OUTDIR [--name NAME] [--probe] MODULE=DIR...
+
+writes OUTDIR/NAME.h and NAME.cpp (the registries; NAME is KXFactories by
+default), one OUTDIR/NAME_<module>.cpp per built module that holds classes
+of the table (their creators and registration), OUTDIR/NAME.cmake (the list
+of those units for CMake) and, with --probe, OUTDIR/NAMEProbe.cpp (kxprobe's
+view of every registry). MODULE=DIR names each built module and its folder.
+Files whose text is unchanged are left alone.
 """
 
 import os
@@ -51,6 +65,32 @@ STUB_HOOKS = {
     "KXLinkBase": ["R<KXLinkBase> GetLink(R<KXDocument> const&) const override { return R<KXLinkBase>(this); }",
                    "[[nodiscard]] int UpdateLink(int& changed) override { changed = 0; return 0; }"],
     "KXLinkExternal": ["int _overrideTargetID() override { return 0; }"],
+}
+# Members that a generated class carries until its subsystem writes it by
+# hand. A wall's changes also mark its walls' junctions out of date: its
+# invalidation adds 0x1000 to every mask (0 too, which stays 0x1000 there).
+NAMING = ("void GetNewName() override {{ KXNameNew(GetClassType(), _{0}Counter_, *this); }}",
+          "inline static int _{0}Counter_ = 0;")
+MATERIALS = "void GetMaterials(KXTList<R<KXSpecification>>& materials) const { KXMaterialsAddSelf(*this, materials); }"
+OWN_MEMBERS = {
+    "KXWall": ["int GetInvalidationType(int type) const override { return type == -1 ? -1 : type + 0x1000; }"],
+    # The six classes that name their new objects: each its own counter.
+    **{c: [line.format(c) for line in NAMING] for c in (
+        "KXConstraint", "KXVisit3D", "KXKitchenLeg", "KXModularStorageCountertop", "KXKitchenHandle",
+        "KXKitchenRange")},
+    # The building materials: no material of their own in the base; the
+    # material's own references, not their defaults, in the material.
+    "KXBuildingMaterialBase": ["virtual R<KXSpecification> GetMaterial2D() const { return R<KXSpecification>(); }",
+                               "virtual R<KXSpecification> GetMaterial3D() const { return R<KXSpecification>(); }"],
+    "KXBuildingMaterial": ["R<KXSpecification> GetMaterial2D() const override { return Getmaterial2D(); }",
+                           "R<KXSpecification> GetMaterial3D() const override { return Getmaterial3D(); }"],
+    "KXBuildingMaterialThickness": ["double GetThickness() const { return Getthickness(); }", MATERIALS],
+    "KXBuildingMaterialExtrusion": ["double GetThickness() const { return 0.0; }", MATERIALS],
+    "KXBuildingMaterialBeam": ["double GetThickness() const { return 0.0; }", MATERIALS],
+    "KXBuildingMaterialGeometry": ["double GetThickness() const { return 0.0; }", MATERIALS],
+    # What the constraint components override.
+    "KXConstraintComponent": ["virtual R<KXConstraint> GetLinkedConstraint(int) const { return R<KXConstraint>(); }",
+                              "virtual R<KXSpecification> GetComponent(int) const { return R<KXSpecification>(); }"],
 }
 # The header of each hand-written class of the core.
 HAND_HEADERS = {
@@ -85,6 +125,15 @@ class Prop:
         self.rebind = e.get("rebind", "")  # a descendant whose own member this filing names
         self.values = [v.text or "" for v in e.findall("Value")]
         where = f"{cls.name}: property {index + 1} '{self.name}'"
+        # The invalidation a change raises on the object: a bit set, or -1 for none.
+        mask = e.get("mask", "1")
+        try:
+            self.mask = int(mask, 0)
+        except ValueError:
+            raise SchemaError(f"{where}: bad mask '{mask}'")
+        if not -1 <= self.mask <= 0x7FFFFFFF:
+            raise SchemaError(f"{where}: mask '{mask}' is not -1 or a 31-bit set")
+        self.mask_text = hex(self.mask) if self.mask >= 16 else str(self.mask)
         if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", self.name):
             raise SchemaError(f"{where}: bad property name")
         if self.kind not in KINDS:
@@ -296,8 +345,11 @@ def body_lines(by_name, c):
                    f"  return static_cast<{c.name}&>(object).{member};\n}}")
         if p.single:
             vt, dt = CPP_VALUE[p.kind], CPP_DEFAULT[p.kind]
-            out.append(f"KXSpecificationProperty<{vt}> const {c.name}::{p.name}Property(&{access}, 1, "
-                       f"&{c.name}::Get{p.name}Default);")
+            call = f"Default_{c.name}_{p.name}"
+            out.append(f"static {dt} {call}(KXSpecificationBase const& object) {{\n"
+                       f"  return static_cast<{c.name} const&>(object).Get{p.name}Default();\n}}")
+            out.append(f"constinit KXSpecificationProperty<{vt}> const {c.name}::{p.name}Property(&{access}, "
+                       f"{p.mask_text}, &{call});")
             if p.kind != "spec":
                 if not p.redeclared or (p.default is not None and c.body != "none"):
                     value = p.default if p.default is not None else ""
@@ -323,7 +375,8 @@ def body_lines(by_name, c):
                                f"{p.name}Property.GetInvalidationType(), code);\n}}")
         else:
             vt = LIST_VALUE[p.kind]
-            out.append(f"KXSpecificationPropertyList<{vt}> const {c.name}::{p.name}Property(&{access}, 1);")
+            out.append(f"constinit KXSpecificationPropertyList<{vt}> const {c.name}::{p.name}Property(&{access}, "
+                       f"{p.mask_text});")
     for name, value in c.overrides:
         q = find_in_bases(by_name, c, name, include_self=False)
         ret = f"KXString({u(value)})" if q.kind == "string" else cpp_number(q.kind, value)
@@ -412,6 +465,12 @@ def emit_datamodel_header(classes, by_name):
            "// build does nothing.\n\n"]
     out += [f'#include "{h}"\n' for h in headers]
     out.append("\nclass KXDocument;\n\n")
+    out.append("/// Gives a new object of a naming class its label: the localised text of\n"
+               "/// the class's name, \".\" and the class's counter, made free in the current\n"
+               "/// document (KXFindName).\n"
+               "void KXNameNew(KXType const& type, int& counter, KXSpecification& object);\n"
+               "/// Appends the material itself to the list.\n"
+               "void KXMaterialsAddSelf(KXSpecification const& material, KXTList<R<KXSpecification>>& materials);\n\n")
     for c in generated_order(classes, by_name):
         out.append(f"class {c.name} : public {c.base} {{\n  KX_DECLARE_TYPE()\n\n public:\n")
         for line in member_lines(by_name, c):
@@ -420,6 +479,8 @@ def emit_datamodel_header(classes, by_name):
             for k in base_chain(by_name, by_name[c.base]):
                 for line in STUB_HOOKS.get(k.name, []):
                     out.append(f"  {line}\n")
+        for line in OWN_MEMBERS.get(c.name, []):
+            out.append(f"  {line}\n")
         out.append("};\n\n")
     for c in classes:
         if c.body != "hand":
@@ -442,7 +503,9 @@ def emit_datamodel_sources(classes, by_name):
     return units
 
 
-def emit_registration(classes, by_name):
+def emit_registration(classes, by_name, registrations=None):
+    """registrations: the names the model-object registry registers, in
+    order (every class that can be made when None)."""
     out = [HEADER_NOTE,
            "// The registered class list, the start-up registration that fills the\n"
            "// introspector from it, the creator table of the classes that can be made\n"
@@ -475,9 +538,16 @@ namespace {
 // The classes that can be made by name join the model object factory, and
 // the schema's registration becomes the one the start-up runs.
 int RegisterDataModel() {
-  for (KXDataModelClass const& c : kKXDataModelClasses)
-    if (c.create) KXRegisterSpecification(KXString(c.name), c.create);
-  KXSpecification::SetDataModelRegistration(&InitCallbackRegistrationMethod);
+""")
+    if registrations is None:
+        out.append("  for (KXDataModelClass const& c : kKXDataModelClasses)\n"
+                   "    if (c.create) KXRegisterSpecification(KXString(c.name), c.create);\n")
+    else:
+        out.append("  // The model-object registry's rows, in order, repeats included.\n")
+        for name in registrations:
+            if name in by_name and by_name[name].creatable:
+                out.append(f"  (void)KXRegisterSpecification(KXString({u(name)}), &Create_{name});\n")
+    out.append("""  KXSpecification::SetDataModelRegistration(&InitCallbackRegistrationMethod);
   return 0;
 }
 int const registered = RegisterDataModel();
@@ -565,15 +635,24 @@ def write(path, text):
     os.replace(tmp, path)
 
 
-def generate(schema_path, vocabulary_path, outdir, resourcedir=None):
+def schema_registrations(factories_path):
+    """The rows of the factory table's registry of data-model classes."""
+    for r in load_factories(factories_path):
+        if r.creators == "schema":
+            return [name for name, _, _ in r.rows]
+    raise SchemaError(f"{factories_path}: no registry has creators=\"schema\"")
+
+
+def generate(schema_path, vocabulary_path, outdir, resourcedir=None, factories_path=None):
     classes, by_name, vocabulary = load(schema_path, vocabulary_path)
+    registrations = schema_registrations(factories_path) if factories_path else None
     files = {
         "modelling/KXModellingSchema.h": emit_modelling_header(classes, by_name),
         "modelling/KXModellingSchema.cpp": emit_modelling_source(classes, by_name),
         "modelling/KXVocabulary.h": emit_vocabulary_header(vocabulary),
         "modelling/KXVocabulary.cpp": emit_vocabulary_source(vocabulary),
         "datamodel/KXDataModelClasses.h": emit_datamodel_header(classes, by_name),
-        "datamodel/KXDataModelRegistration.cpp": emit_registration(classes, by_name),
+        "datamodel/KXDataModelRegistration.cpp": emit_registration(classes, by_name, registrations),
     }
     for i, text in enumerate(emit_datamodel_sources(classes, by_name)):
         files[f"datamodel/KXDataModelClasses{i + 1}.cpp"] = text
@@ -589,11 +668,322 @@ def generate(schema_path, vocabulary_path, outdir, resourcedir=None):
 
 
 def main(argv):
+    if len(argv) > 1 and argv[1] == "factories":
+        return factories_main(argv[2:])
+    factories = None
+    if len(argv) > 2 and argv[-2] == "--factories":
+        factories, argv = argv[-1], argv[:-2]
     if len(argv) not in (4, 5):
-        sys.stderr.write("usage: kxgen.py SCHEMA VOCABULARY OUTDIR [RESOURCEDIR]\n")
+        sys.stderr.write("usage: kxgen.py SCHEMA VOCABULARY OUTDIR [RESOURCEDIR] [--factories TABLE]\n")
         return 2
     try:
-        generate(argv[1], argv[2], argv[3], argv[4] if len(argv) == 5 else None)
+        generate(argv[1], argv[2], argv[3], argv[4] if len(argv) == 5 else None, factories)
+    except SchemaError as error:
+        sys.stderr.write(f"kxgen: {error}\n")
+        return 1
+    return 0
+
+
+# ---------------------------------------------------------------- factories
+
+FACTORY_NOTE = "// Generated by tools/kxgen/kxgen.py from the factory table; do not edit.\n"
+NAME_RE = r"[A-Za-z_][A-Za-z0-9_]*"
+# A class defined (not only declared) in a header.
+CLASS_DEFINITION = re.compile(r"\b(?:class|struct)\s+(" + NAME_RE + r")(?:\s+final)?\s*(?::[^;{}()]*)?\{")
+
+
+class Registry:
+    def __init__(self, e, index):
+        self.base = e.get("base", "")
+        where = f"registry {index + 1} '{self.base}'"
+        if not re.fullmatch(NAME_RE, self.base):
+            raise SchemaError(f"{where}: bad base class name")
+        self.enum = e.get("enum", "no")
+        if self.enum not in ("yes", "no"):
+            raise SchemaError(f"{where}: enum is 'yes' or 'no'")
+        self.enum = self.enum == "yes"
+        self.returns = e.get("returns", self.base)
+        self.creator = e.get("creator", self.base + "Create")
+        self.creators = e.get("creators", "")
+        if self.creators not in ("", "schema"):
+            raise SchemaError(f"{where}: creators is 'schema' or absent")
+        for value, what in ((self.returns, "returns"), (self.creator, "creator")):
+            if not re.fullmatch(NAME_RE, value):
+                raise SchemaError(f"{where}: bad {what} '{value}'")
+        if not self.base.startswith("KX"):
+            raise SchemaError(f"{where}: base classes start with KX")
+        self.register = "KXRegister" + self.base[2:]
+        self.args = []
+        for a in e.findall("Arg"):
+            kind, name = a.get("type", ""), a.get("name", "")
+            if not kind or not re.fullmatch(NAME_RE, name):
+                raise SchemaError(f"{where}: an argument needs a type and a name")
+            self.args.append((kind, name))
+        # The classes the creators' signature names, besides the strings.
+        self.arg_classes = []
+        for kind, _ in self.args:
+            for word in re.findall(NAME_RE, kind):
+                if word.startswith("KX") and word not in ("KXString", "KXObject") and word not in self.arg_classes:
+                    self.arg_classes.append(word)
+        self.rows = []
+        first = {}
+        for i, r in enumerate(e.findall("Row")):
+            name = r.get("name", "")
+            module = r.get("module", "")
+            header = r.get("header", name + ".h")
+            if not re.fullmatch(NAME_RE, name) or not module or not re.fullmatch(r"[A-Za-z0-9_./]+\.h", header):
+                raise SchemaError(f"{where}: row {i + 1} needs a class name, a module and a header")
+            if name in first:
+                m, h, n = first[name]
+                if (m, h) != (module, header):
+                    raise SchemaError(f"{where}: row {i + 1} repeats '{name}' of row {n} with another "
+                                      f"module or header")
+            else:
+                first[name] = (module, header, i + 1)
+            self.rows.append((name, module, header))
+        self.names = list(dict.fromkeys(name for name, _, _ in self.rows))
+
+    def params(self, named):
+        return ", ".join(f"{k} {n}" if named else k for k, n in self.args)
+
+    def factory_params(self):
+        return ", ".join(["KXString const& name"] + [f"{k} {n}" for k, n in self.args])
+
+
+def load_factories(path):
+    try:
+        root = ET.parse(path).getroot()
+    except (OSError, ET.ParseError) as error:
+        raise SchemaError(f"{path}: {error}")
+    if root.tag != "Factories":
+        raise SchemaError(f"{path}: the root element is Factories")
+    registries = [Registry(e, i) for i, e in enumerate(root.findall("Registry"))]
+    seen = set()
+    for r in registries:
+        if r.base in seen:
+            raise SchemaError(f"duplicate registry '{r.base}'")
+        seen.add(r.base)
+    return registries
+
+
+def scan_modules(modules):
+    """Where each class is defined: name -> [(module, header path relative to
+    its include folder)], modules in the given order."""
+    found = {}
+    for module, folder in modules:
+        for sub in ("Interfaces", "Sources"):
+            top = os.path.join(folder, sub)
+            for base, dirs, files in sorted(os.walk(top)):
+                dirs.sort()
+                for name in sorted(files):
+                    if not name.endswith(".h"):
+                        continue
+                    path = os.path.join(base, name)
+                    with open(path, encoding="utf-8", errors="replace") as f:
+                        text = f.read()
+                    rel = os.path.relpath(path, top).replace(os.sep, "/")
+                    for m in CLASS_DEFINITION.finditer(text):
+                        places = found.setdefault(m.group(1), [])
+                        if (module, rel) not in places:
+                            places.append((module, rel))
+    return found
+
+
+def active_rows(registries, defined):
+    """For each registry, its rows whose class is built: (name, module,
+    header) with the module and header where it was found."""
+    out = {}
+    for r in registries:
+        rows = []
+        needs = list(r.arg_classes)
+        if r.returns == r.base:
+            needs.append(r.base)
+        if r.creators != "schema" and all(n in defined for n in needs):
+            for name, module, header in r.rows:
+                places = defined.get(name, [])
+                place = (module, header) if (module, header) in places else (places[0] if places else None)
+                if place:
+                    rows.append((name, place[0], place[1]))
+        out[r.base] = rows
+    return out
+
+
+def factories_header(registries, name):
+    out = [FACTORY_NOTE, "#pragma once\n",
+           "// The class-factory registries, one per base class (see schema/factories.src.xml):\n"
+           "//   GetFactories<Base>()        the registry's dictionary, filled on first use;\n"
+           "//   <Base>Factory(name, args)  a new object of the class registered under the\n"
+           "//                              name (the caller's), or null; no error is recorded;\n"
+           "//   <Base>FactoryEnum(list)    appends every name in order, returns 0;\n"
+           "//   KXRegister<Base>(name, f)  adds a creator; the generated units register the\n"
+           "//                              table's classes, tests and probes their own.\n"
+           "// Names compare exactly. Main thread only.\n\n",
+           '#include "KXFactoryRegistry.h"\n#include "KXObject.h"\n\n']
+    declared = set()
+    for r in registries:
+        for c in [r.base] + r.arg_classes + ([r.returns] if r.returns != r.base else []):
+            if c not in declared and c != "KXObject":
+                declared.add(c)
+                out.append(f"class {c};\n")
+    out.append("\n")
+    typedefs = set()
+    for r in registries:
+        out.append(f"// {r.base}\n")
+        if r.creator not in typedefs:
+            typedefs.add(r.creator)
+            out.append(f"typedef {r.returns}* (*{r.creator})({r.params(True)});\n")
+        out.append(f"int {r.register}(KXString const& name, {r.creator} create);\n")
+        out.append(f"KXTDictionary<KXString, {r.creator}>& GetFactories{r.base}();\n")
+        out.append(f"{r.returns}* {r.base}Factory({r.factory_params()});\n")
+        if r.enum:
+            out.append(f"int {r.base}FactoryEnum(KXTList<KXString>& names);\n")
+        out.append("\n")
+    return "".join(out)
+
+
+def factories_source(registries, name):
+    out = [FACTORY_NOTE, f'#include "{name}.h"\n\nnamespace {{\n\n']
+    for r in registries:
+        if r.names:
+            out.append(f"char16_t const* const kOrder{r.base}[] = {{\n")
+            out += [f"    {u(n)},\n" for n in r.names]
+            out.append("};\n")
+        order = f"kOrder{r.base}, {len(r.names)}" if r.names else "nullptr, 0"
+        out.append(f"KXFactoryRegistry<{r.creator}>& Registry{r.base}() {{\n"
+                   f"  static auto* const registry = new KXFactoryRegistry<{r.creator}>({order});\n"
+                   f"  return *registry;\n}}\n\n")
+    out.append("}  // namespace\n\n")
+    for r in registries:
+        call = ", ".join(n for _, n in r.args)
+        out.append(f"int {r.register}(KXString const& name, {r.creator} create) {{\n"
+                   f"  Registry{r.base}().Register(name, create);\n  return 0;\n}}\n")
+        out.append(f"KXTDictionary<KXString, {r.creator}>& GetFactories{r.base}() {{ return Registry{r.base}().Get(); }}\n")
+        out.append(f"{r.returns}* {r.base}Factory({r.factory_params()}) {{\n"
+                   f"  {r.creator} create = Registry{r.base}().Find(name);\n"
+                   f"  return create ? create({call}) : nullptr;\n}}\n")
+        if r.enum:
+            out.append(f"int {r.base}FactoryEnum(KXTList<KXString>& names) {{ return Registry{r.base}().Enum(names); }}\n")
+        out.append("\n")
+    return "".join(out)
+
+
+def factories_unit(registries, active, module, name):
+    headers, rows = [], []
+    for r in registries:
+        for row in active[r.base]:
+            if row[1] == module:
+                rows.append((r, row[0]))
+                if row[2] not in headers:
+                    headers.append(row[2])
+    out = [FACTORY_NOTE, f"// The registration of the classes of {module} in the class-factory registries.\n\n",
+           f'#include "{name}.h"\n'] + [f'#include "{h}"\n' for h in sorted(headers)]
+    out.append("\nnamespace {\n\n")
+    made = []
+    for r, cls in rows:
+        if (r.base, cls) in made:
+            continue
+        made.append((r.base, cls))
+        call = ", ".join(n for _, n in r.args)
+        out.append(f"{r.returns}* Create_{r.base}_{cls}({r.params(True)}) {{ return new {cls}({call}); }}\n")
+    out.append("\n// Every row in table order, repeats included.\nint Register() {\n")
+    for r, cls in rows:
+        out.append(f"  (void){r.register}(KXString({u(cls)}), &Create_{r.base}_{cls});\n")
+    out.append("  return 0;\n}\n\n[[maybe_unused]] int const registered = Register();\n\n}  // namespace\n")
+    return "".join(out)
+
+
+def factories_probe(registries, defined, name):
+    headers = []
+    for r in registries:
+        if r.base in defined and defined[r.base][0][1] not in headers:
+            headers.append(defined[r.base][0][1])
+    out = [FACTORY_NOTE, "// kxprobe's view of every class-factory registry.\n\n",
+           f'#include "{name}.h"\n#include "KXProbeFactories.h"\n'] + [f'#include "{h}"\n' for h in sorted(headers)]
+    out.append("\nnamespace {\n\n")
+    for r in registries:
+        out.append(f"void List{r.base}(KXTList<KXString>& names) {{\n"
+                   f"  KXTDictionary<KXString, {r.creator}>& table = GetFactories{r.base}();\n"
+                   f"  for (KXInteger i = 0; i < table.GetCount(); ++i) names.Add(table.KeyAt(i));\n}}\n")
+        string_arg = len(r.args) == 1 and r.args[0][0] == "KXString const&"
+        if r.args and not string_arg:
+            out.append(f"std::string Make{r.base}(KXString const&, KXString const&) {{ return std::string(); }}\n\n")
+            continue
+        call = "name, argument" if string_arg else "name"
+        complete = r.returns != r.base or r.base in defined
+        if not complete:
+            describe = '"unknown"'
+            out.append(f"std::string Make{r.base}(KXString const& name, KXString const& argument) {{\n"
+                       f"  (void)argument;\n"
+                       f"  return {r.base}Factory({call}) ? {describe} : \"null\";\n}}\n\n")
+            continue
+        describe = "KXProbeDescribeMade(made)"
+        out.append(f"std::string Make{r.base}(KXString const& name, KXString const& argument) {{\n"
+                   f"  (void)argument;\n"
+                   f"  {r.returns}* made = {r.base}Factory({call});\n"
+                   f"  if (!made) return \"null\";\n"
+                   f"  std::string const text = {describe};\n"
+                   f"  delete made;\n  return text;\n}}\n\n")
+    out.append("}  // namespace\n\nKXProbeFactory const kKXProbeFactories[] = {\n")
+    for r in registries:
+        arg = 1 if len(r.args) == 1 and r.args[0][0] == "KXString const&" else (2 if r.args else 0)
+        out.append(f"    {{{u(r.base)}, {arg}, &List{r.base}, &Make{r.base}}},\n")
+    out.append(f"}};\nint const kKXProbeFactoryCount = {len(registries)};\n")
+    return "".join(out)
+
+
+def write_if_changed(path, text):
+    try:
+        with open(path, "rb") as f:
+            if f.read() == text.encode("utf-8"):
+                return
+    except OSError:
+        pass
+    write(path, text)
+
+
+def generate_factories(table, outdir, modules, name="KXFactories", probe=False):
+    registries = load_factories(table)
+    defined = scan_modules(modules)
+    active = active_rows(registries, defined)
+    files = {f"{name}.h": factories_header(registries, name), f"{name}.cpp": factories_source(registries, name)}
+    units = []
+    for module, _ in modules:
+        if any(row[1] == module for rows in active.values() for row in rows):
+            unit = f"{name}_{module.replace('.', '_')}.cpp"
+            files[unit] = factories_unit(registries, active, module, name)
+            units.append((module, unit))
+    files[f"{name}.cmake"] = ("# Generated by tools/kxgen/kxgen.py; do not edit.\n" +
+                              f"set({name}_UNITS" + "".join(f" {m} {u}" for m, u in units) + ")\n")
+    if probe:
+        files[f"{name}Probe.cpp"] = factories_probe(registries, defined, name)
+    os.makedirs(outdir, exist_ok=True)
+    for old in os.listdir(outdir):
+        if old.startswith(name + "_") and old.endswith(".cpp") and old not in files:
+            os.remove(os.path.join(outdir, old))
+    for rel, text in sorted(files.items()):
+        write_if_changed(os.path.join(outdir, rel), text)
+    return files, active
+
+
+def factories_main(args):
+    name, probe, rest = "KXFactories", False, []
+    i = 0
+    while i < len(args):
+        if args[i] == "--name" and i + 1 < len(args):
+            name = args[i + 1]
+            i += 2
+            continue
+        if args[i] == "--probe":
+            probe = True
+        else:
+            rest.append(args[i])
+        i += 1
+    if len(rest) < 2 or any("=" not in m for m in rest[2:]) or not re.fullmatch(NAME_RE, name):
+        sys.stderr.write("usage: kxgen.py factories TABLE OUTDIR [--name NAME] [--probe] MODULE=DIR...\n")
+        return 2
+    modules = [tuple(m.split("=", 1)) for m in rest[2:]]
+    try:
+        generate_factories(rest[0], rest[1], modules, name, probe)
     except SchemaError as error:
         sys.stderr.write(f"kxgen: {error}\n")
         return 1

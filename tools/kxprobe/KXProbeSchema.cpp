@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "KXDataModel.h"
 #include "KXFactories.h"
 #include "KXProbe.h"
+#include "KXProbeFactories.h"
 #include "KXSpecification.h"
 #include "KXVocabulary.h"
 
@@ -80,6 +82,42 @@ KXProbeVerb schemaDump("schema-dump", "", 0, [](std::vector<std::string> const&)
   return 0;
 });
 
+// The invalidation mask of each descriptor of a kind that the type's tables
+// hold, in table order.
+template <class D>
+void Masks(KXSpecificationIntrospector::TypeTables<D> const& tables, KXType const& type, std::string const& prefix,
+           char const* kind, std::string& out) {
+  int found;
+  auto const* table = tables.Get(KXPointer(&type), found);
+  if (!found) return;
+  for (KXInteger i = 0; i < table->GetCount(); ++i)
+    out += prefix + kind + "\t" + Utf8(table->KeyAt(i)) + "\t" + std::to_string(table->ValueAt(i)->GetInvalidationType()) +
+           "\n";
+}
+
+// For each registered class in list order, the descriptors that its own
+// registration function files (measured on a type of its own), kind by kind
+// (int, double, string, spec, string list, spec list), each kind in filing
+// order: CLASS, KIND, NAME and the descriptor's invalidation mask.
+KXProbeVerb schemaMasks("schema-masks", "", 0, [](std::vector<std::string> const&) {
+  std::string out;
+  for (int i = 0; i < kKXDataModelClassCount; ++i) {
+    KXDataModelClass const& c = kKXDataModelClasses[i];
+    auto* scratch = new KXType(KXString(u"KXProbeMasks") + KXString(c.name), KXType::Null);
+    In().RegisterSpecification(*scratch);
+    c.registerProperties(*scratch);
+    std::string const prefix = Utf8(KXString(c.name)) + "\t";
+    Masks(In()._Tables<int>(), *scratch, prefix, "int", out);
+    Masks(In()._Tables<double>(), *scratch, prefix, "double", out);
+    Masks(In()._Tables<KXString>(), *scratch, prefix, "string", out);
+    Masks(In()._Tables<R<KXSpecificationBase>>(), *scratch, prefix, "spec", out);
+    Masks(In()._ListTables<KXString>(), *scratch, prefix, "stringlist", out);
+    Masks(In()._ListTables<R<KXSpecificationBase>>(), *scratch, prefix, "speclist", out);
+  }
+  WriteStdout(out);
+  return 0;
+});
+
 std::string Shortest(double value) {
   char buffer[64];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -116,6 +154,50 @@ KXProbeVerb schemaDefaults("schema-defaults", "", 0, [](std::vector<std::string>
     delete spec;
   }
   WriteStdout(out);
+  return 0;
+});
+
+// A new object of the class from the model-object registry (no document),
+// then each integer, double and string property its type files, kind by
+// kind in filing order, with the value of the by-name getter:
+// KIND, NAME, VALUE (doubles in their shortest round-trip text).
+KXProbeVerb schemaClassDefaults("schema-class-defaults", "CLASS", 1, [](std::vector<std::string> const& args) {
+  if (KXSpecification::ReadDataModel()) return 1;
+  std::unique_ptr<KXSpecification> spec(KXSpecificationFactory(Arg(args[0])));
+  if (!spec) return Fail("schema-class-defaults.UnknownClass", args[0]);
+  KXType const& type = spec->GetType();
+  std::string out;
+  int found;
+  auto const* integers = In()._Tables<int>().Get(KXPointer(&type), found);
+  for (KXInteger j = 0; found && j < integers->GetCount(); ++j) {
+    int value = 0;
+    if (spec->_GetInteger(integers->KeyAt(j), value) == 0)
+      out += "int\t" + Utf8(integers->KeyAt(j)) + "\t" + std::to_string(value) + "\n";
+  }
+  auto const* doubles = In()._Tables<double>().Get(KXPointer(&type), found);
+  for (KXInteger j = 0; found && j < doubles->GetCount(); ++j) {
+    double value = 0;
+    if (spec->_GetDouble(doubles->KeyAt(j), value) == 0)
+      out += "double\t" + Utf8(doubles->KeyAt(j)) + "\t" + Shortest(value) + "\n";
+  }
+  auto const* strings = In()._Tables<KXString>().Get(KXPointer(&type), found);
+  for (KXInteger j = 0; found && j < strings->GetCount(); ++j) {
+    KXString value;
+    if (spec->_GetString(strings->KeyAt(j), value) == 0)
+      out += "string\t" + Utf8(strings->KeyAt(j)) + "\t" + Utf8(value) + "\n";
+  }
+  WriteStdout(out);
+  return 0;
+});
+
+// After the data model is read, the C++ class of the object that an element
+// name makes (through the model-object registry and the old class names), or
+// "null".
+KXProbeVerb specInstanciate("spec-instanciate", "ELEMENT", 1, [](std::vector<std::string> const& args) {
+  if (KXSpecification::ReadDataModel()) return 1;
+  R<KXSpecification> made = KXSpecification::Instanciate(Arg(args[0]));
+  KXSpecification const* object = made.Get();
+  WriteStdout((object ? KXProbeDescribeOther(typeid(*object)).substr(2) : std::string("null")) + "\n");
   return 0;
 });
 
