@@ -98,6 +98,11 @@ class KXTop1Item : public KX3DObject {
   void RemoveTopBorders() { ClearTopBorder(); }
   /// Counts every border down and keeps the lists.
   void UnRefTopBorder();
+  /// Empties the border lists without counting (after UnRefTopBorder).
+  void DropTopBorders() {
+    _borders.RemoveAll();
+    _borderOrients.RemoveAll();
+  }
   void GetTopBorder(int i, R<KXTop1Item>& out) const;
   void GetTopBorder(int i, R<KXTop1Item>& out, short& orient) const;
   KXTop1Item* GetTopBorderItem(int i) const { return i >= 0 && i < _borders.count ? _borders[i].Get() : nullptr; }
@@ -126,6 +131,11 @@ class KXTop1Item : public KX3DObject {
   void SetGeomRep(KXTList<R<KXGeomItem>> const& reps, KXTList<short> const& orients);
   void ClearGeomRep();
   void UnRefGeomRep();
+  /// Empties the representation lists without counting (after UnRefGeomRep).
+  void DropGeomReps() {
+    _reps.RemoveAll();
+    _repOrients.RemoveAll();
+  }
   void RemoveGeomRep(R<KXGeomItem> const& g);
   void RemoveGeomRepOn(R<KXGeomItem> const& s);
   R<KXGeomItem> GetGeomRep(int i, short& orient) const;

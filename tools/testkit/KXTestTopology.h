@@ -29,20 +29,18 @@ class KXTestTopology {
   typedef KXTList<KXDPoint2> Loop;
 
   KXTestTopology() = default;
-  ~KXTestTopology();
+  virtual ~KXTestTopology();
   KXTestTopology(KXTestTopology const&) = delete;
   KXTestTopology& operator=(KXTestTopology const&) = delete;
 
-  /// Tags the item or geometry with the next tag and keeps it.
+  /// Tags the item or geometry with the next tag and keeps it (or hands it
+  /// to whatever a derived builder keeps it in).
   template <class T>
   T* Own(T* object) {
-    if constexpr (std::is_base_of_v<KXTop1Item, T>) {
-      object->SetTopTag(++_nextTag);
-      _items.Add(KXObjectCounterHandler<KXObject>(object));
-    } else {
-      object->SetGeomTag(++_nextTag);
-      _geometry.Add(KXObjectCounterHandler<KXObject>(object));
-    }
+    if constexpr (std::is_base_of_v<KXTop1Item, T>)
+      _KeepTop(object);
+    else
+      _KeepGeom(object);
     return object;
   }
 
@@ -67,6 +65,16 @@ class KXTestTopology {
   /// Counts of what the builder holds.
   int GetItemCount() const { return _items.count; }
   int GetGeometryCount() const { return _geometry.count; }
+
+ protected:
+  virtual void _KeepTop(KXTop1Item* item) {
+    item->SetTopTag(++_nextTag);
+    _items.Add(KXObjectCounterHandler<KXObject>(item));
+  }
+  virtual void _KeepGeom(KXGeomItem* geom) {
+    geom->SetGeomTag(++_nextTag);
+    _geometry.Add(KXObjectCounterHandler<KXObject>(geom));
+  }
 
  private:
   KXTList<KXObjectCounterHandler<KXObject>> _items;

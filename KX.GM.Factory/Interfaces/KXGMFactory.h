@@ -1,0 +1,215 @@
+#pragma once
+// KXGMFactory: the owner of every item of the geometric kernel.
+//
+// Each topology item and each geometry item the kernel makes is registered
+// with one factory, which gives it a tag (topology and geometry tags are
+// counted separately, from 0, and never given twice until ClearFactory),
+// keeps it in a table by tag and is the only party that deletes it.
+// Deletion cascades along the use counts: removing a solid removes every
+// item and geometry below it that nothing else uses. The factory also holds
+// the settings that creation, checking and tessellation read, the caches of
+// tessellation points and meshes, the triangulation work buffers (on the
+// heap, so that a factory on a worker's stack stays small), the maps of the
+// last smart duplication and a list of numbers per item.
+//
+// The tables hold non-owning references: an item destroyed by other means
+// leaves an entry that reads null and that the lists skip. Tables keyed by
+// references hash the reference's control block, never the item's address.
+//
+// There is no lock: kernel work runs on the thread that holds the
+// main-thread section. The global factory is made on first use and torn
+// down at exit before the naming graph (KXGenericNaming1).
+
+#include "KX3DGeometry.h"
+#include "KX3DGeometryModel.h"
+#include "KX3DMaterial.h"
+#include "KX3DObjectPainted.h"
+#include "KXDPoint3.h"
+#include "KXGeomItem.h"
+#include "KXGeomPlane.h"
+#include "KXObject.h"
+#include "KXTDictionary.h"
+#include "KXTList.h"
+#include "KXTop1Item.h"
+
+class KXGMFactory : public KXObject {
+  KX_DECLARE_TYPE()
+
+ public:
+  /// The painted representation of a factory: draws nothing.
+  class KXGMFactoryRep : public KX3DObjectPainted {
+    KX_DECLARE_TYPE()
+
+   public:
+    ~KXGMFactoryRep() override;
+    /// Draws nothing: 0.
+    int Paint(KX3DPainter& painter) override;
+
+   private:
+    R<KXObject> _object;
+  };
+
+  /// Sizes of the triangulation work buffers.
+  static constexpr int kMaxTriangles = 50000;
+  static constexpr int kMaxContours = 1000;
+  static constexpr int kMaxContourPoints = 10000;
+  /// The polygon triangulation's work buffers, allocated once per factory.
+  struct TriangulationBuffers {
+    int triangles[kMaxTriangles][3];
+    int contourSizes[kMaxContours];
+    double contourPoints[kMaxContourPoints][2];
+  };
+
+  /// Resolutions 0.1 and 0.001, sags 5 and 10, flags 0, the default plane
+  /// z = 0 (geometry tag 0, use count 1) and the three materials.
+  KXGMFactory();
+  /// ClearFactory(1).
+  ~KXGMFactory() override;
+  KXGMFactory(KXGMFactory const&) = delete;
+  KXGMFactory& operator=(KXGMFactory const&) = delete;
+
+  /// The global factory, made on first use.
+  static R<KXGMFactory> GetGlobalFactory();
+
+  // Settings.
+
+  /// linear is taken when 1e-5 < linear <= 1.00001 (with its square),
+  /// angular when 1e-5 < angular <= pi/100 + 1e-5; a value outside its range
+  /// is ignored. Returns the factory.
+  KXGMFactory& SetResolution(double linear, double angular);
+  double GetResolution() const { return _linearResolution; }
+  double GetResolution2() const { return _linearResolution2; }
+  double GetAngularResolution() const { return _angularResolution; }
+  /// Clamps both sags to at most 50 (a value of 1e9 or more stays) and at
+  /// least 0.01, then empties every cached tessellation.
+  void SetSag(double linear, double angular);
+  double GetLinearSag() const { return _linearSag; }
+  double GetAngularSag() const { return _angularSag; }
+  void SetDisplayError(int on) { _displayError = on ? 1 : 0; }
+  int GetDisplayError() const { return _displayError; }
+  void SetCheckFacto(int value) { _checkFacto = value; }
+  int GetCheckFacto() const { return _checkFacto; }
+  void SetVisuDebug(int value) { _visuDebug = value; }
+  int GetVisuDebug() const { return _visuDebug; }
+  /// The factory's material 0, 1 or 2 (null outside, or after ClearFactory(1)).
+  R<KX3DMaterial> GetMaterial(int index) const;
+  KXGMFactoryRep& GetRep() { return _rep; }
+
+  // Tags and registration (nothing here reports an error).
+
+  int GetNewTopTag() const { return _newTopTag; }
+  int GetNewGeomTag() const { return _newGeomTag; }
+  int GetNbGeomItem() const { return _geomItems.GetCount(); }
+  int GetNbTopItem() const { return _topItems.GetCount(); }
+  /// Registers the item under the next topology tag; a null or destroyed
+  /// item is ignored. Faces, solids and solid sets get a naming node.
+  void AddTopItem(R<KXTop1Item> const& item);
+  /// Registers under the given tag; nothing for a negative tag, 2147483647,
+  /// a tag in use or a null item. The next tag rises above it when needed.
+  void AddTopItemWithTag(R<KXTop1Item> const& item, int tag);
+  /// Registers under the next geometry tag; a null item is ignored.
+  void AddGeomItem(R<KXGeomItem> const& item);
+  /// As AddTopItemWithTag, for geometry.
+  void AddGeomItemWithTag(R<KXGeomItem> const& item, int tag);
+
+  // Lookups and lists.
+
+  R<KXTop1Item> GetTopFromTag(int tag) const;
+  R<KXGeomItem> GetGeomFromTag(int tag) const;
+  /// The entry's position, -1 for a negative tag or one not registered.
+  int GetTopIndiceFromTag(int tag) const;
+  /// As GetTopIndiceFromTag, and -1 too while the table holds one entry.
+  int GetGeomIndiceFromTag(int tag) const;
+  /// Appends the existing items in entry order; of dimension dim when
+  /// 0 <= dim <= 3, all otherwise.
+  void GetTop1ItemList(KXTList<R<KXTop1Item>>& list, int dim) const;
+  void GetGeomItemList(KXTList<R<KXGeomItem>>& list, int dim) const;
+  /// Appends the existing items whose tag lies in [from, to] (-1 for from
+  /// is 0, for to the next tag; nothing when from > to), filtered by dim.
+  void GetTopItemListFromTo(int from, int to, KXTList<R<KXTop1Item>>& list, int dim) const;
+  /// The same, filtered by the type code.
+  void GetTopItemListFromToType(int from, int to, KXTList<R<KXTop1Item>>& list, KXTop1Item::TopType type) const;
+  /// The first geometry entry when it is a plane; else null after recording
+  /// "GetPlaneZ0.NoZ0Plane".
+  R<KXGeomPlane> GetPlaneZ0() const;
+  /// The face, solid or solid set whose tessellation geometry the object is.
+  R<KXTop1Item> GetTopFromTess3D(R<KX3DObject> const& object) const;
+
+  // Deletion.
+
+  /// Deletes the item and, along the use counts, what only it used: 0; 1
+  /// with "DelTopology.TopTagOutOfLimits", "DelTopology.TopIndiceOutOfLimits"
+  /// or "DelTopology.CannotDeleteTopologyReferenced" (nothing recorded for a
+  /// null item). A solid goes whatever its use count.
+  [[nodiscard]] int DelTopology(R<KXTop1Item> const& item);
+  /// Deletes an unused geometry item and the supports only it used: 0; 1
+  /// with "DelGeometry.GeomNULL", or, when the display-error flag is set,
+  /// "DelGeometry.GeomTagOutOfLimits", "DelGeometry.GeomIndiceOutOfLimits"
+  /// or "DelGeometry.CannotDelReferencedGeometry". Refused while the table
+  /// holds one entry.
+  [[nodiscard]] int DelGeometry(R<KXGeomItem> const& geom);
+  /// Destroys every item and sets both counters to 0; with final 0 a new
+  /// default plane is registered, otherwise the materials go too.
+  void ClearFactory(int final);
+
+  // Stored numbers.
+  void GetParams(R<KXTop1Item> const& item, KXTList<double>& list) const;
+  void SetParams(R<KXTop1Item> const& item, KXTList<double> const& list);
+  void AddParam(R<KXTop1Item> const& item, double value);
+  KXTDictionary<R<KXTop1Item>, KXTList<double>>& GetItemParams() { return _itemParams; }
+
+  // Copying and duplication.
+
+  /// A registered copy of the geometry item (its class by type code), or
+  /// null for a null item or a code without a class.
+  R<KXGeomItem> CopyGeomItem(R<KXGeomItem> const& geom);
+  /// A registered copy of the topology item; a face or solid copy names its
+  /// source as naming father, a solid copy takes its origin specification.
+  R<KXTop1Item> CopyTopItem(R<KXTop1Item> const& item);
+  /// Duplicates the item with everything below it. With copyAllGeometry 0
+  /// geometry that nothing outside the item uses is shared; topology used
+  /// from outside then refuses with "SmartTopDuplicate.TopologyUnDuplicable"
+  /// unless acceptSharedTopology is set. Null on failure.
+  R<KXTop1Item> SmartTopDuplicate(R<KXTop1Item> const& item, short copyAllGeometry, short acceptSharedTopology);
+  /// The recursive step, on the duplication maps as they stand.
+  R<KXTop1Item> SmartTopDuplicate2(R<KXTop1Item> const& item);
+  KXTDictionary<R<KXGeomItem>, R<KXGeomItem>>& GetGeomCopies() { return _geomCopies; }
+  KXTDictionary<R<KXTop1Item>, R<KXTop1Item>>& GetTopCopies() { return _topCopies; }
+
+  // Caches of the tessellation.
+  KXTDictionary<int, KXTList<KXDPoint3>>& GetCurvePolylines() { return _curvePolylines; }
+  KXTDictionary<int, KXObjectCounterHandler<KX3DGeometryModel>>& GetSurfaceMeshes() { return _surfaceMeshes; }
+  KXTDictionary<int, KXTList<KXDPoint3>>& GetTopPolylines() { return _topPolylines; }
+  KXTDictionary<int, KXTList<double>>& GetEdgeParams() { return _edgeParams; }
+  KXTDictionary<R<KX3DGeometry>, R<KXTop1Item>>& GetTessToItem() { return _tessToItem; }
+  TriangulationBuffers& GetTriangulationBuffers() { return *_buffers; }
+
+ private:
+  void _MakeDefaultPlane();
+  void _MakeMaterials();
+  void _RegisterTopCaches(R<KXTop1Item> const& item, int tag);
+
+  int _visuDebug = 0;
+  int _checkFacto = 0;
+  int _displayError = 0;
+  KXGMFactoryRep _rep;
+  KXObjectCounterHandler<KX3DMaterial> _materials[3];
+  int _newTopTag = 0;
+  KXTDictionary<int, R<KXTop1Item>> _topItems;
+  int _newGeomTag = 0;
+  KXTDictionary<int, R<KXGeomItem>> _geomItems;
+  double _linearResolution = 0.1;
+  double _linearResolution2 = 0.01;
+  double _angularResolution = 0.001;
+  double _linearSag = 5.0;
+  double _angularSag = 10.0;
+  KXTDictionary<int, KXTList<KXDPoint3>> _curvePolylines;
+  KXTDictionary<int, KXObjectCounterHandler<KX3DGeometryModel>> _surfaceMeshes;
+  KXTDictionary<int, KXTList<KXDPoint3>> _topPolylines;
+  KXTDictionary<int, KXTList<double>> _edgeParams;
+  KXTDictionary<R<KX3DGeometry>, R<KXTop1Item>> _tessToItem;
+  TriangulationBuffers* _buffers = nullptr;
+  KXTDictionary<R<KXGeomItem>, R<KXGeomItem>> _geomCopies;
+  KXTDictionary<R<KXTop1Item>, R<KXTop1Item>> _topCopies;
+  KXTDictionary<R<KXTop1Item>, KXTList<double>> _itemParams;
+};
