@@ -35,7 +35,8 @@ char const kSource[] = "KX.GM.Factory/Sources/KXGMFactory_Stream";
 // The number before position end (exclusive) from start, through the
 // locale-independent conversion of KXString.
 double Number(KXString const& text, KXInteger start, KXInteger end) {
-  return text.SubKXString(start, end - start).ToDouble();
+  if (end <= start) return 0;
+  return KXString(text.Get() + start, end - start).ToDouble();
 }
 
 int ReadDoubleError() {
