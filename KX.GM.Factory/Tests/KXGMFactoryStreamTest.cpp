@@ -210,8 +210,8 @@ TEST(KXGMFactoryStreamTest, BoxIsWrittenInOrderAndReadBackUnderItsTags) {
   // 1.25 and 3.1 as exact single-precision decimals; the numbers with commas.
   std::string const text = KXTest::ReadFile(path);
   EXPECT_NE(text.find("3.099999904632568359375"), std::string::npos);
-  std::string const params = "GMParams='2.5," + KXTest::Utf8(KXString::FormatExact(-0.1)) + ",'";
-  EXPECT_NE(text.find(params), std::string::npos) << text.substr(text.rfind("<GMParams"));
+  std::string const paramText = "GMParams='2.5," + KXTest::Utf8(KXString::FormatExact(-0.1)) + ",'";
+  EXPECT_NE(text.find(paramText), std::string::npos) << text.substr(text.rfind("<GMParams"));
 
   KXGMFactory g;
   KXStreamFile file;
