@@ -24,6 +24,8 @@
 #include "KX3DGeometryModel.h"
 #include "KX3DMaterial.h"
 #include "KX3DObjectPainted.h"
+#include "KXDCircle.h"
+#include "KXDPoint2.h"
 #include "KXDPoint3.h"
 #include "KXGeomItem.h"
 #include "KXGeomPlane.h"
@@ -43,6 +45,21 @@
 #include "KXTop1Vertex.h"
 #include "KXTop1Wire.h"
 #include "KXXmlDom.h"
+
+class KXGeomBSpline2D;
+class KXGeomBSplineSurf;
+class KXGeomCurve;
+class KXGeomCurve2D;
+class KXGeomLine;
+class KXGeomLine2D;
+class KXGeomPointOnCrv;
+class KXGeomSurf;
+class KXTop1Edge;
+class KXTop1Face;
+class KXTop1Solid;
+class KXTop1SolidSet;
+class KXTop1Vertex;
+class KXTop1Wire;
 
 class KXGMFactory : public KXObject {
   KX_DECLARE_TYPE()
@@ -187,6 +204,156 @@ class KXGMFactory : public KXObject {
   R<KXTop1Item> SmartTopDuplicate2(R<KXTop1Item> const& item);
   KXTDictionary<R<KXGeomItem>, R<KXGeomItem>>& GetGeomCopies() { return _geomCopies; }
   KXTDictionary<R<KXTop1Item>, R<KXTop1Item>>& GetTopCopies() { return _topCopies; }
+
+  // Geometry creation. Each creator registers what it makes and returns it,
+  // or null after recording its key (some fail silently, as noted).
+
+  /// "CreateLine.InputVectorNullSamePosition", "CreateLine.InvalidInputPoint".
+  R<KXGeomLine> CreateLine(KXDPoint3 point, KXDVector3 direction);
+  /// On the surface, or the default plane for null.
+  /// "CreateLine2D.InputVectorNullSamePosition", "CreateLine2D.InvalidInputPoint".
+  R<KXGeomLine2D> CreateLine2D(R<KXGeomSurf> surface, KXDPoint2 point, KXDVector2 direction);
+  /// Through two points (the second at the parameter of their distance);
+  /// "CreateLine2D.InputPointsSamePosition".
+  R<KXGeomLine2D> CreateLine2D(R<KXGeomSurf> surface, KXDPoint2 first, KXDPoint2 second);
+  /// A copy; "CreateLine2D.NullPointer".
+  R<KXGeomLine2D> CreateLine2D(R<KXGeomLine2D> const& line);
+  /// "CreatePlane.InvalidInput", "CreatePlane.InvalidAngleBetweenVectors".
+  R<KXGeomPlane> CreatePlane(KXDPoint3 origin, KXDVector3 normal, KXDVector3 xAxis);
+  /// The x direction chosen from the normal.
+  R<KXGeomPlane> CreatePlane(KXDPoint3 origin, KXDVector3 normal);
+  /// Through three points; "CreatePlane.InvalidInput" for close or colinear points.
+  R<KXGeomPlane> CreatePlane(KXDPoint3 p1, KXDPoint3 p2, KXDPoint3 p3);
+  /// The horizontal plane at z, facing down for sense -1.
+  R<KXGeomPlane> CreatePlaneFloor(double z, short sense);
+  /// "CreatePointOnCrv.InputCrvNULL", "CreatePointOnCrv.InputT_OutOfRange".
+  R<KXGeomPointOnCrv> CreatePointOnCrv(R<KXGeomCurve> const& curve, double t);
+  /// A copy of a valid item (silent null otherwise).
+  R<KXGeomItem> CreateGeom_FromGeom(R<KXGeomItem> const& geom);
+  /// A copy; "CreateCurve2D.NullPointer".
+  R<KXGeomCurve2D> CreateCurve2D(R<KXGeomCurve2D> const& curve);
+  /// Silent null for bad radii or a reference not perpendicular to the axis.
+  R<KXGeomBSplineSurf> CreateCylinderSurf(KXDPoint3 centre, KXDVector3 axis, KXDVector3 reference, double radius,
+                                          double from, double to);
+  R<KXGeomBSplineSurf> CreateTorusSurf(KXDPoint3 centre, KXDVector3 axis, KXDVector3 reference, double major,
+                                       double minor);
+  R<KXGeomBSplineSurf> CreateSphereSurf(KXDPoint3 centre, double radius);
+  /// The cylinder of a vertical profile line or the plane of a horizontal
+  /// one; silent null otherwise.
+  R<KXGeomSurf> CreateSurf_RevolCurve2D(R<KXGeomCurve2D> const& profile, double from, double to, KXDPoint3 origin,
+                                        KXDVector3 axis, KXDVector3 reference, double offset, double, double,
+                                        R<KXGeomSurf>);
+  /// The plane of a line or the cylinder of a circle extruded along the
+  /// surface's normal; silent null otherwise.
+  R<KXGeomSurf> CreateBSplineSurf_ExtrudeCurve2D(R<KXGeomCurve2D> const& curve, double t, double from, double to,
+                                                 R<KXGeomSurf> surface);
+  /// "CreateCircle2D.InputRadiusVectorNull", "CreateCircle2D.InputVectorNull",
+  /// "CreateCircle2D.InvalidInputVectorsNotPerpendicular", "CreateCircle2D.InvalidInputPoint".
+  R<KXGeomBSpline2D> CreateCircle2D(R<KXGeomSurf> surface, KXDPoint2 centre, KXDVector2 first, KXDVector2 second,
+                                    double radius);
+  /// Checked input (outside data): "CreateBS2D_FromPtsCont2DAndKnots.InvalidInput".
+  R<KXGeomBSpline2D> CreateBS2D_FromPtsCont2DAndKnots(KXTList<KXDPoint2> const& points, KXTList<double> const& knots,
+                                                      R<KXGeomSurf> const& surface);
+  /// "CreateFromPointsAndDirs2D.BadInputs" (recorded by the curve).
+  R<KXGeomBSpline2D> CreateBS2D_FromPointsAndDirs2D(KXTList<KXDPoint2> const& points,
+                                                    KXTList<KXDVector2> const& directions, double ratio,
+                                                    R<KXGeomSurf> const& surface);
+
+  // Projection onto surfaces.
+
+  /// The curve as a 2D curve of the surface: "ProjectCurve.InputNULL"; silent
+  /// null for combinations without a projection.
+  R<KXGeomCurve2D> ProjectCurve(R<KXGeomSurf> const& surface, R<KXGeomCurve> const& curve);
+  /// Adds to each edge the projection of its first curve: 0, or 1 when it
+  /// stopped (what was added stays).
+  [[nodiscard]] int ProjectWire_OnSurf(R<KXGeomSurf> const& surface, R<KXTop1Wire> const& wire);
+  /// "CreateEllipseOnCylinder.InputNull", ".InputNotCylinder",
+  /// ".InputEllipse2DNotOnPlane", ".CreateALine2D"; silent null otherwise.
+  R<KXGeomBSpline2D> CreateEllipseOnCylinder(R<KXGeomBSplineSurf> const& cylinder, R<KXGeomBSpline2D> const& ellipse);
+
+  // Simplification.
+
+  /// RemoveRedondantCurve and ReplaceIdenticalSurf as asked; the sum of their counts.
+  int SimplifyGeometry(KXTList<R<KXTop1Item>>& items, int removeCurves, int replaceSurfaces);
+  /// Curve representations removed from edges.
+  int RemoveRedondantCurve(KXTList<R<KXTop1Item>>& items);
+  /// Faces and wires moved onto an identical surface; 0 with
+  /// "ReplaceIdenticalSurf.InputError" for a null or unfit item.
+  int ReplaceIdenticalSurf(KXTList<R<KXTop1Item>>& items);
+
+  // Vertices and edges.
+
+  R<KXTop1Vertex> CreateVertex_Empty();
+  /// "CreateVertex_FromPoint3D.InvalidPoint".
+  R<KXTop1Vertex> CreateVertex_FromPoint3D(KXDPoint3 const& position);
+  R<KXTop1Edge> CreateEdge_Empty();
+  /// A straight edge: "CreateEdge_FromVertex.NullInput",
+  /// "CreateEdge_FromVertex.CannotCreateATooSmallEdge",
+  /// "CreateEdge_FromVertex.CreateGeomError" (a vertex without position).
+  R<KXTop1Edge> CreateEdge_FromVertices(R<KXTop1Vertex> const& start, R<KXTop1Vertex> const& end);
+  /// "CreateEdge_FromCurve2DOrVx.EdgeTooSmall", "CreateEdge_FromCurve2DOrVx.InputTvalEqual".
+  R<KXTop1Edge> CreateEdge_FromCurve2DOrVx(R<KXGeomCurve2D> const& curve, double t1, R<KXTop1Vertex> const& start,
+                                           double t2, R<KXTop1Vertex> const& end);
+  /// "CreateEdge_FromCurves2D.LengthInvalid", ".PointOnCrvNotInSamePosition", ".EdgeTooSmall".
+  R<KXTop1Edge> CreateEdge_FromCurves2D(R<KXGeomCurve2D> const& c1, double a, double b, R<KXGeomCurve2D> const& c2,
+                                        double c, double d);
+  /// "CreateEdge_FromEdge.Invalid_T_values".
+  R<KXTop1Edge> CreateEdge_FromEdge(R<KXTop1Edge> const& edge, double a, double b);
+  R<KXTop1Edge> CreateEdge_FromEdgeAndVertices(R<KXTop1Edge> const& edge, double a, double b,
+                                               R<KXTop1Vertex> const& start, R<KXTop1Vertex> const& end);
+  /// Straight edges on the default plane; an empty list for bad input.
+  KXTList<R<KXTop1Edge>> CreateEdges_FromPoints2D(KXTList<KXDPoint2> const& points, KXTList<KXInteger> const& starts,
+                                                  KXTList<KXInteger> const& ends);
+
+  // Wires.
+
+  R<KXTop1Wire> CreateWire_Empty();
+  /// Null entries are removed from the list. "CreateWire_FromEdges.NotEnoughtEdges",
+  /// "CreateWire_FromEdges.NoConnectionBetweenEdges".
+  R<KXTop1Wire> CreateWire_FromEdges(KXTList<R<KXTop1Edge>>& edges, R<KXGeomSurf> const& surface, short sense);
+  /// "CreateWire_FromCurve2D.WrongListLength", "CreateWire_FromCurve2D.InputError".
+  R<KXTop1Wire> CreateWire_FromCurve2D(KXTList<R<KXGeomCurve2D>> const& curves, KXTList<double> const& starts,
+                                       KXTList<double> const& ends);
+  /// Two half circles; silent null for an invalid circle.
+  R<KXTop1Wire> CreateWire_FromCircle2D(KXDCircle const& circle, R<KXGeomSurf> surface);
+  /// Corners (0), arc centres (±1) and B-spline control points (degree 2 or
+  /// more); silent null for bad input (arc centres may be corrected in place).
+  R<KXTop1Wire> CreateWire_From2DPointsAndTypes(KXTList<KXDPoint2>& points, KXTList<short> const& types,
+                                                R<KXGeomSurf> surface, int count);
+  R<KXTop1Wire> CreateWire_From2DPoints(KXTList<KXDPoint2>& points, R<KXGeomSurf> surface, int count);
+  /// A new wire over the same edges; null when that chain cannot be made.
+  R<KXTop1Wire> CreateWire_FromWire(R<KXTop1Wire> const& wire);
+
+  // Faces and solids.
+
+  /// "CreateFace_FromWires.ReplaceIdenticalSurf_KO", "..._KO_SurfDifferent";
+  /// silent null for a null or refused wire.
+  R<KXTop1Face> CreateFace_FromWires(R<KXTop1Wire> const& outer, KXTList<R<KXTop1Wire>> const& inners);
+  /// "CreateFace_FromSurfaceAndPolyline.SurfaceRep_NULL", ".NotEnoughtPoints2D".
+  R<KXTop1Face> CreateFace_FromSurfaceAndPolyline(R<KXGeomSurf> surface, KXTList<KXDPoint2> const& points);
+  R<KXTop1Face> CreateFace_From3DPolyline(KXTList<KXDPoint3> const& points);
+  /// "CreateFace_FromSurfaceAndPolyline.iListPt3DEmpty"; with retry the
+  /// reversed order when the face is invalid.
+  R<KXTop1Face> CreateFace_FromSurfaceAndPolyline(R<KXGeomSurf> surface, KXTList<KXDPoint3> const& points, int retry);
+  R<KXTop1Face> CreateFace_FromCurve2D(KXTList<R<KXGeomCurve2D>> const& curves, KXTList<double> const& starts,
+                                       KXTList<double> const& ends);
+  /// "CreateSolid_FromFaces.NotEnoughtFaceInList".
+  R<KXTop1Solid> CreateSolid_FromFaces(KXTList<R<KXTop1Face>> const& faces);
+  /// The prism swept by the face along its normal: "CreateSolid_ExtrudeFace.InvalidInput",
+  /// "CreateSolid_ExtrudeFace.FaceToExtrudeIsInSolid". A failure after the
+  /// face was touched restores it and deletes what the call registered.
+  R<KXTop1Solid> CreateSolid_ExtrudeFace(R<KXTop1Face> const& face, double height);
+  /// Silent null for a bad wire, height or surface.
+  R<KXTop1Solid> CreateSolid_ExtrudeWire(R<KXTop1Wire> const& wire, double height, R<KXGeomSurf> surface);
+  /// "CreateCylinder.InputVectorInvalid", ".InputRadiusInvalid",
+  /// ".InputCenterOutOfRange", ".InputLengthInvalid".
+  R<KXTop1Solid> CreateCylinder(KXDPoint3 const& centre, KXDVector3 const& axis, KXDVector3 const& reference,
+                                double from, double to, double radius);
+  R<KXTop1SolidSet> CreateSolidSet_Empty();
+  R<KXTop1SolidSet> CreateSolidSet_FromSolids(KXTList<R<KXTop1Solid>> const& solids);
+  R<KXTop1SolidSet> CreateSolidSet_FromSolid(R<KXTop1Solid> const& solid);
+  /// The vertex restricted to its representations on the support.
+  R<KXTop1Vertex> CreateVertex_FromVxOn(R<KXTop1Vertex> const& vertex, R<KXGeomItem> const& support, int duplicate);
 
   // Caches of the tessellation.
   KXTDictionary<int, KXTList<KXDPoint3>>& GetCurvePolylines() { return _curvePolylines; }

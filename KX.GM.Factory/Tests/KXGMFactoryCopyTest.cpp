@@ -103,8 +103,21 @@ TEST(KXGMFactoryCopyTest, DuplicateWithAllGeometry) {
   std::map<KXObject const*, int> before, after;
   UseCounts(box, before);
   int const top = CountTop(f), geom = CountGeom(f);
+  GeomCounts geomRefs;
+  TopCounts topRefs;
+  box->GetAllNbRef(geomRefs, topRefs);
 
   R<KXTop1Item> dup = f.SmartTopDuplicate(R<KXTop1Item>(box), 1, 0);
+  GeomCounts geomRefsAfter;
+  TopCounts topRefsAfter;
+  box->GetAllNbRef(geomRefsAfter, topRefsAfter);
+  ASSERT_EQ(geomRefsAfter.GetCount(), geomRefs.GetCount());
+  ASSERT_EQ(topRefsAfter.GetCount(), topRefs.GetCount());
+  for (int i = 0; i < geomRefs.GetCount(); ++i) {
+    EXPECT_EQ(geomRefsAfter.Get(geomRefs.KeyAt(i)), geomRefs.ValueAt(i));
+    EXPECT_EQ(geomRefs.KeyAt(i)->GetUseCount(), geomRefs.ValueAt(i));  // nothing outside the box uses it
+  }
+  for (int i = 0; i < topRefs.GetCount(); ++i) EXPECT_EQ(topRefsAfter.Get(topRefs.KeyAt(i)), topRefs.ValueAt(i));
   ASSERT_NE(dup.Get(), nullptr);
   EXPECT_TRUE(dup->IsTopType(KXTop1Item::Solid));
   EXPECT_EQ(CountTop(f), 2 * top);      // each shared vertex and edge once

@@ -395,6 +395,10 @@ TEST(KXGMFactoryTest, GlobalFactoryIsOneObject) {
   EXPECT_EQ(KXGMFactory::GetGlobalFactory().Get(), g.Get());
   EXPECT_EQ(g->GetType().GetName(), KXString(u"KXGMFactory"));
   EXPECT_NE(g->GetPlaneZ0().Get(), nullptr);
+  // The triangulation buffers live on the heap: a factory fits on a
+  // worker thread's stack.
+  EXPECT_LT(sizeof(KXGMFactory), 16384u);
+  EXPECT_EQ(sizeof(KXGMFactory::TriangulationBuffers) > 700000u, true);
 }
 
 }  // namespace
