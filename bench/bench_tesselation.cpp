@@ -1,6 +1,8 @@
 // Triangulation of a face of 5,000 points with 50 holes: the trapezoidation
-// triangulator against GEOS's constrained Delaunay triangulation of the same
-// polygon, in the same run.
+// triangulator, and the kernel's whole face tessellation (edges in the
+// surface's parameters, loops, triangles, lifting), against GEOS's
+// constrained Delaunay triangulation of the same polygon, in the same run.
+// Then the kernel XML of a set of 1,000 solids written and read back.
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -9,8 +11,14 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "KXGMFactory.h"
+#include "KXStreamFile.h"
+#include "KXTestFactory.h"
+#include "KXTop1Solid.h"
 #include "KXTriangulatePolygon.h"
 
 namespace {
@@ -93,5 +101,83 @@ void BM_GEOSConstrainedDelaunay(benchmark::State& state) {
   GEOS_finish_r(h);
 }
 BENCHMARK(BM_GEOSConstrainedDelaunay)->Unit(benchmark::kMillisecond);
+
+void BM_ComputeFaceTesselation(benchmark::State& state) {
+  Face const& face = TheFace();
+  KXGMFactory factory;
+  KXTestFactory builder(&factory);
+  KXTList<KXTestTopology::Loop> loops;
+  int first = 1;
+  for (int count : face.counts) {
+    KXTestTopology::Loop loop;
+    for (int i = 0; i < count; ++i) loop.Add(KXDPoint2(face.points[first + i][0], face.points[first + i][1]));
+    loops.Add(loop);
+    first += count;
+  }
+  R<KXTop1Face> f(builder.PlanarFace(factory.GetPlaneZ0().Get(), loops));
+  R<KX3DGeometryModel> model;
+  for (auto _ : state) {
+    factory.ComputeFaceTesselation(f, KXGMFactory::kTessAgain);
+    f->GetTesselationModel(model);
+    benchmark::DoNotOptimize(model->triangleCount);
+  }
+  state.counters["triangles"] = model->triangleCount;
+}
+BENCHMARK(BM_ComputeFaceTesselation)->Unit(benchmark::kMillisecond);
+
+// A solid set of 1,000 boxes in a factory, and the file it is written to.
+struct BoxSet {
+  KXGMFactory factory;
+  KXTList<R<KXTop1Item>> items;
+  std::string folder;
+  std::string path;
+  BoxSet() {
+    KXTestFactory builder(&factory);
+    KXTList<R<KXTop1Solid>> solids;
+    for (int i = 0; i < 1000; ++i)
+      solids.Add(R<KXTop1Solid>(builder.Box(i % 40 * 3, i / 40 * 3, 0, i % 40 * 3 + 2, i / 40 * 3 + 2, 2.5)));
+    items.Add(R<KXTop1Item>(factory.CreateSolidSet_FromSolids(solids).Get()));
+    char const* tmp = std::getenv("TMPDIR");
+    folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench-kxt-XXXXXX";
+    if (!mkdtemp(folder.data())) std::abort();
+    path = folder + "/set.kxt";
+  }
+  ~BoxSet() {
+    unlink(path.c_str());
+    rmdir(folder.c_str());
+  }
+  KXFilePath Path() const {
+    KXString p;
+    for (char c : path) p += static_cast<char16_t>(c);
+    return KXFilePath(p);
+  }
+};
+
+BoxSet& TheSet() {
+  static BoxSet set;
+  return set;
+}
+
+void BM_StreamSetOf1000Solids(benchmark::State& state) {
+  BoxSet& set = TheSet();
+  for (auto _ : state)
+    if (set.factory.Stream(set.Path(), set.items)) state.SkipWithError("Stream failed");
+}
+BENCHMARK(BM_StreamSetOf1000Solids)->Unit(benchmark::kMillisecond);
+
+void BM_UnStreamSetOf1000Solids(benchmark::State& state) {
+  BoxSet& set = TheSet();
+  if (set.factory.Stream(set.Path(), set.items)) state.SkipWithError("Stream failed");
+  int items = 0;
+  for (auto _ : state) {
+    KXGMFactory target;
+    KXStreamFile file;
+    if (file.OpenRead(set.Path()) || target.UnStream(file)) state.SkipWithError("UnStream failed");
+    items = target.GetNbTopItem() + target.GetNbGeomItem();
+    (void)file.Close();
+  }
+  state.counters["items"] = items;
+}
+BENCHMARK(BM_UnStreamSetOf1000Solids)->Unit(benchmark::kMillisecond);
 
 }  // namespace
