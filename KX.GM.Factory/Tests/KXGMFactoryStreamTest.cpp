@@ -13,7 +13,9 @@
 #include "KXGMFactory.h"
 #include "KXGMFactoryStream.h"
 #include "KXGMFactoryTestKit.h"
+#include "KXGeomBSpline2D.h"
 #include "KXGeomLine2D.h"
+#include "KXTop1SolidSet.h"
 #include "KXStreamBufferConst.h"
 #include "KXStreamFile.h"
 #include "KXTestErrors.h"
@@ -238,6 +240,63 @@ TEST(KXGMFactoryStreamTest, BoxIsWrittenInOrderAndReadBackUnderItsTags) {
   ASSERT_EQ(params.count, 2);
   EXPECT_EQ(params[0], 2.5);
   EXPECT_EQ(params[1], static_cast<double>(static_cast<float>(-0.1)));
+}
+
+// The knots and control points of a general 2D B-spline come back exactly
+// (single precision would move 123456.78 by more than the kernel's 0.1); a
+// solid set is written but not read, its solids are; numbers are written the
+// same under a locale with a decimal comma.
+TEST(KXGMFactoryStreamTest, BSplinesSetsAndLocale) {
+  KXTest::ScopedLocale french("fr_FR.UTF-8");
+  KX_REQUIRE_LOCALE(french);
+  KXGMFactory f;
+  KXTestFactory b(&f);
+  KXTop1Solid* box = b.Box(0, 0, 0, 1.5, 1, 1);
+  KXTList<R<KXTop1Solid>> solids;
+  solids.Add(R<KXTop1Solid>(box));
+  R<KXTop1SolidSet> set = f.CreateSolidSet_FromSolids(solids);
+  ASSERT_TRUE(set.Get());
+  KXTop1Edge* edge = b.Edge(b.Vertex(), b.Vertex());
+  KXTList<KXDPoint2> points;
+  points.Add(KXDPoint2(0, 0));
+  points.Add(KXDPoint2(123456.78, 0.1));
+  points.Add(KXDPoint2(200000.5, 3.3));
+  KXTList<double> knots;
+  for (double k : {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}) knots.Add(k);
+  auto* curve = new KXGeomBSpline2D(points, knots, R<KXGeomSurf>(f.GetPlaneZ0().Get()));
+  f.AddGeomItem(R<KXGeomItem>(curve));
+  edge->AddCurve2DRep(R<KXGeomCurve2D>(curve), 1);
+
+  KXTest::TempDir dir;
+  std::string const path = dir.File("set.kxt");
+  KXTList<R<KXTop1Item>> items;
+  items.Add(R<KXTop1Item>(set.Get()));
+  items.Add(R<KXTop1Item>(edge));
+  ASSERT_EQ(f.Stream(KXFilePath(KXTest::FromUtf8(path)), items), 0);
+  std::string const text = KXTest::ReadFile(path);
+  EXPECT_NE(text.find("<GM_SoSet"), std::string::npos);
+  EXPECT_NE(text.find("1.5"), std::string::npos);
+  EXPECT_EQ(text.find("1,5"), std::string::npos);
+
+  KXGMFactory g;
+  KXStreamFile file;
+  ASSERT_EQ(file.OpenRead(KXFilePath(KXTest::FromUtf8(path))), 0);
+  ASSERT_EQ(g.UnStream(file), 0);
+  EXPECT_EQ(CountOfType(g, KXTop1Item::SolidSet), 0);
+  EXPECT_EQ(CountOfType(g, KXTop1Item::Solid), 1);
+  R<KXGeomItem> read = g.GetGeomFromTag(curve->GetGeomTag());
+  ASSERT_TRUE(read.Get());
+  ASSERT_EQ(read->GetGeomType(), KXGeomItem::BSpline2D);
+  KXTList<KXDPoint2> back;
+  read->_As<KXGeomBSpline2D>().GetControlPoints(back);
+  ASSERT_EQ(back.count, 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(back[i].x, points[i].x);
+    EXPECT_EQ(back[i].y, points[i].y);
+  }
+  R<KXTop1Item> readEdge = g.GetTopFromTag(edge->GetTopTag());
+  ASSERT_TRUE(readEdge.Get());
+  EXPECT_TRUE(readEdge->GetGeomRepItem(0) == read.Get());
 }
 
 // A list of a shell or of a null item writes the root and the stored numbers
