@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "KX3DGroup.h"
+#include "KXDCircle.h"
 #include "KXGMFactory.h"
 #include "KXGMFactoryTestKit.h"
 #include "KXTestErrors.h"
@@ -363,6 +364,45 @@ TEST(KXGMFactoryTesselationTest, CylinderSideClosesAcrossTheSeam) {
   // inscribed prism, a few percent under the cylinder's.
   EXPECT_LT(volume, kPi * 20 * 20 * 50);
   EXPECT_GT(volume, 0.95 * kPi * 20 * 20 * 50);
+}
+
+// A square slab with a round hole, extruded: every face meshed and the
+// volume of the square less the hole (its side cut into chords).
+TEST(KXGMFactoryTesselationTest, RoundHoleSideClosesAcrossTheSeam) {
+  KXGMFactory f;
+  R<KXGeomSurf> plane(f.GetPlaneZ0().Get());
+  KXTList<KXDPoint2> square;
+  for (KXDPoint2 p : {KXDPoint2(-100, -100), KXDPoint2(100, -100), KXDPoint2(100, 100), KXDPoint2(-100, 100),
+                      KXDPoint2(-100, -100)})
+    square.Add(p);
+  R<KXTop1Wire> outer = f.CreateWire_From2DPoints(square, plane, 0);
+  R<KXTop1Wire> hole = f.CreateWire_FromCircle2D(KXDCircle(30, KXDPoint2(10, 0)), plane);
+  ASSERT_TRUE(outer.Get() && hole.Get()) << KXTest::ErrorKeys();
+  hole->InvertWire();
+  KXTList<R<KXTop1Wire>> holes;
+  holes.Add(hole);
+  R<KXTop1Face> face = f.CreateFace_FromWires(outer, holes);
+  ASSERT_TRUE(face.Get()) << KXTest::ErrorKeys();
+  R<KXTop1Solid> solid = f.CreateSolid_ExtrudeFace(face, 40);
+  ASSERT_TRUE(solid.Get()) << KXTest::ErrorKeys();
+  R<KX3DObject> out;
+  ASSERT_EQ(f.ComputeOwnMesh(R<KXTop1Item>(solid.Get()), out, 0), 0);
+  delete out.Get();
+  double volume = 0;
+  for (R<KXTop1Item> const& fc : solid->GetFaces()) {
+    R<KX3DGeometryModel> m;
+    fc->GetTesselationModel(m);
+    EXPECT_GT(m->triangleCount, 0) << "face " << fc->GetTopTag();
+    for (int i = 0; i + 2 < m->indices.count; i += 3) {
+      KXDPoint3 const& a = m->vertices[m->indices[i]].position;
+      KXDPoint3 const& b = m->vertices[m->indices[i + 1]].position;
+      KXDPoint3 const& c = m->vertices[m->indices[i + 2]].position;
+      volume += KXDVector3(a.x, a.y, a.z).Dot(KXDVector3(b.x, b.y, b.z).Cross(KXDVector3(c.x, c.y, c.z))) / 6;
+    }
+  }
+  double const square40 = 200.0 * 200 * 40, hole40 = kPi * 30 * 30 * 40;
+  EXPECT_GT(volume, square40 - hole40) << "the hole's side is cut into chords inside the circle";
+  EXPECT_LT(volume, square40 - 0.95 * hole40);
 }
 
 }  // namespace
