@@ -541,7 +541,7 @@ void merge_trapezoids(int segnum, int tfirst, int tlast, int side) {
 // Inserts one segment: its ends split the trapezoids that hold them (unless
 // they are in the map already), then the segment is threaded down through
 // every trapezoid it crosses, each split into a left and a right one, and the
-// pieces on each side are merged again. 0, or a negative code.
+// trapezoids on each side are merged again. 0, or a negative code.
 int add_segment(int segnum) {
   Segment s = S(segnum);
   bool swapped = false;

@@ -13,6 +13,7 @@
 #include "KXTestFactory.h"
 #include "KXTop1Shell.h"
 #include "KXTop1Solid.h"
+#include "KXTop1SolidSet.h"
 
 namespace {
 
@@ -282,6 +283,28 @@ TEST(KXGMFactoryTesselationTest, MaterialsOfDisplayGroups) {
   EXPECT_TRUE(g.children[0].object->material.Get() == &own);
   for (int i = 1; i < 6; ++i) EXPECT_FALSE(g.children[i].object->material.Get()) << i;
   delete out.Get();
+
+  // In a solid set whose faces all lie in solids, a face without its own
+  // material is drawn with the set's material when its solid has one, and
+  // without a material when its solid has none.
+  KXTList<R<KXTop1Solid>> pair;
+  pair.Add(R<KXTop1Solid>(first));
+  pair.Add(R<KXTop1Solid>(second));
+  R<KXTop1SolidSet> set = f.CreateSolidSet_FromSolids(pair);
+  ASSERT_TRUE(set.Get());
+  first->material = R<KX3DMaterial>(&solidMaterial);
+  KX3DMaterial setMaterial;
+  set->material = R<KX3DMaterial>(&setMaterial);
+  R<KX3DObject> setGroup;
+  ASSERT_EQ(f.ComputeOwnMesh(R<KXTop1Item>(set.Get()), setGroup, 0), 0);
+  KX3DGroup& sg = Group(setGroup);
+  ASSERT_EQ(sg.children.count, 12);
+  EXPECT_TRUE(sg.material.Get() == &setMaterial);
+  EXPECT_TRUE(sg.children[0].object->material.Get() == &own);
+  for (int i = 1; i < 6; ++i) EXPECT_TRUE(sg.children[i].object->material.Get() == &setMaterial) << i;
+  for (int i = 6; i < 12; ++i) EXPECT_FALSE(sg.children[i].object->material.Get()) << i;
+  delete setGroup.Get();
+  first->material = R<KX3DMaterial>();
 
   // The factory's group colours the first solid's faces with the first
   // material, the second's with the second, a third's with the third.
