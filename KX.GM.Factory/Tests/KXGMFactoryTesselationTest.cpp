@@ -216,6 +216,25 @@ TEST(KXGMFactoryTesselationTest, FaceBeyondTheBuffersKeepsAnEmptyMesh) {
 
 }
 
+// Loops the triangulator refuses (a hole that crosses the outline) leave the
+// face without a mesh, with the error recorded.
+TEST(KXGMFactoryTesselationTest, RefusedLoopsLeaveAnEmptyMesh) {
+  KXGMFactory f;
+  KXTestFactory b(&f);
+  KXTestTopology::Loop hole;
+  for (KXDPoint2 p : {KXDPoint2(5, 5), KXDPoint2(5, 15), KXDPoint2(6, 15), KXDPoint2(6, 5)}) hole.Add(p);
+  KXTList<KXTestTopology::Loop> loops;
+  loops.Add(Square(0, 0, 10));
+  loops.Add(hole);
+  R<KXTop1Face> face = Face(b, f, loops);
+  KXError::GetLastError().Clear();
+  R<KX3DGeometryModel> m = Mesh(f, face);
+  ASSERT_TRUE(m.Get());
+  EXPECT_EQ(m->vertices.count, 0);
+  EXPECT_EQ(m->indices.count, 0);
+  EXPECT_TRUE(KXTest::HasErrorKey("ComputeFaceTesselation.TrapezoidationFailed"));
+}
+
 TEST(KXGMFactoryTesselationTest, DisplayGroupsOfASolid) {
   KXGMFactory f;
   KXTestFactory b(&f);
