@@ -314,6 +314,17 @@ TEST(KXGMFactoryTesselationTest, DisplayGroupsOfASolid) {
   }
   EXPECT_EQ(box->GetOneTesselation3D(), 1);
 
+  // A face merged is its own mesh, not doubled.
+  for (int call = 0; call < 2; ++call) {
+    R<KX3DObject> one;
+    ASSERT_EQ(f.ComputeOwnMesh(faces[0], one, 1), 0);
+    ASSERT_EQ(Group(one).children.count, 1);
+    R<KX3DGeometryModel> model;
+    faces[0]->GetTesselationModel(model);
+    EXPECT_EQ(model->indices.count, 6) << "call " << call;
+    delete one.Get();
+  }
+
   // An out that holds an object: 1, only the one-mesh flag changes.
   R<KX3DObject> held(new KX3DGroup());
   EXPECT_EQ(f.ComputeOwnMesh(solid, held, 0), 1);
