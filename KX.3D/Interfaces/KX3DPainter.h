@@ -27,6 +27,7 @@
 #include "KXTList.h"
 #include "KXTransform3.h"
 #include "KXUIColor.h"
+#include "KXVector2.h"
 #include "KXVector3.h"
 
 class KX3DGeometry;
@@ -230,6 +231,11 @@ class KX3DPainter : public KXEventSource {
   /// Keeps the last 3D image so that overlays can be recomposed without
   /// redrawing: 0 when supported; the base returns 1.
   virtual int Cache3DToRenderTarget();
+  /// A painter that draws into its own memory: unbinds it and draws at that
+  /// size from now on. The base records "KX3DPainter.NoSurface" and returns 1.
+  [[nodiscard]] virtual int SetSurface(KXVector2 const& size);
+  /// The colour buffer of the last frame drawn into memory; null for the base.
+  virtual KXUIImageData* GetFrameBufferIFN();
 
   // ---- State shared by every painter.
 
