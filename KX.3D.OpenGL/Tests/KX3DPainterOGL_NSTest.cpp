@@ -282,3 +282,13 @@ TEST(KX3DPainterOGL_NSTest, TheSoftwareImageFadesInLinearly) {
   p.painter.RemoveCallback(id);
   KX3DPainterOGL_NS::_fadeClock = clock;
 }
+
+TEST(KX3DPainterOGL_NSTest, BothOpenGLPaintersCertifyOnMesa) {
+  for (char16_t const* name : {u"KX3DPainterOGL", u"KX3DPainterOGL_NS"}) {
+    std::unique_ptr<KX3DPainter> painter(KX3DPainterFactory(KXString(name)));
+    ASSERT_TRUE(painter);
+    KXTDictionary<KXString, R<KXUIImageData>> differences;
+    EXPECT_EQ(painter->GetBenchCertification(differences), 0) << KXTest::ErrorKeys();
+    EXPECT_EQ(differences.GetCount(), 0);
+  }
+}
