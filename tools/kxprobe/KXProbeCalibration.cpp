@@ -31,6 +31,7 @@
 #include "KX3DTexture.h"
 #include "KX3Format.h"
 #include "KXError.h"
+#include "KXFactories.h"
 #include "KXProbe.h"
 #include "KXStreamBufferMemory.h"
 #include "KXStreamFile.h"
@@ -230,5 +231,29 @@ KXProbeVerb calibrationReferences("calibration-references", "SCENE.kx3 CLASS DIR
     std::string const path = a[2] + "/" + Utf8(camera->name) + ".png";
     if (WriteFile(path, [&](KXStreamFile& out) { return image.Save(out, KXUIImageData::PNG); })) return 1;
   }
+  return 0;
+});
+
+// gpu-report: the graphics report, benchmarks and upload data of an empty
+// "HardwareInfo" root, as XML.
+KXProbeVerb gpuReport("gpu-report", "", 0, [](std::vector<std::string> const&) {
+  KXXmlDom root;
+  root.name = KXString(u"HardwareInfo");
+  std::unique_ptr<KXSystemReport> report(KXSystemReportFactory(KXString(u"KX3DSystemReport")));
+  if (!report) return Fail("gpu-report.NotRegistered");
+  if (report->GetReport(root) || report->GetBenchmark(root) || report->GetUploadData(root)) return 1;
+  KXStreamBufferMemory text;
+  if (KXXmlParser::Stream(root, text, 1, 1)) return 1;
+  WriteStdout(text);
+  return 0;
+});
+
+// default-class REPORT.xml: the default painter class of the report's root.
+KXProbeVerb defaultClass("default-class", "REPORT.xml", 1, [](std::vector<std::string> const& a) {
+  KXStreamFile file;
+  if (file.OpenRead(KXFilePath(Arg(a[0])))) return 1;
+  KXXmlDom root;
+  if (KXXmlParser::Parse(file, root)) return 1;
+  WriteStdout(Utf8(KX3DPainter::GetDefaultClass(root)) + "\n");
   return 0;
 });
