@@ -197,3 +197,16 @@ TEST(KX3DSystemReportTest, EveryPainterIsDescribedUnlessItsDescriptionFails) {
   ASSERT_EQ(report.GetReport(none), 0);
   EXPECT_EQ(none.children.GetCount(), 0);
 }
+
+// The graphics provider comes first in the registry of report providers.
+TEST(KX3DSystemReportTest, RegisteredFirstAmongTheProviders) {
+  KXTList<KXString> names;
+  ASSERT_EQ(KXSystemReportFactoryEnum(names), 0);
+  ASSERT_EQ(names.count, 3);
+  EXPECT_TRUE(names[0] == u"KX3DSystemReport");
+  EXPECT_TRUE(names[1] == u"KXSystemReportSysctl");
+  EXPECT_TRUE(names[2] == u"KXSystemReportCPUBench");
+  KXObjectDeleteHandler<KXSystemReport> provider(KXSystemReportFactory(KXString(u"KX3DSystemReport")));
+  ASSERT_NE(provider.Get(), nullptr);
+  EXPECT_TRUE(provider->GetType().GetName() == u"KX3DSystemReport");
+}
