@@ -30,7 +30,7 @@ SOURCE = re.compile(r'\bk\w*Source\w*\s*(?:\[\])?\s*=\s*"([^"]+)"')
 LITERAL = re.compile(r'"([A-Z][A-Za-z0-9_]*\.[A-Za-z0-9_][A-Za-z0-9_.]*)"')
 NOT_KEYS = {"xml", "txt", "html", "htm", "js", "css", "png", "jpg", "gif", "dtd", "xsd", "json", "zip",
             "gz", "bin", "exe", "so", "dll", "pdf", "csv", "ini", "cfg", "log", "tmp", "bad", "delete",
-            "dat", "kxm", "kx", "kxapp", "h", "cpp", "py", "sh", "com", "net", "org", "fr", "local"}
+            "dat", "kxm", "kx", "kx3", "kxapp", "h", "cpp", "py", "sh", "com", "net", "org", "fr", "local"}
 
 
 def line_of(text, offset):

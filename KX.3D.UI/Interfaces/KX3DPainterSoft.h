@@ -61,12 +61,13 @@ class KX3DPainterSoft : public KX3DPainter {
   int Init(R<KXUIImageData> const& buffer) override;
   /// Forgets the view and the buffer, drops the frame picture and draws at
   /// that size from now on: 0, or 1 with "SetSurface.TooLarge".
-  [[nodiscard]] int SetSurface(KXVector2 const& size);
+  [[nodiscard]] int SetSurface(KXVector2 const& size) override;
   int BeginScene() override;
   int Clear3D() override;
   int EndScene(Effect effect, KXTList<Widget> const& widgets, KX3DViewpoint const& viewpoint) override;
   /// The colour buffer of the last frame.
   KXUIImageData& GetFrameBuffer() { return _colourBuffer; }
+  KXUIImageData* GetFrameBufferIFN() override { return &_colourBuffer; }
   /// The last frame with its overlays, as the view shows it.
   R<KXUIImage> GetBuffer() { return R<KXUIImage>(&_frameImage); }
   KXVector2 GetSurfaceSize() const { return KXVector2(_surfaceWidth, _surfaceHeight); }

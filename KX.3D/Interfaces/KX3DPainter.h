@@ -27,6 +27,7 @@
 #include "KXTList.h"
 #include "KXTransform3.h"
 #include "KXUIColor.h"
+#include "KXVector2.h"
 #include "KXVector3.h"
 
 class KX3DGeometry;
@@ -223,6 +224,25 @@ class KX3DPainter : public KXEventSource {
   [[nodiscard]] virtual int GetAvailability();
   /// The visual quality grade: 0, returns 0.
   virtual int GetBenchQuality(int& grade, KXXmlDom const& report);
+  /// Draws each camera of the calibration scene ("Calibration.kx3") at
+  /// 128 x 128 with the outside light preset and compares the picture with
+  /// the reference "Calibration/<class>/<camera>.png" (cameras without one
+  /// are skipped): 0 when all match, 1 with
+  /// "KX3DPainterEvaluateStatus.ImageDifference" and the pictures that did
+  /// not match by camera name, or 1 with the error of the scene, a frame or
+  /// a comparison.
+  [[nodiscard]] virtual int GetBenchCertification(KXTDictionary<KXString, R<KXUIImageData>>& differences);
+  /// The frames per second of the 27-sphere scene at 800 x 600 over one
+  /// second, the first frame's figure set as "FirstDrawFPS" on element: 0,
+  /// or 1 with the error of a failed frame. KX3DPainter_BenchOnly is 1
+  /// during the timed loop and 0 again on every exit.
+  [[nodiscard]] virtual int GetBenchFPS(float& fps, KXXmlDom& element);
+  /// Whether a picture matches its reference (similarity at least 0.9, as
+  /// it is or flipped upside down; the picture is left flipped then): 0 with
+  /// matched set, or 1 with "ImageCompare.NotSameSize".
+  /// Computes the spheres of a scene read from a file, whose groups keep none.
+  static void _PrepareCalibrationScene(KX3DScene& scene);
+  [[nodiscard]] static int _MatchCalibration(KXUIImageData& reference, KXUIImageData& picture, bool& matched);
   /// A performance level: above 99, the costly painted environment objects
   /// (outdoor ground, environment cube) do not paint themselves. The base
   /// answers 0.
@@ -230,6 +250,11 @@ class KX3DPainter : public KXEventSource {
   /// Keeps the last 3D image so that overlays can be recomposed without
   /// redrawing: 0 when supported; the base returns 1.
   virtual int Cache3DToRenderTarget();
+  /// A painter that draws into its own memory: unbinds it and draws at that
+  /// size from now on. The base records "KX3DPainter.NoSurface" and returns 1.
+  [[nodiscard]] virtual int SetSurface(KXVector2 const& size);
+  /// The colour buffer of the last frame drawn into memory; null for the base.
+  virtual KXUIImageData* GetFrameBufferIFN();
 
   // ---- State shared by every painter.
 

@@ -163,6 +163,13 @@ int KX3DPainter::GetPerformanceFilter() { return 0; }
 
 int KX3DPainter::Cache3DToRenderTarget() { return 1; }
 
+int KX3DPainter::SetSurface(KXVector2 const&) {
+  KXError::SetNonSystemError(kSource, __LINE__, "KX3DPainter.NoSurface") << GetType().GetName();
+  return 1;
+}
+
+KXUIImageData* KX3DPainter::GetFrameBufferIFN() { return nullptr; }
+
 // ---- Lighting.
 
 void KX3DPainter::SetRenderingParameters(RenderingParameters const& parameters) {

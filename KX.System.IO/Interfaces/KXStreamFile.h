@@ -33,6 +33,9 @@ class KXStreamFile : public KXStreamCursor {
   [[nodiscard]] int OpenRead(KXFilePath const& path);
   /// Creates or truncates for writing: 0, or 1 with "OpenWrite.fopen".
   [[nodiscard]] int OpenWrite(KXFilePath const& path);
+  /// Creates a new file for writing, failing when the name exists (a link
+  /// included, never followed): 0, or 1 with "OpenWriteNew.open".
+  [[nodiscard]] int OpenWriteNew(KXFilePath const& path);
   /// Opens for appending, creating the file: 0, or 1 with "OpenWriteToEnd.fopen".
   [[nodiscard]] int OpenWriteToEnd(KXFilePath const& path);
   /// Opens for reading and writing, creating the file: 0, or 1 with "OpenWrite.fopen".

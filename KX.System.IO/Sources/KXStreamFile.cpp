@@ -143,6 +143,12 @@ int KXStreamFile::OpenWrite(KXFilePath const& path) {
   return 0;
 }
 
+int KXStreamFile::OpenWriteNew(KXFilePath const& path) {
+  if (_Open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644, "OpenWriteNew.open")) return 1;
+  _Notify(false);
+  return 0;
+}
+
 int KXStreamFile::OpenWriteToEnd(KXFilePath const& path) {
   if (_Open(path, O_WRONLY | O_CREAT | O_APPEND, 0644, "OpenWriteToEnd.fopen")) return 1;
   _Notify(false);

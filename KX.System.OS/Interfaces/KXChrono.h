@@ -12,6 +12,8 @@ class KXChrono {
   void Start();
   /// Seconds since the start.
   float Get() const;
+  /// The smallest non-zero reading: one tick, in seconds.
+  static float GetResolution();
 
  private:
   KXUInteger _start = 0;  // ticks; differences are taken unsigned, so a wrap is harmless

@@ -14,7 +14,9 @@ KXUInteger Ticks() {
 
 void KXChrono::Start() { _start = Ticks(); }
 
-float KXChrono::Get() const {
+float KXChrono::GetResolution() {
   static float const secondsPerTick = 1.0f / static_cast<float>(sysconf(_SC_CLK_TCK));
-  return static_cast<float>(Ticks() - _start) * secondsPerTick;
+  return secondsPerTick;
 }
+
+float KXChrono::Get() const { return static_cast<float>(Ticks() - _start) * GetResolution(); }
