@@ -4,13 +4,18 @@
 # (anonymous namespaces, static functions); those whose local names clash
 # with a neighbour's are listed below and compiled alone.
 set(KX_UNITY_ALONE
+  KX.3D.OpenGL/Tests/KX3DPainterOGL_NSTest.cpp
   KX.3D.OpenGL/Tests/KXCachedRessourceManagerOGLTest.cpp
   KX.3D.OpenGL/Tests/KXRenderTargetOGLTest.cpp
   KX.3D.OpenGL/Tests/KXShadingProgramsTest.cpp
   KX.3D/Tests/KX3DViewpointTest.cpp
   KX.3D/Tests/KX3FormatTest.cpp
+  KX.3D/Tests/KXForeignStreamersTest.cpp
+  KX.3D/Tests/KXMeshReadersTest.cpp
+  KX.3D/Tests/KXVRMLParserTest.cpp
   KX.3D/Tests/KXVRMLWriterTest.cpp
   KX.DataModel/Tests/KXDataModelTest.cpp
+  KX.DataModel/Tests/KXModelRecordProbeTest.cpp
   KX.GM.Geometry/Tests/KXGeomBSplineQueryTest.cpp
   KX.GM.Geometry/Tests/KXGeomBSplineSurfProbeTest.cpp
   KX.GM.Geometry/Tests/KXGeomBSplineSurfTessellationTest.cpp
