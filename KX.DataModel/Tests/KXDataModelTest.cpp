@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "KXChangeLog.h"
@@ -782,5 +783,162 @@ TEST_F(DataModel, BuildingMaterialsAndConstraintComponentsAnswer) {
       EXPECT_FALSE(base->GetLinkedConstraint(index));
       EXPECT_FALSE(base->GetComponent(index));
     }
+  }
+}
+
+namespace {
+
+// Whether the descriptor can be asked for a default.
+template <class D>
+concept HasDefaultGetter = requires(D const& d) { d.HasDefault(); };
+
+// The descriptor the by-name operations find for the name on the type.
+template <class T>
+KXSpecificationProperty<T> const* ByName(KXType const& type, char16_t const* name, KXSpecificationProperty<T> const*) {
+  return Descriptor<T>(type, name);
+}
+template <class T>
+KXSpecificationPropertyList<T> const* ByName(KXType const& type, char16_t const* name,
+                                             KXSpecificationPropertyList<T> const*) {
+  int found;
+  auto const* table = In()._ListTables<T>().Get(KXPointer(&type), found);
+  return found ? table->Get(KXString(name)) : nullptr;
+}
+
+// The class's own descriptor and its ancestor's are two descriptors that
+// reach one instance in the object, and the by-name lookup finds one of them.
+template <class D>
+void ReachesOneInstance(KXSpecification& object, char16_t const* name, D const& own, D const& ancestor) {
+  SCOPED_TRACE(Utf8(object.GetType().GetName()) + "." + Utf8(KXString(name)));
+  EXPECT_NE(&own, &ancestor);
+  EXPECT_EQ(&own.GetInstance(object), &ancestor.GetInstance(object));
+  D const* found = ByName(object.GetType(), name, &own);
+  EXPECT_TRUE(found == &own || found == &ancestor);
+}
+
+}  // namespace
+
+// The repeated names over the whole table: the class declares no second
+// member, so its own descriptor, its ancestor's and the by-name operations
+// all reach one value, and the class's typed getter reads what was set by
+// name.
+TEST_F(DataModel, RepeatedNamesReachTheInheritedMember) {
+  static_assert(std::is_same_v<decltype(&KXPolCircle::startAngle), decltype(&KXPolyline2DBase::startAngle)>);
+  static_assert(std::is_same_v<decltype(&KXPolCircle::endAngle), decltype(&KXPolyline2DBase::endAngle)>);
+  static_assert(std::is_same_v<decltype(&KXElecSystemPart::path), decltype(&KXPlanningPartBase::path)>);
+  static_assert(std::is_same_v<decltype(&KXPlanningPart::path), decltype(&KXPlanningPartBase::path)>);
+  static_assert(std::is_same_v<decltype(&KXPositionOnPolyline::height), decltype(&KXPositionOnPolylineBase::height)>);
+  static_assert(std::is_same_v<decltype(&KXStairWindingU::narrowEnd), decltype(&KXStair::narrowEnd)>);
+  static_assert(std::is_same_v<decltype(&KXStairWindingU::outerEnd), decltype(&KXStair::outerEnd)>);
+  static_assert(std::is_same_v<decltype(&KXStorageSpaceGroup::Components),
+                               decltype(&KXStorageSpaceComponentBase::Components)>);
+  static_assert(std::is_same_v<decltype(&KXStorageSpaceGroup::layout), decltype(&KXStorageSpaceComponentBase::layout)>);
+
+  KXTestDocumentScope scope;
+  R<KXSpecification> target(New(u"KXTriple"));
+
+  KXPolCircle circle;
+  ReachesOneInstance(circle, u"startAngle", KXPolCircle::startAngleProperty, KXPolyline2DBase::startAngleProperty);
+  ReachesOneInstance(circle, u"endAngle", KXPolCircle::endAngleProperty, KXPolyline2DBase::endAngleProperty);
+  ASSERT_EQ(circle._SetDouble(KXString(u"startAngle"), 0.25, 0), 0);
+  ASSERT_EQ(circle._SetDouble(KXString(u"endAngle"), 0.75, 0), 0);
+  EXPECT_EQ(circle.GetstartAngle(), 0.25);
+  EXPECT_EQ(circle.GetendAngle(), 0.75);
+
+  for (char16_t const* cls : {u"KXInterruptorPart", u"KXLightPart", u"KXOutletPart", u"KXPlanningPart"}) {
+    R<KXSpecification> object(New(cls));
+    ASSERT_TRUE(object) << Utf8(KXString(cls));
+    auto const& own = dynamic_cast<KXElecSystemPart*>(object.Get()) ? KXElecSystemPart::pathProperty
+                                                                      : KXPlanningPart::pathProperty;
+    ReachesOneInstance(*object, u"path", own, KXPlanningPartBase::pathProperty);
+    ASSERT_EQ(object->_SetSpec(KXString(u"path"), target, 0), 0);
+    EXPECT_EQ(static_cast<KXPlanningPartBase*>(object.Get())->Getpath(), target);
+  }
+
+  R<KXSpecification> position(New(u"KXPositionOnPolyline"));
+  ReachesOneInstance(*position, u"height", KXPositionOnPolyline::heightProperty,
+                     KXPositionOnPolylineBase::heightProperty);
+  // Unset, both descriptors answer the class's own default.
+  double own = 0, inherited = 1;
+  ASSERT_EQ(KXPositionOnPolyline::heightProperty.GetDefault(*position, own), 0);
+  ASSERT_EQ(KXPositionOnPolylineBase::heightProperty.GetDefault(*position, inherited), 0);
+  EXPECT_EQ(own, inherited);
+
+  R<KXSpecification> stair(New(u"KXStairWindingU"));
+  ReachesOneInstance(*stair, u"narrowEnd", KXStairWindingU::narrowEndProperty, KXStair::narrowEndProperty);
+  ReachesOneInstance(*stair, u"outerEnd", KXStairWindingU::outerEndProperty, KXStair::outerEndProperty);
+  ASSERT_EQ(stair->_SetSpec(KXString(u"outerEnd"), target, 0), 0);
+  EXPECT_EQ(static_cast<KXStairWindingU*>(stair.Get())->GetouterEnd(), target);
+  EXPECT_FALSE(static_cast<KXStairWindingU*>(stair.Get())->GetnarrowEnd());
+
+  R<KXSpecification> group(New(u"KXStorageSpaceGroup"));
+  ReachesOneInstance(*group, u"Components", KXStorageSpaceGroup::ComponentsProperty,
+                     KXStorageSpaceComponentBase::ComponentsProperty);
+  ReachesOneInstance(*group, u"layout", KXStorageSpaceGroup::layoutProperty,
+                     KXStorageSpaceComponentBase::layoutProperty);
+  ASSERT_EQ(group->_SetSpec(KXString(u"layout"), target, 0), 0);
+  EXPECT_EQ(static_cast<KXStorageSpaceGroup*>(group.Get())->Getlayout(), target);
+}
+
+// A list that was never set is empty and has no default to fall back on; a
+// type without properties of its own answers its ancestor's.
+TEST_F(DataModel, UnsetListsAndInheritedProperties) {
+  KXTestDocumentScope scope;
+  R<KXSpecification> room(New(u"KXRoom"));
+  KXTList<R<KXSpecification>> cameras;
+  ASSERT_EQ(room->_GetSpecs(KXString(u"Cameras"), cameras), 0);
+  EXPECT_EQ(cameras.GetCount(), 0);
+  R<KXSpecification> single;
+  EXPECT_NE(room->_GetSpec(KXString(u"Cameras"), single), 0);  // no single property, so no default
+  EXPECT_FALSE(single);
+  static_assert(HasDefaultGetter<KXSpecificationProperty<KXString>>);
+  static_assert(!HasDefaultGetter<KXSpecificationPropertyList<KXString>>);
+  static_assert(!HasDefaultGetter<KXSpecificationPropertyList<R<KXSpecificationBase>>>);
+
+  KXType const& handle = KXKitchenHandle::GetClassType();
+  EXPECT_EQ(OwnCounts(Class(u"KXKitchenHandle")).Total(), 0);
+  for (char16_t const* name : {u"height", u"length", u"interaxial"}) {
+    auto const* mine = Descriptor<double>(handle, name);
+    ASSERT_NE(mine, nullptr) << Utf8(KXString(name));
+    EXPECT_EQ(mine, Descriptor<double>(KXModularStorageHandle::GetClassType(), name));
+  }
+  R<KXSpecification> object(New(u"KXKitchenHandle"));
+  double height = 0;
+  ASSERT_EQ(object->_GetDouble(KXString(u"height"), height), 0);
+  EXPECT_EQ(height, 50);
+}
+
+// The registry's refusals and repeats, the integer-made catalogue links, and
+// the change log's record of every creation by name.
+TEST_F(DataModel, TheModelObjectRegistry) {
+  EXPECT_EQ(KXSpecificationFactory(KXString(u"KXSpecification")), nullptr);
+  std::unique_ptr<KXSpecification> unit(KXSpecificationFactory(KXString(u"KXMSOptUnit")));
+  ASSERT_NE(unit, nullptr);
+  EXPECT_EQ(&unit->GetType(), &KXMSOptUnit::GetClassType());
+
+  // The links are made from an integer only, so their creators must give one.
+  static_assert(!std::is_default_constructible_v<KXLinkCatalog> && std::is_constructible_v<KXLinkCatalog, int>);
+  static_assert(!std::is_default_constructible_v<KXLinkCatalogQuery> &&
+                std::is_constructible_v<KXLinkCatalogQuery, int>);
+  for (char16_t const* name : {u"KXLinkCatalog", u"KXLinkCatalogQuery"}) {
+    std::unique_ptr<KXSpecification> link(KXSpecificationFactory(KXString(name)));
+    ASSERT_NE(link, nullptr) << Utf8(KXString(name));
+    EXPECT_EQ(link->GetType().GetName(), name);
+  }
+
+  // Each name makes the class of that very name, and the creation is
+  // recorded in the current change log.
+  KXTestDocumentScope scope;
+  auto const& registry = GetFactoriesKXSpecification();
+  ASSERT_EQ(registry.GetCount(), 206 + 5);
+  for (KXInteger i = 0; i < registry.GetCount(); ++i) {
+    SCOPED_TRACE(Utf8(registry.KeyAt(i)));
+    KXChangeLog log;
+    KXChangeLog::SetCurrentLog(R<KXChangeLog>(&log));
+    std::unique_ptr<KXSpecification> made(KXSpecificationFactory(registry.KeyAt(i)));
+    KXChangeLog::SetCurrentLog(R<KXChangeLog>(&scope.Log()));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetType().GetName(), registry.KeyAt(i));
+    EXPECT_FALSE(log.IsEmpty());
   }
 }

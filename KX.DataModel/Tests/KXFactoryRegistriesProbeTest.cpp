@@ -24,7 +24,7 @@ std::vector<std::string> Words(std::string const& text) {
   return words;
 }
 
-std::vector<std::string> Lines(std::string const& text) {
+std::vector<std::string> OutputLines(std::string const& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -65,7 +65,7 @@ TEST(FactoryRegistriesProbe, EveryRegistryListsItsTableInOrderAndMakesEachClass)
     SCOPED_TRACE(registry.base);
     KXTest::RunResult list = KXTest::Probe({"factory-list", registry.base});
     ASSERT_EQ(list.status, 0) << list.err;
-    std::vector<std::string> const names = Lines(list.out);
+    std::vector<std::string> const names = OutputLines(list.out);
 
     std::map<std::string, size_t> place;
     for (size_t i = 0; i < registry.names.size(); ++i) place.emplace(registry.names[i], i);
@@ -92,7 +92,7 @@ TEST(FactoryRegistriesProbe, EveryRegistryListsItsTableInOrderAndMakesEachClass)
     }
     KXTest::RunResult made = KXTest::Probe({"factory-create-all", registry.base});
     ASSERT_EQ(made.status, 0) << made.err;
-    std::vector<std::string> const lines = Lines(made.out);
+    std::vector<std::string> const lines = OutputLines(made.out);
     ASSERT_EQ(lines.size(), names.size());
     for (size_t i = 0; i < names.size(); ++i) {
       std::vector<std::string> const words = Words(lines[i]);

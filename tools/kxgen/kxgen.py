@@ -72,6 +72,8 @@ STUB_HOOKS = {
 NAMING = ("void GetNewName() override {{ KXNameNew(GetClassType(), _{0}Counter_, *this); }}",
           "inline static int _{0}Counter_ = 0;")
 MATERIALS = "void GetMaterials(KXTList<R<KXSpecification>>& materials) const { KXMaterialsAddSelf(*this, materials); }"
+# Classes constructed only from an integer.
+INT_CONSTRUCTED = ("KXLinkCatalog", "KXLinkCatalogQuery")
 OWN_MEMBERS = {
     "KXWall": ["int GetInvalidationType(int type) const override { return type == -1 ? -1 : type + 0x1000; }"],
     # The six classes that name their new objects: each its own counter.
@@ -88,6 +90,9 @@ OWN_MEMBERS = {
     "KXBuildingMaterialExtrusion": ["double GetThickness() const { return 0.0; }", MATERIALS],
     "KXBuildingMaterialBeam": ["double GetThickness() const { return 0.0; }", MATERIALS],
     "KXBuildingMaterialGeometry": ["double GetThickness() const { return 0.0; }", MATERIALS],
+    # The catalogue links are made with an integer whose meaning belongs to the
+    # catalogue's classes; the creators pass 0.
+    **{c: [f"explicit {c}(int /*kind*/) {{}}"] for c in INT_CONSTRUCTED},
     # What the constraint components override.
     "KXConstraintComponent": ["virtual R<KXConstraint> GetLinkedConstraint(int) const { return R<KXConstraint>(); }",
                               "virtual R<KXSpecification> GetComponent(int) const { return R<KXSpecification>(); }"],
@@ -515,7 +520,8 @@ def emit_registration(classes, by_name, registrations=None):
            "namespace {\n\n"]
     for c in classes:
         if c.creatable:
-            out.append(f"KXSpecification* Create_{c.name}() {{ return new {c.name}; }}\n")
+            arg = "(0)" if c.name in INT_CONSTRUCTED else ""
+            out.append(f"KXSpecification* Create_{c.name}() {{ return new {c.name}{arg}; }}\n")
     out.append("\n}  // namespace\n\n")
     out.append("KXDataModelClass const kKXDataModelClasses[] = {\n")
     for c in classes:
