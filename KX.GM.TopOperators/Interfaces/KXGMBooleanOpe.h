@@ -1,0 +1,107 @@
+#pragma once
+// KXGMBooleanOpe: the vocabulary the kernel's boolean operators share: the
+// operation types, the position codes with which points, segments,
+// vertices and edges are classified against faces and solids, and the
+// records in which the solid operator's stages hand positions on.
+
+#include "KXGMTopOpe.h"
+#include "KXGeomCurve2D.h"
+#include "KXString.h"
+#include "KXTop1Item.h"
+
+class KXGMBooleanOpe : public KXGMTopOpe {
+  KX_DECLARE_TYPE()
+
+ public:
+  /// Operation types: 0 to 4 for solids, 10 to 14 for faces.
+  typedef int KXGMBooleanOpeType;
+  enum : int {
+    BOOL_INTER = 0,
+    BOOL_UNION = 1,
+    BOOL_DIFF = 2,
+    BOOL_ALL = 3,
+    BOOL_OUTSIDE = 4,
+    BOOL_INTER_2D = 10,
+    BOOL_UNION_2D = 11,
+    BOOL_DIFF_2D = 12,
+    BOOL_ALL_2D = 13,
+    BOOL_OUTSIDE_2D = 14,
+  };
+
+  /// A position code, a plain 32-bit value so that any number stays a value.
+  typedef int32_t KXGMBoolType;
+  enum : int32_t {
+    UNDEF = 0,
+    ON_VERTEX = 1,
+    ON_VERTEX_ON = 2,
+    IN_EDGE = 10,
+    ON_EDGE = 11,
+    CUT_EDGE = 12,
+    CONF_EDGE = 13,
+    ON_EDGE_ON = 14,
+    ON_EDGE_OUT = 15,
+    UNDEF_FACE = 20,
+    OUT_FACE = 21,
+    IN_FACE = 22,
+    ON_FACE = 23,
+    ON_FACE_OUT = 24,
+    OUT_SOLID = 30,
+    IN_SOLID = 31,
+    UNDEF_SOLID = 32,
+  };
+
+  /// The marker of a double that carries no value.
+  static constexpr double kUnset = -555.555;
+
+  /// The position of an input vertex or candidate edge against both solids.
+  struct KXGMBoolInfo {
+    KXGMBoolType firstType = UNDEF;
+    KXGMBoolType secondType = UNDEF;
+    R<KXTop1Item> item;
+    R<KXTop1Item> firstItem;
+    R<KXTop1Item> secondItem;
+
+    /// The first side when first is non-zero, else the second.
+    void Set(KXGMBoolType type, R<KXTop1Item> const& side, int first);
+    /// The item with both sides UNDEF and without side items.
+    void SetInitBool(R<KXTop1Item> const& classified);
+  };
+
+  /// One entry of the relimitation of an intersection curve on a face.
+  struct KXGMIntPoc {
+    double param = kUnset;
+    double paramOnEdge = kUnset;
+    KXGMBoolType type = UNDEF;
+    R<KXTop1Item> item;
+    R<KXGeomCurve2D> curve;
+    R<KXGeomCurve2D> edgeCurve;
+
+    void Set(double p, double pOnEdge, KXGMBoolType t, R<KXTop1Item> const& i, R<KXGeomCurve2D> const& c,
+             R<KXGeomCurve2D> const& e);
+  };
+
+  /// How an end (param 0 or 1) or the middle (kUnset) of a tentative
+  /// intersection edge lies on the faces of both solids.
+  struct KXGMIntPoec {
+    double param = kUnset;
+    double firstValue1 = kUnset;
+    double firstValue2 = kUnset;
+    double secondValue1 = kUnset;
+    double secondValue2 = kUnset;
+    KXGMBoolType firstType = UNDEF;
+    KXGMBoolType secondType = UNDEF;
+    R<KXTop1Item> firstItem;
+    R<KXTop1Item> secondItem;
+
+    /// param with the four values unset, both codes UNDEF, no items.
+    void SetInit(double p);
+    /// One side; ON_EDGE with a vertex as item is stored as ON_VERTEX.
+    void SetPoec(double value1, double value2, KXGMBoolType type, R<KXTop1Item> const& item, int first);
+  };
+
+  explicit KXGMBooleanOpe(R<KXGMFactory> const& factory);
+  ~KXGMBooleanOpe() override;
+
+  /// The name of a position code, long (shortForm 0) or short.
+  static void GetDescriptionType(KXGMBoolType const& type, KXString& out, int shortForm);
+};

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "KXGMTopOpe.h"
+TEST(KXGMTopOpeTest, Placeholder) {}
