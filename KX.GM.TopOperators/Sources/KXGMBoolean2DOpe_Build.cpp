@@ -252,6 +252,7 @@ void KXGMBoolean2DOpe::CreateWires() {
       _tentatives[chain.back()].edge->GetDerivativeOn(1, _mainSurface, p, din);
       double best = 2 * M_PI;
       bool anyFree = false;
+      int straight = -1;
       for (int c : leaving->edges) {
         if (_tentatives[c].useFlag != 0) continue;
         anyFree = true;
@@ -264,11 +265,15 @@ void KXGMBoolean2DOpe::CreateWires() {
           dir = KXDVector2(-dir.x, -dir.y);
         }
         double const a = din.GetAngle_0_2PI(dir);
+        if (a <= 1e-5 || a >= 2 * M_PI - 1e-5) straight = c;
         if (a > 1e-5 && a < best - 1e-5) {
           best = a;
           next = c;
         }
       }
+      // A free edge straight ahead is taken when no turn is: the outline
+      // runs on through a point where a traced hole touches it.
+      if (next < 0) next = straight;
       if (next < 0) {
         if (anyFree) return fail(519, "CreateWires.FacesResultNonManifold", __LINE__);
         for (size_t i = 0; i + 1 < chain.size(); ++i) _tentatives[chain[i]].useFlag = 0;

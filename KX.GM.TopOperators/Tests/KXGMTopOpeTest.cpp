@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-#include "KXGMTopOpe.h"
-TEST(KXGMTopOpeTest, Placeholder) {}
