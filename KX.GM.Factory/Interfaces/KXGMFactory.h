@@ -33,6 +33,18 @@
 #include "KXTDictionary.h"
 #include "KXTList.h"
 #include "KXTop1Item.h"
+#include "KXDPoint2.h"
+#include "KXFilePath.h"
+#include "KXGeomCurve.h"
+#include "KXGeomPoint.h"
+#include "KXGeomSurf.h"
+#include "KXStream.h"
+#include "KXTop1Edge.h"
+#include "KXTop1Face.h"
+#include "KXTop1SolidSet.h"
+#include "KXTop1Vertex.h"
+#include "KXTop1Wire.h"
+#include "KXXmlDom.h"
 
 class KXGeomBSpline2D;
 class KXGeomBSplineSurf;
@@ -350,6 +362,55 @@ class KXGMFactory : public KXObject {
   KXTDictionary<int, KXTList<double>>& GetEdgeParams() { return _edgeParams; }
   KXTDictionary<R<KX3DGeometry>, R<KXTop1Item>>& GetTessToItem() { return _tessToItem; }
   TriangulationBuffers& GetTriangulationBuffers() { return *_buffers; }
+
+  // Tessellation (KXGMFactoryTesselation.cpp). Options are RefreshTessOption
+  // values; every method does nothing for a null item.
+  enum RefreshTessOption : int {
+    kTessKeep = 0,       ///< compute nothing
+    kTessIfEmpty = 1,    ///< compute only when the cache is empty
+    kTessAgain = 2,      ///< compute again
+    kTessReset = 3,      ///< points and curves: empty the cache entry first; else as 2
+    kTessFacesOnly = 4,  ///< edges as 0, everything else as 2
+  };
+  void ComputePointTesselation(R<KXGeomPoint> const& point, int option);
+  void GetPointTesselation(R<KXGeomPoint> const& point, int option, KXTList<KXDPoint3>& out);
+  void ComputeVertexTesselation(R<KXTop1Vertex> const& vertex, int option);
+  void GetVertexTesselation(R<KXTop1Vertex> const& vertex, int option, KXTList<KXDPoint3>& out);
+  void ComputeCurveTesselation(R<KXGeomCurve> const& curve, int option, double t1, double t2);
+  void GetCurveTesselation(R<KXGeomCurve> const& curve, int option, KXTList<KXDPoint3>& out, double t1, double t2);
+  void ComputeEdgeTesselation(R<KXTop1Edge> const& edge, int option, double from, double to);
+  void GetEdgeTesselation(R<KXTop1Edge> const& edge, int option, KXTList<KXDPoint3>& out, double from, double to);
+  void GetEdgeTesselation2D(R<KXTop1Edge> const& edge, R<KXGeomSurf> const& surface, int option,
+                            KXTList<KXDPoint2>& out);
+  void AddLoopInPolygon(R<KXTop1Wire> const& wire, int loop, int& counter, R<KX3DGeometryModel> const& model,
+                        int option, int orient);
+  void ComputeFaceTesselation(R<KXTop1Face> const& face, int option);
+  void GetFaceTesselation(R<KXTop1Face> const& face, int option, R<KX3DGeometryModel>& out);
+  void ComputeAllPointsTesselation(int onlyShown, int option);
+  void ComputeAllCurvesTesselation(int onlyShown, int option);
+  void ComputeAllVerticesTesselation(int onlyShown, int option);
+  void ComputeAllEdgesTesselation(int onlyShown, int option);
+  void ComputeAllFacesTesselation(int onlyShown, int option);
+
+  // Display meshes (KXGMFactoryMesh.cpp).
+  [[nodiscard]] int ComputeOwnMesh(R<KXTop1Item> const& item, R<KX3DObject>& out, int merge);
+  [[nodiscard]] int ComputeOwnMesh(R<KX3DObject>& out, int merge);
+  void GetFaceTesselation3D(R<KXTop1Face> const& face, R<KX3DGeometry>& out);
+  void GetGeomAndTypes(R<KXTop1Item> const& item, KXTList<R<KX3DGeometry>>& geoms,
+                       KXTList<KXTop1Item::NameSet>& types);
+
+  // Face measures and materials (KXGMFactoryMesh.cpp).
+  KXDPoint3 GetFaceCenter(R<KXTop1Face> const& face, double& area);
+  double GetFaceSurface(R<KXTop1Face> const& face);
+  double GetTopSurface(R<KXTop1Item> const& item);
+  void ApplyMaterial(R<KXTop1Item> const& item, KXTList<KXString> const& types, R<KX3DMaterial> const& material);
+  void ChangeMaterialFromTag(int tag, R<KX3DMaterial> const& material);
+  void SetOneGeometry(R<KXTop1SolidSet> const& set, int value);
+
+  // Kernel XML (KXGMFactoryStream.cpp).
+  [[nodiscard]] int Stream(KXFilePath const& path, KXTList<R<KXTop1Item>>& items) const;
+  [[nodiscard]] int UnStream(KXXmlDom const& root);
+  [[nodiscard]] int UnStream(KXStream& stream);
 
  private:
   void _MakeDefaultPlane();
