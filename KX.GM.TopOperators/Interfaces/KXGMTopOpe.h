@@ -35,8 +35,10 @@ class KXGMTopOpe : public KXObject {
   }
   short GetDebugOption() const { return _debugOption; }
   short GetSaveOption() const { return _saveOption; }
-  /// The folder the save option writes its .kxt files into; empty means the
-  /// user's cache folder (XDG_CACHE_HOME, else ~/.cache) under "kx-operators".
+  /// The folder the save option writes its .kxt files into
+  /// ("TAG_In_Union2D.kxt", "TAG_Out_Union2D.kxt", TAG the starting tag); by
+  /// default the user's cache folder "kx-operators", never beside the
+  /// executable.
   static void SetSaveFolder(KXString const& folder);
   static KXString GetSaveFolder();
 

@@ -4,11 +4,12 @@
 
 #include "KXGMTopOpe.h"
 
-#include <cstdlib>
-#include <string>
+#include <cstring>
+
 
 #include "KXCheckGMFactory.h"
 #include "KXError.h"
+#include "KXFilePath.h"
 #include "KXGMBoolean2DOpe.h"
 #include "KXGMTopSimplifyOpe.h"
 #include "KXTop1Face.h"
@@ -47,17 +48,7 @@ void KXGMTopOpe::SetSaveFolder(KXString const& folder) { SaveFolder() = folder; 
 
 KXString KXGMTopOpe::GetSaveFolder() {
   if (!SaveFolder().IsEmpty()) return SaveFolder();
-  std::string base;
-  if (char const* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/')
-    base = cache;
-  else if (char const* home = std::getenv("HOME"); home && home[0] == '/')
-    base = std::string(home) + "/.cache";
-  else
-    base = "/tmp";
-  base += "/kx-operators";
-  KXString folder;
-  if (KXString::FromUTF8(base.data(), static_cast<KXInteger>(base.size()), folder)) return KXString(u"/tmp/kx-operators");
-  return folder;
+  return KXFilePath::GetLocalCache(KXString(u"kx-operators"));
 }
 
 void KXGMTopOpe::AddTopInput(R<KXTop1Item> const& item) {
@@ -249,4 +240,23 @@ R<KXTop1SolidSet> KXGMTopOpe::GetResultInSet() {
   return _factory->CreateSolidSet_FromSolid(R<KXTop1Solid>(&first->_As<KXTop1Solid>()));
 }
 
-void KXGMTopOpe::_Save(char const*) const {}
+void KXGMTopOpe::_Save(char const* stage) const {
+  char const* suffix = _SaveSuffix();
+  if (!_saveOption || !suffix || !_factory.Get()) return;
+  // Saving is a debugging aid: its failures never change the run's outcome.
+  KXErrorKeepScope keep;
+  KXFilePath folder(GetSaveFolder());
+  if (folder.CreateDir()) return;
+  KXString name = folder;
+  name += u"/";
+  name += KXString::Format(_newTopTag);
+  name += u"_";
+  KXString part;
+  if (KXString::FromUTF8(stage, static_cast<KXInteger>(std::strlen(stage)), part)) return;
+  name += part;
+  if (KXString::FromUTF8(suffix, static_cast<KXInteger>(std::strlen(suffix)), part)) return;
+  name += part;
+  name += u".kxt";
+  KXTList<R<KXTop1Item>> items = std::strcmp(stage, "In") == 0 ? _inputs : _results;
+  if (_factory->Stream(KXFilePath(name), items)) return;
+}

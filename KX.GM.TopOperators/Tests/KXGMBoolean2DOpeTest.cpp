@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "KXError.h"
 #include "KXGMBoolean2DOpe.h"
 #include "KXGMFactory.h"
 #include "KXGenericNaming1.h"
+#include "KXStreamBufferConst.h"
 #include "KXTestErrors.h"
+#include "KXTestKit.h"
 #include "KXTop1Edge.h"
 #include "KXTop1Solid.h"
 #include "KXTop1Vertex.h"
@@ -293,6 +296,45 @@ TEST(KXGMBooleanOpeTest, RecordsAndDescriptions) {
   KXString text;
   ope.GetDescriptionTypeTopo(info, text);
   EXPECT_TRUE(text == u"IN_F_12 & ON_E_40");
+}
+
+}  // namespace
+
+namespace {
+
+KXString Text(std::string const& s) {
+  KXString out;
+  EXPECT_EQ(KXString::FromUTF8(s.data(), static_cast<KXInteger>(s.size()), out), 0);
+  return out;
+}
+
+TEST(KXGMBoolean2DOpeTest, SaveOptionWritesIntoTheCacheFolder) {
+  KXTest::TempDir dir;
+  KXTest::ScopedEnv cache("XDG_CACHE_HOME", dir.File("cache").c_str());
+  EXPECT_TRUE(KXGMTopOpe::GetSaveFolder() == Text(dir.File("cache") + "/kx-operators"));
+  for (bool chosen : {false, true}) {
+    SCOPED_TRACE(chosen);
+    std::string const folder = chosen ? dir.File("chosen") : dir.File("cache") + "/kx-operators";
+    KXGMTopOpe::SetSaveFolder(chosen ? Text(folder) : KXString());
+    KXGMFactory f;
+    R<KXTop1Face> a = Box(f, 0, 0, 10, 10), b = Box(f, 5, 5, 15, 15);
+    KXGMBoolean2DOpe ope(&f, a, b, 11, 0);
+    ope.SetDebugOptions(0, 1);
+    ASSERT_EQ(ope.Run(), 0);
+    std::string const tag = std::to_string(ope.GetNewTopTag());
+    std::string const in = KXTest::ReadFile(folder + "/" + tag + "_In_Union2D.kxt");
+    std::string const out = KXTest::ReadFile(folder + "/" + tag + "_Out_Union2D.kxt");
+    EXPECT_NE(in.find("<"), std::string::npos);
+    EXPECT_NE(out.find("<"), std::string::npos);
+    // The saved result reads back into a new factory.
+    KXGMFactory g;
+    KXStreamBufferConst stream(out.data(), static_cast<unsigned>(out.size()));
+    ASSERT_EQ(g.UnStream(stream), 0);
+    KXTList<R<KXTop1Item>> faces;
+    g.GetTop1ItemList(faces, 2);
+    EXPECT_EQ(faces.count, 1);
+  }
+  KXGMTopOpe::SetSaveFolder(KXString());
 }
 
 }  // namespace
