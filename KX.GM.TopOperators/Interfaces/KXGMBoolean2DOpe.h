@@ -182,6 +182,8 @@ class KXGMBoolean2DOpe : public KXGMTopOpe {
   KXGMBoolType _DropMain() const;
   KXGMBoolType _DropTool() const;
   int _TentativeIndex(KXTop1Edge const* edge) const;
+  /// The copy of an input vertex on the main surface, or null.
+  R<KXTop1Vertex> _CopyOf(KXTop1Vertex const* vertex) const;
   bool _BorderDirection(R<KXTop1Item> const& item, R<KXTop1Face> const& face, KXDPoint2 const& m,
                         KXDVector2& out) const;
   int _SourceAnswer(R<KXTop1Face> const& result, R<KXTop1Face> const& source, bool main) const;
@@ -202,11 +204,15 @@ class KXGMBoolean2DOpe : public KXGMTopOpe {
   KXDBox _toolFacesBox;
   std::vector<FaceData> _faces;
   std::vector<EdgeData> _edges;
+  /// Positions in _edges and _tentatives by the edge's topology tag.
+  std::unordered_map<int, int> _edgeByTag;
+  std::unordered_map<int, int> _tentativeByTag;
   std::vector<CurveSegments> _curveSegments;
   std::vector<CurveInfos> _curveInfos;
   KXTList<R<KXTop1Item>> _newVertices;
   KXTList<R<KXTop1Item>> _tentativeEdges;
   std::vector<std::pair<R<KXTop1Vertex>, R<KXTop1Vertex>>> _vertexCopies;
+  std::unordered_map<int, int> _copyByTag;
   std::vector<TentativeEdge> _tentatives;
   std::vector<std::pair<R<KXTop1Wire>, short>> _wireDepths;
   std::unordered_map<int, WireCurves> _wireCurves;

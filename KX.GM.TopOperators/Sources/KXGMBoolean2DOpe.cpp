@@ -131,6 +131,7 @@ void KXGMBoolean2DOpe::_RecordEdges(R<KXTop1Face> const& face, bool negate) {
       if (negate) s = static_cast<short>(-s);
       ed.wireSense = s == -1 ? -1 : 1;
       ed.face = face;
+      _edgeByTag.emplace(edge->GetTopTag(), static_cast<int>(_edges.size()));
       _edges.push_back(ed);
     }
   }
@@ -148,6 +149,7 @@ int KXGMBoolean2DOpe::RunBoolean2D() {
   bool const diff = _type == KXGMBooleanOpe::BOOL_DIFF_2D;
   _faces.clear();
   _edges.clear();
+  _edgeByTag.clear();
   _RecordEdges(_mainFace, inter);
   for (R<KXTop1Face> const& tool : _toolFaces) _RecordEdges(tool, inter || diff);
   for (EdgeData& ed : _edges) {
@@ -191,6 +193,7 @@ void KXGMBoolean2DOpe::_DiscardFailedRun() {
   if (_debugMode || !_factory.Get()) return;
   _resultFaces.RemoveAll();
   _tentatives.clear();
+  _tentativeByTag.clear();
   _tentativeEdges.RemoveAll();
   _newVertices.RemoveAll();
   _wireDepths.clear();
@@ -270,9 +273,9 @@ void KXGMBoolean2DOpe::ClearLists() {
 }
 
 int KXGMBoolean2DOpe::_EdgeIndex(KXTop1Edge const* edge) const {
-  for (size_t i = 0; i < _edges.size(); ++i)
-    if (_edges[i].edge.Get() == edge) return static_cast<int>(i);
-  return -1;
+  if (!edge) return -1;
+  auto it = _edgeByTag.find(edge->GetTopTag());
+  return it != _edgeByTag.end() && _edges[it->second].edge.Get() == edge ? it->second : -1;
 }
 
 int KXGMBoolean2DOpe::_FaceIndex(KXTop1Face const* face) const {
@@ -282,9 +285,9 @@ int KXGMBoolean2DOpe::_FaceIndex(KXTop1Face const* face) const {
 }
 
 int KXGMBoolean2DOpe::_TentativeIndex(KXTop1Edge const* edge) const {
-  for (size_t i = 0; i < _tentatives.size(); ++i)
-    if (_tentatives[i].edge.Get() == edge) return static_cast<int>(i);
-  return -1;
+  if (!edge) return -1;
+  auto it = _tentativeByTag.find(edge->GetTopTag());
+  return it != _tentativeByTag.end() && _tentatives[it->second].edge.Get() == edge ? it->second : -1;
 }
 
 KXGMBoolean2DOpe::KXGMBoolType KXGMBoolean2DOpe::_DropMain() const {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "KXError.h"
 #include "KXGMBoolean2DOpe.h"
@@ -24,26 +25,27 @@ void Delete(KXGMFactory& factory, R<KXTop1Item> const& item) {
 }
 }  // namespace
 
+R<KXTop1Vertex> KXGMBoolean2DOpe::_CopyOf(KXTop1Vertex const* vertex) const {
+  if (!vertex) return nullptr;
+  auto it = _copyByTag.find(vertex->GetTopTag());
+  if (it == _copyByTag.end() || _vertexCopies[it->second].first.Get() != vertex) return nullptr;
+  return _vertexCopies[it->second].second;
+}
+
 void KXGMBoolean2DOpe::CreateVerticesFrom() {
   for (CurveInfos const& ci : _curveInfos)
     for (SegmentBoolInfo const& info : ci.infos)
       for (R<KXTop1Vertex> const& v : {info.startVertex, info.endVertex}) {
         if (!v.Get()) continue;
-        bool known = false;
-        for (auto const& vc : _vertexCopies) known = known || vc.first.Get() == v.Get();
-        if (known) continue;
+        if (_CopyOf(v.Get()).Get()) continue;
         R<KXTop1Vertex> copy = _factory->CreateVertex_FromVxOn(v, R<KXGeomItem>(_mainSurface.Get()), 0);
+        _copyByTag.emplace(v->GetTopTag(), static_cast<int>(_vertexCopies.size()));
         _vertexCopies.emplace_back(v, copy);
       }
 }
 
 void KXGMBoolean2DOpe::CreateTentativeEdges() {
-  auto copyOf = [this](R<KXTop1Vertex> const& v) -> R<KXTop1Vertex> {
-    if (!v.Get()) return nullptr;
-    for (auto const& vc : _vertexCopies)
-      if (vc.first.Get() == v.Get()) return vc.second;
-    return nullptr;
-  };
+  auto copyOf = [this](R<KXTop1Vertex> const& v) { return _CopyOf(v.Get()); };
   for (CurveInfos const& ci : _curveInfos) {
     for (SegmentBoolInfo const& info : ci.infos) {
       R<KXTop1Vertex> const start = copyOf(info.startVertex);
@@ -64,6 +66,7 @@ void KXGMBoolean2DOpe::CreateTentativeEdges() {
       TentativeEdge te;
       te.edge = edge;
       te.info = info;
+      _tentativeByTag.emplace(edge->GetTopTag(), static_cast<int>(_tentatives.size()));
       _tentatives.push_back(te);
     }
   }
@@ -126,11 +129,28 @@ void KXGMBoolean2DOpe::MergeNewVertices() {
 
 void KXGMBoolean2DOpe::MergeTentativesEdges() {
   KXGMBoolType const dropMain = _DropMain(), dropTool = _DropTool();
+  // Only edges with the same two vertices can match: group them by the
+  // vertices' tags, keeping the entries' order inside each group.
+  std::unordered_map<long long, std::vector<size_t>> groups;
   for (size_t i = 0; i < _tentatives.size(); ++i) {
-    for (size_t k = i + 1; k < _tentatives.size(); ++k) {
-      KXTop1Edge* a = _tentatives[i].edge.Get();
+    KXTop1Edge* e = _tentatives[i].edge.Get();
+    if (!e) continue;
+    R<KXTop1Vertex> first, second;
+    e->GetVertices(first, second, 1);
+    if (!first.Get() || !second.Get()) continue;
+    long long const a = first->GetTopTag(), b = second->GetTopTag();
+    groups[(std::min(a, b) << 32) | std::max(a, b)].push_back(i);
+  }
+  for (size_t i = 0; i < _tentatives.size(); ++i) {
+    KXTop1Edge* a = _tentatives[i].edge.Get();
+    if (!a) continue;
+    R<KXTop1Vertex> first, second;
+    a->GetVertices(first, second, 1);
+    if (!first.Get() || !second.Get()) continue;
+    long long const x = first->GetTopTag(), y = second->GetTopTag();
+    for (size_t k : groups[(std::min(x, y) << 32) | std::max(x, y)]) {
+      if (k <= i) continue;
       KXTop1Edge* b = _tentatives[k].edge.Get();
-      if (!a || !b) continue;
       int const same = a->IdemVx(R<KXTop1Edge>(b));
       if (same == 0 || !a->IsLine3D() || !b->IsLine3D()) continue;
       if (same == -1) {
@@ -347,9 +367,30 @@ void KXGMBoolean2DOpe::CreateFaces() {
     wc.senses.RemoveAll();
     w->GetGeomCurves2DInfo(wc.curves, wc.limits, wc.senses);
   }
+  // Each wire's sample points and box; a point outside a wire's box widened
+  // by the tolerance is outside the wire, without walking its curves.
+  std::vector<std::vector<KXDPoint2>> points(n);
+  std::vector<KXDBox> boxes(n);
+  for (size_t w = 0; w < n; ++w) {
+    if (!_wireDepths[w].first.Get()) continue;
+    points[w] = samples(*_wireDepths[w].first);
+    for (KXDPoint2 const& p : points[w]) boxes[w] += KXDPoint3(p.x, p.y, 0);
+    WireCurves const& wc = _wireCurves[_wireDepths[w].first->GetTopTag()];
+    for (int c = 0; c < wc.curves.count && 2 * c + 1 < wc.limits.count; ++c) {
+      KXGeomItem* curve = wc.curves[c].Get();
+      if (!curve) continue;
+      KXDBox box;
+      curve->_As<KXGeomCurve2D>().Get2DBox(wc.limits[2 * c], wc.limits[2 * c + 1], box);
+      boxes[w] += box;
+    }
+  }
   // Whether wire a lies inside wire b: the first sample of a not on b decides.
   auto within = [&](size_t a, size_t b) {
-    for (KXDPoint2 const& p : samples(*_wireDepths[a].first)) {
+    for (KXDPoint2 const& p : points[a]) {
+      KXDBox const& box = boxes[b];
+      if (box.IsEmpty() || p.x < box.min.x - 0.1 || p.x > box.max.x + 0.1 || p.y < box.min.y - 0.1 ||
+          p.y > box.max.y + 0.1)
+        return false;
       R<KXTop1Item> border;
       int const answer = IsNotOnWire(p, _wireDepths[b].first, border, 0.1);
       if (answer != 0) return answer == 1;
