@@ -112,7 +112,10 @@ TEST(KXGMBoolean2DOpeProbeTest, RandomConvexPairsAgreeWithShapely) {
   char const* const ops[] = {"union", "inter", "diff"};
   for (int k = 0; k < 21; ++k) {
     std::string const a = convex(0, 0);
-    std::string const b = convex(10 + 20 * unit(rng), -10 + 20 * unit(rng));
+    // Drawn in sequence: the order of a call's arguments differs between compilers.
+    double const cy = -10 + 20 * unit(rng);
+    double const cx = 10 + 20 * unit(rng);
+    std::string const b = convex(cx, cy);
     Check({"random pair " + std::to_string(k), ops[k % 3], false, a + b});
   }
 }
