@@ -88,6 +88,8 @@ TEST(KXGMBoolean2DOpeProbeTest, FixedCasesAgreeWithShapely) {
       {"hole touching the outer loop", "diff", false, Box(0, 0, 10, 10) + "polygon\n" + Ring({0, 5, 4, 3, 4, 7})},
       {"hole touching the outer loop at a vertex", "diff", false,
        Box(0, 0, 10, 10) + "polygon\n" + Ring({0, 0, 4, 2, 2, 4})},
+      {"three nested loops", "diff", false,
+       Box(0, 0, 30, 30) + "polygon\n" + Ring({5, 5, 25, 5, 25, 25, 5, 25}) + Ring({10, 10, 20, 10, 20, 20, 10, 20})},
       {"tool outside of a union", "union", false, Box(0, 0, 10, 10) + Box(20, 0, 30, 10)},
       {"tool outside of a difference", "diff", false, Box(0, 0, 10, 10) + Box(20, 0, 30, 10)},
   };
