@@ -7,7 +7,12 @@
 #include "KXGMTopOpe.h"
 #include "KXGeomCurve2D.h"
 #include "KXString.h"
+#include "KXDBox.h"
+#include "KXDVector3.h"
+#include "KXTop1Face.h"
 #include "KXTop1Item.h"
+#include "KXTop1Solid.h"
+#include "KXTop1SolidSet.h"
 
 class KXGMBooleanOpe : public KXGMTopOpe {
   KX_DECLARE_TYPE()
@@ -99,9 +104,73 @@ class KXGMBooleanOpe : public KXGMTopOpe {
     void SetPoec(double value1, double value2, KXGMBoolType type, R<KXTop1Item> const& item, int first);
   };
 
-  explicit KXGMBooleanOpe(R<KXGMFactory> const& factory);
+  /// A solid and its tools (SetSolids).
+  KXGMBooleanOpe(R<KXGMFactory> const& factory, R<KXTop1Solid> const& solid, KXTList<R<KXTop1Item>> const& tools,
+                 KXGMBooleanOpeType type, short removeInput);
+  /// Two solids (a null one is ignored).
+  KXGMBooleanOpe(R<KXGMFactory> const& factory, R<KXTop1Solid> const& solidA, R<KXTop1Solid> const& solidB,
+                 KXGMBooleanOpeType type, short removeInput);
+  /// The solids of two sets, for a union only; any other type leaves the
+  /// operator without inputs.
+  KXGMBooleanOpe(R<KXGMFactory> const& factory, R<KXTop1SolidSet> const& setA, R<KXTop1SolidSet> const& setB,
+                 KXGMBooleanOpeType type, short removeInput);
   ~KXGMBooleanOpe() override;
+
+  void Init();
+  /// The type and remove-input option; releases the results.
+  int SetBooleanOpeType(KXGMBooleanOpeType type, short removeInput);
+  KXGMBooleanOpeType GetBooleanOpeType() const { return _type; }
+  int GetBoolError() const { return _boolError; }
+  KXGMBooleanOpe& SetRun2D(int value) {
+    _run2D = value;
+    return *this;
+  }
+  KXGMBooleanOpe& SetDebugMode(int value) {
+    _debugMode = value;
+    return *this;
+  }
+  /// 1 for a null solid or no tools (nothing changed).
+  [[nodiscard]] int SetSolids(R<KXTop1Solid> const& solid, KXTList<R<KXTop1Item>> const& tools);
+
+  /// The run called by the base.
+  [[nodiscard]] int RunBoolean();
+  [[nodiscard]] int CheckBooleanInputs();
+  /// The second operand: input 1, or a temporary solid holding the shells of
+  /// the tools, overlapping tools united first. 1 when a union failed.
+  [[nodiscard]] int ComputeSolidsB();
+  /// 1 when every input is a vertical extrusion between the same heights.
+  int IsBool2D();
+  [[nodiscard]] int RunKXBool();
+  [[nodiscard]] int RunKXBool2D();
+  void ClearLists();
+  R<KXTop1Solid> GetSolidB() const { return _solidB; }
 
   /// The name of a position code, long (shortForm 0) or short.
   static void GetDescriptionType(KXGMBoolType const& type, KXString& out, int shortForm);
+
+ protected:
+  char const* _SaveSuffix() const override;
+
+ private:
+  /// Deletes what a failed run made (unless debugging) and releases the results.
+  void _DiscardFailedRun();
+
+  KXGMBooleanOpeType _type = BOOL_UNION;
+  int _run2D = 1;
+  int _boolError = 0;
+  int _debugMode = 0;
+  KXDVector3 _rayDirection1{0.4472135954999579, 0.5477225575051661, 0.7071067811865476};
+  KXDVector3 _rayDirection2{-0.5477225575051661, 0.7071067811865476, -0.4472135954999579};
+  R<KXTop1Solid> _solidB;
+  /// The temporary second operand of three or more inputs, owned here.
+  KXTop1Solid* _temporaryB = nullptr;
+  KXDBox _boxA;
+  KXDBox _boxB;
+  int _firstNewTag = -1;
+  int _lastTentativeEdge = -1;
+  KXTList<R<KXTop1Solid>> _resultSolids;
+  double _zTop = 0;
+  double _zBottom = 0;
+  R<KXTop1Face> _sectionFaceA;
+  KXTList<R<KXTop1Item>> _sectionFacesB;
 };

@@ -387,8 +387,23 @@ void KXGMBoolean2DOpe::ClassSegments() {
         for (R<KXTop1Edge> const& e : seg.edges)
           if (e.Get() && !e->IsContainer(container)) foreign.Add(R<KXTop1Item>(e.Get()));
       if (container.Get() && foreign.count) {
+        // On a tool's border; but a piece of it inside another tool is
+        // inside the tools (overlapping walls of a section run).
         info.toolClass = KXGMBooleanOpe::ON_EDGE;
         info.toolItems = foreign;
+        for (size_t f = 1; f < _faces.size(); ++f) {
+          bool own = false;
+          for (R<KXTop1Face> const& sf : seg.faces) own = own || sf.Get() == _faces[f].face.Get();
+          if (own) continue;
+          R<KXTop1Item> border;
+          if (IsInOutFace(static_cast<int>(f), _faces[f].face, M, border, lists[f].curves, lists[f].limits,
+                          lists[f].senses, _faces[f].box, tol) == 1) {
+            info.toolClass = KXGMBooleanOpe::IN_FACE;
+            info.toolItems.RemoveAll();
+            info.toolItems.Add(R<KXTop1Item>(_faces[f].face.Get()));
+            break;
+          }
+        }
         continue;
       }
       KXTList<R<KXTop1Item>> borders;

@@ -11,6 +11,7 @@
 #include "KXError.h"
 #include "KXFilePath.h"
 #include "KXGMBoolean2DOpe.h"
+#include "KXGMBooleanOpe.h"
 #include "KXGMTopSimplifyOpe.h"
 #include "KXTop1Face.h"
 #include "KXTop1Solid.h"
@@ -186,6 +187,7 @@ void KXGMTopOpe::CleanFaceResult() {
 int KXGMTopOpe::_RunByName() {
   KXString const& name = GetType().GetName();
   if (name == u"KXGMBoolean2DOpe") return static_cast<KXGMBoolean2DOpe*>(this)->RunBoolean2D();
+  if (name == u"KXGMBooleanOpe") return static_cast<KXGMBooleanOpe*>(this)->RunBoolean();
   if (name == u"KXGMTopSimplifyOpe") return static_cast<KXGMTopSimplifyOpe*>(this)->RunTopSimplify();
   KXError::SetNonSystemError(kSource, __LINE__, "KXGMTopOpe.Run.NoRunForOperator") << name;
   return 1;
