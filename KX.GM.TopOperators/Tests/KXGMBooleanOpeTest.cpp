@@ -1,0 +1,140 @@
+// The solid boolean on small fixtures: inputs, a single input, the solid-set
+// constructor, operands that do not meet, a failed union of tools, and a
+// failed run leaving nothing behind.
+
+#include <gtest/gtest.h>
+
+#include "KXError.h"
+#include "KXGMBooleanOpe.h"
+#include "KXGMFactory.h"
+#include "KXTestErrors.h"
+#include "KXTop1Wire.h"
+
+namespace {
+
+R<KXTop1Solid> Prism(KXGMFactory& f, double x0, double y0, double x1, double y1, double z0, double z1) {
+  KXTList<KXDPoint2> points;
+  for (KXDPoint2 p : {KXDPoint2(x0, y0), KXDPoint2(x1, y0), KXDPoint2(x1, y1), KXDPoint2(x0, y1), KXDPoint2(x0, y0)})
+    points.Add(p);
+  R<KXGeomSurf> plane(f.CreatePlaneFloor(z0, 1).Get());
+  R<KXTop1Wire> wire = f.CreateWire_From2DPoints(points, plane, 0);
+  R<KXTop1Face> face = f.CreateFace_FromWires(wire, KXTList<R<KXTop1Wire>>());
+  return f.CreateSolid_ExtrudeFace(face, z1 - z0);
+}
+
+KXTList<R<KXTop1Item>> Items(std::initializer_list<R<KXTop1Solid>> solids) {
+  KXTList<R<KXTop1Item>> out;
+  for (R<KXTop1Solid> const& s : solids) out.Add(R<KXTop1Item>(s.Get()));
+  return out;
+}
+
+int CountFrom(KXGMFactory& f, int tag) {
+  KXTList<R<KXTop1Item>> list;
+  f.GetTopItemListFromTo(tag, -1, list, -1);
+  return list.count;
+}
+
+TEST(KXGMBooleanOpeTest, InputsAndASingleInput) {
+  KXGMFactory f;
+  R<KXTop1Solid> a = Prism(f, 0, 0, 10, 10, 0, 10), b = Prism(f, 5, 5, 15, 15, 0, 10);
+  KXTList<R<KXTop1Item>> none;
+  KXGMBooleanOpe ope(&f, a, Items({b}), KXGMBooleanOpe::BOOL_UNION, 0);
+  EXPECT_EQ(ope.SetSolids(R<KXTop1Solid>(), Items({b})), 1);
+  EXPECT_EQ(ope.SetSolids(a, none), 1);
+  EXPECT_EQ(ope.GetNbTopInput(), 2);
+  // A face in second place.
+  R<KXTop1Item> face = a->GetFaces()[0];
+  KXTList<R<KXTop1Item>> withFace;
+  withFace.Add(face);
+  KXGMBooleanOpe notSolids(&f, a, withFace, KXGMBooleanOpe::BOOL_UNION, 0);
+  EXPECT_FAILS_WITH(notSolids.Run(), "KXGMBooleanOpe.CheckInputs.InputsAreNotSolids");
+  // One input: union and difference give a copy, intersection fails.
+  for (int type : {KXGMBooleanOpe::BOOL_UNION, KXGMBooleanOpe::BOOL_DIFF, KXGMBooleanOpe::BOOL_INTER}) {
+    SCOPED_TRACE(type);
+    KXGMBooleanOpe single(&f, a, R<KXTop1Solid>(), type, 0);
+    int const code = single.Run();
+    EXPECT_TRUE(KXTest::HasErrorKey("KXGMBooleanOpe.CheckInputs.NotEnoughtInputs"));
+    if (type == KXGMBooleanOpe::BOOL_INTER) {
+      EXPECT_EQ(code, 1);
+      EXPECT_EQ(single.GetResults().count, 0);
+    } else {
+      EXPECT_EQ(code, 0);
+      ASSERT_EQ(single.GetResults().count, 1);
+      EXPECT_NE(single.GetResult().Get(), a.Get());
+      EXPECT_TRUE(single.GetResult()->IsTopType(KXTop1Item::Solid));
+    }
+  }
+  // Solid sets: only a union takes their solids.
+  R<KXTop1SolidSet> setA = f.CreateSolidSet_FromSolid(a), setB = f.CreateSolidSet_FromSolid(b);
+  KXGMBooleanOpe sets(&f, setA, setB, KXGMBooleanOpe::BOOL_UNION, 0);
+  EXPECT_EQ(sets.GetNbTopInput(), 2);
+  KXGMBooleanOpe setsDiff(&f, setA, setB, KXGMBooleanOpe::BOOL_DIFF, 0);
+  EXPECT_EQ(setsDiff.GetNbTopInput(), 0);
+  EXPECT_FAILS_WITH(setsDiff.Run(), "KXGMBooleanOpe.CheckInputs.NotEnoughtInputs");
+}
+
+TEST(KXGMBooleanOpeTest, SolidsThatDoNotMeet) {
+  struct Case {
+    int type;
+    int results;
+  };
+  for (Case const& c : {Case{KXGMBooleanOpe::BOOL_UNION, 3}, Case{KXGMBooleanOpe::BOOL_DIFF, 1},
+                        Case{KXGMBooleanOpe::BOOL_INTER, 0}, Case{KXGMBooleanOpe::BOOL_OUTSIDE, 0}}) {
+    SCOPED_TRACE(c.type);
+    KXGMFactory f;
+    R<KXTop1Solid> a = Prism(f, 0, 0, 10, 10, 0, 10);
+    R<KXTop1Solid> t1 = Prism(f, 50, 0, 60, 10, 0, 10), t2 = Prism(f, 100, 0, 110, 10, 0, 5);
+    int const start = f.GetNewTopTag();
+    KXGMBooleanOpe ope(&f, a, Items({t1, t2}), c.type, 0);
+    EXPECT_EQ(ope.Run(), 0);
+    KXTList<R<KXTop1Item>> const& results = ope.GetResults();
+    ASSERT_EQ(results.count, c.results);
+    // Three inputs: the tools themselves are handed out, never the
+    // temporary solid that gathered their shells.
+    for (R<KXTop1Item> const& r : results) {
+      EXPECT_GE(r->GetTopTag(), 0);
+      EXPECT_TRUE(r.Get() == a.Get() || r.Get() == t1.Get() || r.Get() == t2.Get());
+    }
+    EXPECT_EQ(CountFrom(f, start), 0);
+  }
+}
+
+TEST(KXGMBooleanOpeTest, AFailedUnionOfToolsFailsTheRun) {
+  // Two tools that overlap with different heights need the 3D pipeline to be
+  // united; that union fails, and so does the run, leaving nothing behind.
+  KXGMFactory f;
+  R<KXTop1Solid> a = Prism(f, 0, 0, 100, 20, 0, 100);
+  R<KXTop1Solid> t1 = Prism(f, 10, -10, 30, 30, 20, 80), t2 = Prism(f, 20, -10, 40, 30, 30, 90);
+  int const start = f.GetNewTopTag();
+  KXGMBooleanOpe ope(&f, a, Items({t1, t2}), KXGMBooleanOpe::BOOL_DIFF, 0);
+  EXPECT_FAILS_WITH(ope.Run(), "RunBoolean.ComputeSolidsB_Failed");
+  EXPECT_EQ(ope.GetResults().count, 0);
+  EXPECT_EQ(CountFrom(f, start), 0);
+  EXPECT_NE(a.Get(), nullptr);
+  EXPECT_NE(t1.Get(), nullptr);
+}
+
+TEST(KXGMBooleanOpeTest, SectionRunResultsAndAFailedRun) {
+  KXGMFactory f;
+  R<KXTop1Solid> a = Prism(f, 0, 0, 100, 20, 0, 100), b = Prism(f, 0, 0, 20, 100, 0, 100);
+  KXGMBooleanOpe ope(&f, a, b, KXGMBooleanOpe::BOOL_UNION, 0);
+  ASSERT_EQ(ope.Run(), 0);
+  ASSERT_EQ(ope.GetResults().count, 1);
+  double zMin = 0, zMax = 0;
+  R<KXTop1Face> bottom;
+  EXPECT_TRUE(ope.GetResult()->_As<KXTop1Solid>().GetZExtrusionInfo(zMin, zMax, bottom));
+  EXPECT_EQ(zMin, 0);
+  EXPECT_EQ(zMax, 100);
+  // The same solids through the 3D pipeline: the run fails with its key and
+  // code, hands out nothing and leaves nothing in the factory.
+  int const start = f.GetNewTopTag();
+  KXGMBooleanOpe pipeline(&f, a, b, KXGMBooleanOpe::BOOL_UNION, 0);
+  pipeline.SetRun2D(0);
+  EXPECT_FAILS_WITH(pipeline.Run(), "RunKXBool.Boolean_KO");
+  EXPECT_TRUE(KXTest::HasErrorKey("ComputeIntersectFaceXFace.IntersectionFailed"));
+  EXPECT_EQ(pipeline.GetBoolError(), 101);
+  EXPECT_EQ(pipeline.GetResults().count, 0);
+  EXPECT_EQ(CountFrom(f, start), 0);
+}
+
+}  // namespace
