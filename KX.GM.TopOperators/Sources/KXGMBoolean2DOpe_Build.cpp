@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "KXError.h"
 #include "KXGMBoolean2DOpe.h"
@@ -46,6 +47,9 @@ void KXGMBoolean2DOpe::CreateVerticesFrom() {
 
 void KXGMBoolean2DOpe::CreateTentativeEdges() {
   auto copyOf = [this](R<KXTop1Vertex> const& v) { return _CopyOf(v.Get()); };
+  std::unordered_set<int> listed;
+  for (R<KXTop1Item> const& n : _newVertices)
+    if (n.Get()) listed.insert(n->GetTopTag());
   for (CurveInfos const& ci : _curveInfos) {
     for (SegmentBoolInfo const& info : ci.infos) {
       R<KXTop1Vertex> const start = copyOf(info.startVertex);
@@ -59,9 +63,7 @@ void KXGMBoolean2DOpe::CreateTentativeEdges() {
       edge->GetVertices(first, second, 1);
       for (R<KXTop1Vertex> const& v : {first, second}) {
         if (!v.Get() || v->GetTopTag() < GetNewTopTag()) continue;
-        bool listed = false;
-        for (R<KXTop1Item> const& n : _newVertices) listed = listed || n.Get() == v.Get();
-        if (!listed) _newVertices.Add(R<KXTop1Item>(v.Get()));
+        if (listed.insert(v->GetTopTag()).second) _newVertices.Add(R<KXTop1Item>(v.Get()));
       }
       TentativeEdge te;
       te.edge = edge;
@@ -99,17 +101,17 @@ void KXGMBoolean2DOpe::MergeNewVertices() {
       }
     }
   }
-  std::vector<std::pair<KXTop1Vertex*, R<KXTop1Vertex>>> merged;
+  std::unordered_map<int, R<KXTop1Vertex>> merged;
   for (VertexPt2D const& vp : points)
     if (vp.keptVertex->GetTopTag() != vp.vertex->GetTopTag()) {
       vp.keptVertex->AddGeomFromVx(vp.vertex);
-      merged.emplace_back(vp.vertex.Get(), vp.keptVertex);
+      merged.emplace(vp.vertex->GetTopTag(), vp.keptVertex);
     }
   if (merged.empty()) return;
   auto keptFor = [&merged](R<KXTop1Vertex> const& v) -> R<KXTop1Vertex> {
-    for (auto const& m : merged)
-      if (m.first == v.Get()) return m.second;
-    return v;
+    if (!v.Get()) return v;
+    auto it = merged.find(v->GetTopTag());
+    return it != merged.end() ? it->second : v;
   };
   for (R<KXTop1Item> const& t : _tentativeEdges) {
     if (!t.Get()) continue;
@@ -119,12 +121,13 @@ void KXGMBoolean2DOpe::MergeNewVertices() {
     R<KXTop1Vertex> const k1 = keptFor(first), k2 = keptFor(second);
     if (k1.Get() != first.Get() || k2.Get() != second.Get()) edge.SetVertices(k1, k2);
   }
-  for (VertexPt2D const& vp : points)
-    if (vp.keptVertex->GetTopTag() != vp.vertex->GetTopTag()) {
-      for (KXInteger i = _newVertices.count - 1; i >= 0; --i)
-        if (_newVertices[i].Get() == vp.vertex.Get()) _newVertices.Remove(i);
-      if (!_debugMode) Delete(*_factory, R<KXTop1Item>(vp.vertex.Get()));
-    }
+  KXTList<R<KXTop1Item>> kept;
+  for (R<KXTop1Item> const& n : _newVertices)
+    if (n.Get() && merged.find(n->GetTopTag()) == merged.end()) kept.Add(n);
+  _newVertices = kept;
+  if (!_debugMode)
+    for (VertexPt2D const& vp : points)
+      if (vp.keptVertex->GetTopTag() != vp.vertex->GetTopTag()) Delete(*_factory, R<KXTop1Item>(vp.vertex.Get()));
 }
 
 void KXGMBoolean2DOpe::MergeTentativesEdges() {
