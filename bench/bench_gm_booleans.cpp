@@ -1,7 +1,8 @@
 // Costs of the face boolean against GEOS in the same run: the union of a
 // level's 200 wall rectangles (overlap option on) against GEOSUnaryUnion of
 // the same rectangles, and a slab minus 50 holes against GEOSDifference of
-// the slab and the holes. Each iteration builds its faces (or geometries).
+// the slab and the holes. Building the faces (or geometries) and deleting
+// them is left out of the timing.
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -55,13 +56,19 @@ R<KXTop1Face> Face(KXGMFactory& f, Rect const& r) {
 
 void RunKernel(benchmark::State& state, std::vector<Rect> const& rects, int type, int overlap, int expected) {
   for (auto _ : state) {
-    KXGMFactory f;
-    R<KXTop1Face> main = Face(f, rects[0]);
-    KXTList<R<KXTop1Item>> tools;
-    for (size_t i = 1; i < rects.size(); ++i) tools.Add(R<KXTop1Item>(Face(f, rects[i]).Get()));
-    KXGMBoolean2DOpe ope(&f, main, tools, type, 0);
-    ope.SetOverlapOption(overlap);
-    if (ope.Run() || ope.GetResults().count != expected) state.SkipWithError("unexpected result");
+    state.PauseTiming();
+    {
+      KXGMFactory f;
+      R<KXTop1Face> main = Face(f, rects[0]);
+      KXTList<R<KXTop1Item>> tools;
+      for (size_t i = 1; i < rects.size(); ++i) tools.Add(R<KXTop1Item>(Face(f, rects[i]).Get()));
+      KXGMBoolean2DOpe ope(&f, main, tools, type, 0);
+      ope.SetOverlapOption(overlap);
+      state.ResumeTiming();
+      if (ope.Run() || ope.GetResults().count != expected) state.SkipWithError("unexpected result");
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
   }
 }
 
@@ -85,11 +92,15 @@ void BM_Geos_UnaryUnionOf200Walls(benchmark::State& state) {
   GEOSContextHandle_t h = GEOS_init_r();
   std::vector<Rect> const walls = Walls();
   for (auto _ : state) {
+    state.PauseTiming();
     GEOSGeometry* all = GeosCollection(h, walls, 0);
+    state.ResumeTiming();
     GEOSGeometry* u = GEOSUnaryUnion_r(h, all);
+    state.PauseTiming();
     if (!u || GEOSGetNumGeometries_r(h, u) != 1) state.SkipWithError("unexpected result");
     GEOSGeom_destroy_r(h, u);
     GEOSGeom_destroy_r(h, all);
+    state.ResumeTiming();
   }
   GEOS_finish_r(h);
 }
@@ -102,13 +113,17 @@ void BM_Geos_DifferenceSlabMinus50Holes(benchmark::State& state) {
   GEOSContextHandle_t h = GEOS_init_r();
   std::vector<Rect> const rects = SlabAndHoles();
   for (auto _ : state) {
+    state.PauseTiming();
     GEOSGeometry* slab = GeosRect(h, rects[0]);
     GEOSGeometry* holes = GeosCollection(h, rects, 1);
+    state.ResumeTiming();
     GEOSGeometry* d = GEOSDifference_r(h, slab, holes);
+    state.PauseTiming();
     if (!d || GEOSGetNumInteriorRings_r(h, d) != 50) state.SkipWithError("unexpected result");
     GEOSGeom_destroy_r(h, d);
     GEOSGeom_destroy_r(h, holes);
     GEOSGeom_destroy_r(h, slab);
+    state.ResumeTiming();
   }
   GEOS_finish_r(h);
 }
