@@ -157,6 +157,7 @@ class KXGMBooleanOpe : public KXGMTopOpe {
 
   KXGMBooleanOpeType _type = BOOL_UNION;
   int _run2D = 1;
+  bool _keepToolsForSections = false;
   int _boolError = 0;
   int _debugMode = 0;
   KXDVector3 _rayDirection1{0.4472135954999579, 0.5477225575051661, 0.7071067811865476};

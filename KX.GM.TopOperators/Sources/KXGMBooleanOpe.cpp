@@ -125,6 +125,10 @@ int KXGMBooleanOpe::RunBoolean() {
     return 1;
   }
   int const n = _inputs.count;
+  // The section run reads the inputs themselves: the unions of overlapping
+  // tools made on the way must then leave them in place (the base removes
+  // them after the run when asked to).
+  _keepToolsForSections = IsBool2D() == 1;
   if (ComputeSolidsB() || !_solidB.Get() || _solidB->GetNbTopBorder() == 0) {
     KXError::SetNonSystemError(kSource, __LINE__, "RunBoolean.ComputeSolidsB_Failed");
     _DiscardFailedRun();
@@ -225,8 +229,8 @@ int KXGMBooleanOpe::ComputeSolidsB() {
     for (Tool const& m : meeting) tools.Add(m.solid);
     // Nested operators live on the heap: a deep chain of unions never grows
     // the stack by more than one operator per tool.
-    KXGMBooleanOpe* nested =
-        new KXGMBooleanOpe(_factory, R<KXTop1Solid>(&t->_As<KXTop1Solid>()), tools, BOOL_UNION, GetRemoveInput());
+    KXGMBooleanOpe* nested = new KXGMBooleanOpe(_factory, R<KXTop1Solid>(&t->_As<KXTop1Solid>()), tools, BOOL_UNION,
+                                                _keepToolsForSections ? 0 : GetRemoveInput());
     nested->SetDebugOptions(0, 0);
     int const code = nested->Run();
     KXTList<R<KXTop1Item>> const results = nested->GetResults();

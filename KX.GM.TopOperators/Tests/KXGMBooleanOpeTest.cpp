@@ -137,4 +137,20 @@ TEST(KXGMBooleanOpeTest, SectionRunResultsAndAFailedRun) {
   EXPECT_EQ(CountFrom(f, start), 0);
 }
 
+TEST(KXGMBooleanOpeTest, WallsOfARoomUnitedWithRemoveInput) {
+  // The level's walls: overlapping tools, remove-input on. The section run
+  // still reads every wall, and the walls are gone afterwards.
+  KXGMFactory f;
+  R<KXTop1Solid> w1 = Prism(f, 0, 0, 4200, 200, 0, 2500), w2 = Prism(f, 4000, 0, 4200, 3200, 0, 2500),
+                 w3 = Prism(f, 0, 3000, 4200, 3200, 0, 2500), w4 = Prism(f, 0, 0, 200, 3200, 0, 2500);
+  KXGMBooleanOpe ope(&f, w1, Items({w2, w3, w4}), KXGMBooleanOpe::BOOL_UNION, 1);
+  ASSERT_EQ(ope.Run(), 0) << KXTest::ErrorKeys();
+  ASSERT_EQ(ope.GetResults().count, 1);
+  for (R<KXTop1Solid> const& w : {w1, w2, w3, w4}) EXPECT_EQ(w.Get(), nullptr);
+  KXTList<R<KXTop1Item>> faces = ope.GetResult()->_As<KXTop1Solid>().GetFaces();
+  int holes = 0;
+  for (R<KXTop1Item> const& face : faces) holes += face->GetNbTopBorder() - 1;
+  EXPECT_EQ(holes, 2);  // the room's opening in the bottom and in the top
+}
+
 }  // namespace
