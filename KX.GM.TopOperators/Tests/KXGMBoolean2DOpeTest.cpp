@@ -269,6 +269,24 @@ TEST(KXGMBooleanOpeTest, RecordsAndDescriptions) {
   R<KXTop1Edge> edge(&a->GetExternalLoop()->GetTopBorderItem(0)->_As<KXTop1Edge>());
   R<KXTop1Vertex> vertex;
   edge->GetStartVertex(vertex);
+  // Records start unset, never with stray values.
+  KXGMBooleanOpe::KXGMIntPoc poc;
+  EXPECT_EQ(poc.param, -555.555);
+  EXPECT_EQ(poc.paramOnEdge, -555.555);
+  EXPECT_EQ(poc.type, KXGMBooleanOpe::UNDEF);
+  KXGMBooleanOpe::KXGMIntPoec fresh;
+  EXPECT_EQ(fresh.firstValue1, -555.555);
+  EXPECT_EQ(fresh.secondType, KXGMBooleanOpe::UNDEF);
+  KXGMBooleanOpe::KXGMBoolInfo info0;
+  EXPECT_EQ(info0.firstType, KXGMBooleanOpe::UNDEF);
+  info0.Set(KXGMBooleanOpe::IN_SOLID, R<KXTop1Item>(edge.Get()), 0);
+  EXPECT_EQ(info0.secondType, KXGMBooleanOpe::IN_SOLID);
+  EXPECT_EQ(info0.secondItem.Get(), edge.Get());
+  info0.SetInitBool(R<KXTop1Item>(vertex.Get()));
+  EXPECT_EQ(info0.secondType, KXGMBooleanOpe::UNDEF);
+  EXPECT_EQ(info0.secondItem.Get(), nullptr);
+  EXPECT_EQ(info0.item.Get(), vertex.Get());
+
   KXGMBooleanOpe::KXGMIntPoec poec;
   poec.SetInit(0.5);
   EXPECT_EQ(poec.param, 0.5);
