@@ -4,6 +4,10 @@
 // vertices and edges are classified against faces and solids, and the
 // records in which the solid operator's stages hand positions on.
 
+#include <unordered_map>
+
+#include "KXDPoint2.h"
+#include "KXDPoint3.h"
 #include "KXGMTopOpe.h"
 #include "KXGeomCurve2D.h"
 #include "KXString.h"
@@ -145,6 +149,19 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   void ClearLists();
   R<KXTop1Solid> GetSolidB() const { return _solidB; }
 
+  /// The faces of A and of B with their 3D boxes grown by 0.1, which the
+  /// point tests read.
+  void PrepareFaces();
+  /// A 2D point against a face: 1 inside, -1 outside, 0 on its border
+  /// (on: the edge or vertex).
+  int IsNotOnFace(KXDPoint2 point, int, R<KXTop1Face> const& face, R<KXTop1Item>& on, double tolerance);
+  /// A 3D point against the faces of A (first non-zero) or of B by the
+  /// parity of a ray's crossings: 1 inside, -1 outside, 0 on a face, edge or
+  /// vertex (on) or not placed (on empty). A ray along the first direction
+  /// that grazes a face's border or lies in a face's surface is cast again
+  /// along the second direction.
+  int IsNotOnSolid(KXDPoint3 point, int first, R<KXTop1Item>& on, double tolerance, int primaryRay);
+
   /// The name of a position code, long (shortForm 0) or short.
   static void GetDescriptionType(KXGMBoolType const& type, KXString& out, int shortForm);
 
@@ -163,6 +180,18 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   KXDVector3 _rayDirection1{0.4472135954999579, 0.5477225575051661, 0.7071067811865476};
   KXDVector3 _rayDirection2{-0.5477225575051661, 0.7071067811865476, -0.4472135954999579};
   R<KXTop1Solid> _solidB;
+  KXTList<R<KXTop1Item>> _facesA;
+  KXTList<R<KXTop1Item>> _facesB;
+  KXTList<KXDBox> _faceBoxesA;
+  KXTList<KXDBox> _faceBoxesB;
+  /// Per face tag: its 2D box grown by 0.1 and its curve lists.
+  struct FaceCurves {
+    KXDBox box2D;
+    KXTList<R<KXGeomItem>> curves;
+    KXTList<double> limits;
+    KXTList<short> senses;
+  };
+  std::unordered_map<int, FaceCurves> _faceCurves;
   /// The temporary second operand of three or more inputs, owned here.
   KXTop1Solid* _temporaryB = nullptr;
   KXDBox _boxA;

@@ -349,6 +349,97 @@ int KXGMBooleanOpe::RunKXBool2D() {
   return 0;
 }
 
+void KXGMBooleanOpe::PrepareFaces() {
+  _facesA.RemoveAll();
+  _facesB.RemoveAll();
+  _faceBoxesA.RemoveAll();
+  _faceBoxesB.RemoveAll();
+  _faceCurves.clear();
+  if (_inputs.count && _inputs[0].Get() && _inputs[0]->IsTopType(KXTop1Item::Solid))
+    _facesA = _inputs[0]->_As<KXTop1Solid>().GetFaces();
+  if (_solidB.Get()) _facesB = _solidB->GetFaces();
+  for (R<KXTop1Item> const& f : _facesA) _faceBoxesA.Add(Grown(BoxOf(f.Get()), 0.1));
+  for (R<KXTop1Item> const& f : _facesB) _faceBoxesB.Add(Grown(BoxOf(f.Get()), 0.1));
+}
+
+int KXGMBooleanOpe::IsNotOnFace(KXDPoint2 point, int, R<KXTop1Face> const& face, R<KXTop1Item>& on,
+                                double tolerance) {
+  if (!face.Get()) return -1;
+  auto found = _faceCurves.find(face->GetTopTag());
+  if (found == _faceCurves.end()) {
+    FaceCurves fc;
+    face->Get2DBox(fc.box2D);
+    fc.box2D = Grown(fc.box2D, 0.1);
+    fc.box2D.min.z = -0.1;
+    fc.box2D.max.z = 0.1;
+    face->GetGeomCurves2DInfo(fc.curves, fc.limits, fc.senses, 0);
+    found = _faceCurves.emplace(face->GetTopTag(), fc).first;
+  }
+  FaceCurves& fc = found->second;
+  return face->IsInOutFace(point, on, fc.curves, fc.limits, fc.senses, fc.box2D, tolerance, 0);
+}
+
+int KXGMBooleanOpe::IsNotOnSolid(KXDPoint3 point, int first, R<KXTop1Item>& on, double tolerance, int primaryRay) {
+  KXDVector3 const d = primaryRay ? _rayDirection1 : _rayDirection2;
+  KXDBox ray;
+  ray += point;
+  ray += point + d * 1000000000.0;
+  KXTList<R<KXTop1Item>> const& faces = first ? _facesA : _facesB;
+  KXTList<KXDBox> const& boxes = first ? _faceBoxesA : _faceBoxesB;
+  on = nullptr;
+  int crossings = 0;
+  // Along the first direction, a ray that grazes a border (counted once per
+  // face there) or lies in a surface gives no reliable parity: the second
+  // direction decides.
+  auto again = [&]() {
+    if (!primaryRay) {
+      on = nullptr;
+      return 0;
+    }
+    return IsNotOnSolid(point, first, on, tolerance, 0);
+  };
+  for (int i = 0; i < faces.count && i < boxes.count; ++i) {
+    KXTop1Item* item = faces[i].Get();
+    if (!item || !boxes[i].Intersect(ray)) continue;
+    KXTop1Face& face = item->_As<KXTop1Face>();
+    R<KXGeomSurf> surface;
+    short sense = 1;
+    face.GetSurfRep(surface, sense);
+    if (!surface.Get()) continue;
+    KXTList<KXDPoint2> uvs;
+    KXTList<double> ts;
+    int const answer = surface->IntersectRay(point, d, uvs, ts);
+    if (answer == 1) {
+      for (int k = 0; k < uvs.count && k < ts.count; ++k) {
+        R<KXTop1Item> border;
+        int const r = IsNotOnFace(uvs[k], 0, R<KXTop1Face>(&face), border, tolerance * 0.5);
+        if (r == 1) {
+          if (ts[k] < tolerance) {
+            on = R<KXTop1Item>(&face);
+            return 0;
+          }
+          ++crossings;
+        } else if (r == 0) {
+          if (ts[k] < tolerance) {
+            on = border;
+            return 0;
+          }
+          return again();
+        }
+      }
+    } else if (answer == 2) {
+      R<KXTop1Item> border;
+      KXDPoint2 const start = uvs.count ? uvs[0] : KXDPoint2(0, 0);
+      if (IsNotOnFace(start, 0, R<KXTop1Face>(&face), border, tolerance) == 0) {
+        on = border;
+        return 0;
+      }
+      if (primaryRay) return again();
+    }
+  }
+  return crossings % 2 ? 1 : -1;
+}
+
 int KXGMBooleanOpe::RunKXBool() {
   KXTList<R<KXTop1Item>> pair;
   pair.Add(_inputs[0]);
@@ -356,10 +447,8 @@ int KXGMBooleanOpe::RunKXBool() {
   _factory->SimplifyGeometry(pair, 1, 1);
   KXTop1Solid& a = _inputs[0]->_As<KXTop1Solid>();
   KXTop1Solid& b = *_solidB;
-  KXTList<R<KXTop1Item>> const facesA = a.GetFaces(), facesB = b.GetFaces();
-  std::vector<KXDBox> boxesA, boxesB;
-  for (R<KXTop1Item> const& f : facesA) boxesA.push_back(Grown(BoxOf(f.Get()), 0.1));
-  for (R<KXTop1Item> const& f : facesB) boxesB.push_back(Grown(BoxOf(f.Get()), 0.1));
+  PrepareFaces();
+  std::vector<KXDBox> boxesA(_faceBoxesA.begin(), _faceBoxesA.end()), boxesB(_faceBoxesB.begin(), _faceBoxesB.end());
   // The faces whose boxes meet must be intersected; the intersection of
   // their surfaces is not available, so such a pair fails the run rather
   // than giving a solid without its intersection curves.

@@ -154,3 +154,45 @@ TEST(KXGMBooleanOpeTest, WallsOfARoomUnitedWithRemoveInput) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KXGMBooleanOpeTest, PointsAgainstASolidByRayParity) {
+  KXGMFactory f;
+  R<KXTop1Solid> a = Prism(f, 0, 0, 10, 10, 0, 10), b = Prism(f, 50, 0, 60, 10, 0, 10);
+  KXGMBooleanOpe ope(&f, a, b, KXGMBooleanOpe::BOOL_UNION, 0);
+  ASSERT_EQ(ope.ComputeSolidsB(), 0);
+  ope.PrepareFaces();
+  KXDVector3 const d1(0.4472135954999579, 0.5477225575051661, 0.7071067811865476);
+  struct Case {
+    char const* name;
+    KXDPoint3 point;
+    int answer;
+    int onDimension;  // of the item on the border, -1 for none
+  };
+  Case const cases[] = {
+      {"inside", {5, 5, 5}, 1, -1},
+      {"outside", {20, 5, 5}, -1, -1},
+      {"on a face", {10, 5, 5}, 0, 2},
+      {"on an edge", {10, 10, 5}, 0, 1},
+      {"at a vertex", {10, 10, 10}, 0, 0},
+      // The first ray leaves through a shared edge or a vertex, or enters
+      // through one: each face there would count it.
+      {"inside, ray through an edge", KXDPoint3(10, 10, 5) - d1 * 2, 1, -1},
+      {"inside, ray through a vertex", KXDPoint3(10, 10, 10) - d1 * 3, 1, -1},
+      {"outside, ray entering through an edge", KXDPoint3(0, 0, 5) - d1 * 2, -1, -1},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    R<KXTop1Item> on;
+    EXPECT_EQ(ope.IsNotOnSolid(c.point, 1, on, 0.1, 1), c.answer);
+    if (c.onDimension < 0) {
+      EXPECT_EQ(on.Get(), nullptr);
+    } else {
+      ASSERT_NE(on.Get(), nullptr);
+      EXPECT_EQ(on->GetTopDimension(), c.onDimension);
+    }
+  }
+}
+
+}  // namespace
