@@ -16,6 +16,7 @@
 #include "KXTop1Face.h"
 #include "KXTop1Item.h"
 #include "KXTop1Solid.h"
+#include "KXTop1Vertex.h"
 #include "KXTop1SolidSet.h"
 
 class KXGMBooleanOpe : public KXGMTopOpe {
@@ -161,6 +162,15 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   /// that grazes a face's border or lies in a face's surface is cast again
   /// along the second direction.
   int IsNotOnSolid(KXDPoint3 point, int first, R<KXTop1Item>& on, double tolerance, int primaryRay);
+  /// Places every vertex of the solid against the other solid (first
+  /// non-zero: the solid is A).
+  void ClassInputVertices(R<KXTop1Solid> const& solid, KXDBox otherBox, R<KXTop1Solid> const& otherSolid, int first);
+  /// The classification of an input vertex (both sides UNDEF when unknown).
+  KXGMBoolInfo GetVertexBoolInfo(R<KXTop1Vertex> const& vertex) const;
+  /// Appends "SHORT_TAG & SHORT_TAG" for the two sides of the record.
+  static void GetDescriptionTypeTopo(KXGMIntPoec const& record, KXString& text);
+  /// "LONG_TAG" for the record's position and item.
+  static void GetDescriptionTypeTopo(KXGMIntPoc const& record, KXString& text);
 
   /// The name of a position code, long (shortForm 0) or short.
   static void GetDescriptionType(KXGMBoolType const& type, KXString& out, int shortForm);
@@ -192,6 +202,8 @@ class KXGMBooleanOpe : public KXGMTopOpe {
     KXTList<short> senses;
   };
   std::unordered_map<int, FaceCurves> _faceCurves;
+  /// Input vertex tag to its classification.
+  std::unordered_map<int, KXGMBoolInfo> _vertexBoolInfos;
   /// The temporary second operand of three or more inputs, owned here.
   KXTop1Solid* _temporaryB = nullptr;
   KXDBox _boxA;

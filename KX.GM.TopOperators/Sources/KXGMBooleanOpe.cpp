@@ -440,6 +440,75 @@ int KXGMBooleanOpe::IsNotOnSolid(KXDPoint3 point, int first, R<KXTop1Item>& on, 
   return crossings % 2 ? 1 : -1;
 }
 
+void KXGMBooleanOpe::ClassInputVertices(R<KXTop1Solid> const& solid, KXDBox otherBox,
+                                        R<KXTop1Solid> const& otherSolid, int first) {
+  if (!solid.Get()) return;
+  KXTList<R<KXTop1Item>> vertices;
+  solid->GetVertices(vertices);
+  R<KXTop1Item> const other(otherSolid.Get());
+  for (R<KXTop1Item> const& v : vertices) {
+    if (!v.Get()) continue;
+    KXGMBoolInfo info;
+    info.SetInitBool(v);
+    info.Set(ON_VERTEX, v, first);
+    int const otherSide = first ? 0 : 1;
+    KXDBox box;
+    v->Get3DBox(box);
+    if (!box.Intersect(otherBox)) {
+      info.Set(OUT_SOLID, other, otherSide);
+    } else {
+      KXDPoint3 p;
+      v->_As<KXTop1Vertex>().Get3DPosition(0, p);
+      R<KXTop1Item> on;
+      int const r = IsNotOnSolid(p, first ? 0 : 1, on, 0.1, 1);
+      if (r == 1) {
+        info.Set(IN_SOLID, other, otherSide);
+      } else if (r == -1) {
+        info.Set(OUT_SOLID, other, otherSide);
+      } else if (on.Get()) {
+        int const dim = on->GetTopDimension();
+        if (dim == 0) info.Set(ON_VERTEX, on, otherSide);
+        if (dim == 1) info.Set(ON_EDGE, on, otherSide);
+        if (dim == 2) info.Set(ON_FACE, on, otherSide);
+      } else {
+        info.Set(UNDEF_SOLID, other, otherSide);
+      }
+    }
+    _vertexBoolInfos[v->GetTopTag()] = info;
+  }
+}
+
+KXGMBooleanOpe::KXGMBoolInfo KXGMBooleanOpe::GetVertexBoolInfo(R<KXTop1Vertex> const& vertex) const {
+  auto it = vertex.Get() ? _vertexBoolInfos.find(vertex->GetTopTag()) : _vertexBoolInfos.end();
+  if (it == _vertexBoolInfos.end() || it->second.item.Get() != vertex.Get()) return KXGMBoolInfo();
+  return it->second;
+}
+
+void KXGMBooleanOpe::GetDescriptionTypeTopo(KXGMIntPoec const& record, KXString& text) {
+  KXString part;
+  GetDescriptionType(record.firstType, part, 1);
+  text += part;
+  if (record.firstItem.Get()) {
+    text += u"_";
+    text += KXString::Format(record.firstItem->GetTopTag());
+  }
+  text += u" & ";
+  GetDescriptionType(record.secondType, part, 1);
+  text += part;
+  if (record.secondItem.Get()) {
+    text += u"_";
+    text += KXString::Format(record.secondItem->GetTopTag());
+  }
+}
+
+void KXGMBooleanOpe::GetDescriptionTypeTopo(KXGMIntPoc const& record, KXString& text) {
+  GetDescriptionType(record.type, text, 0);
+  if (record.item.Get()) {
+    text += u"_";
+    text += KXString::Format(record.item->GetTopTag());
+  }
+}
+
 int KXGMBooleanOpe::RunKXBool() {
   KXTList<R<KXTop1Item>> pair;
   pair.Add(_inputs[0]);

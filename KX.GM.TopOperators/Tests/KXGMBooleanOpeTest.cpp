@@ -196,3 +196,65 @@ TEST(KXGMBooleanOpeTest, PointsAgainstASolidByRayParity) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KXGMBooleanOpeTest, VerticesPlacedAgainstTheOtherSolid) {
+  struct Case {
+    char const* name;
+    double x0, y0, x1, y1, z0, z1;
+    int inside, onFace, onEdge, outside;
+  };
+  Case const cases[] = {
+      // (5, 5, 5) inside A, (5, 5, 10) on its top face, the others outside.
+      {"corner inside", 5, 5, 15, 15, 5, 10, 1, 1, 0, 6},
+      // (10, 5, 0) and (10, 5, 10) on A's vertical side's edges.
+      {"touching a side", 10, 5, 20, 15, 0, 10, 0, 0, 2, 6},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    KXGMFactory f;
+    R<KXTop1Solid> a = Prism(f, 0, 0, 10, 10, 0, 10), b = Prism(f, c.x0, c.y0, c.x1, c.y1, c.z0, c.z1);
+    KXGMBooleanOpe ope(&f, a, b, KXGMBooleanOpe::BOOL_UNION, 0);
+    ASSERT_EQ(ope.ComputeSolidsB(), 0);
+    ope.PrepareFaces();
+    KXDBox boxA;
+    a->Get3DBox(boxA);
+    ope.ClassInputVertices(b, boxA, a, 0);
+    KXTList<R<KXTop1Item>> vertices;
+    b->GetVertices(vertices);
+    int inside = 0, onFace = 0, onEdge = 0, outside = 0;
+    for (R<KXTop1Item> const& v : vertices) {
+      KXGMBooleanOpe::KXGMBoolInfo info = ope.GetVertexBoolInfo(R<KXTop1Vertex>(&v->_As<KXTop1Vertex>()));
+      EXPECT_EQ(info.secondType, KXGMBooleanOpe::ON_VERTEX);
+      EXPECT_EQ(info.secondItem.Get(), v.Get());
+      inside += info.firstType == KXGMBooleanOpe::IN_SOLID;
+      outside += info.firstType == KXGMBooleanOpe::OUT_SOLID;
+      onFace += info.firstType == KXGMBooleanOpe::ON_FACE;
+      onEdge += info.firstType == KXGMBooleanOpe::ON_EDGE;
+    }
+    EXPECT_EQ(inside, c.inside);
+    EXPECT_EQ(onFace, c.onFace);
+    EXPECT_EQ(onEdge, c.onEdge);
+    EXPECT_EQ(outside, c.outside);
+  }
+
+  // The records' texts.
+  KXTop1Edge edge12;
+  edge12.SetTopTag(12);
+  KXTop1Face face40;
+  face40.SetTopTag(40);
+  KXGMBooleanOpe::KXGMIntPoec poec;
+  poec.SetInit(0);
+  poec.SetPoec(0.5, -555.555, KXGMBooleanOpe::ON_EDGE, R<KXTop1Item>(&edge12), 1);
+  poec.SetPoec(1, 2, KXGMBooleanOpe::ON_FACE, R<KXTop1Item>(&face40), 0);
+  KXString text(u"> ");
+  KXGMBooleanOpe::GetDescriptionTypeTopo(poec, text);
+  EXPECT_TRUE(text == u"> ON_E_12 & ON_F_40");
+  KXGMBooleanOpe::KXGMIntPoc poc;
+  poc.Set(1, 2, KXGMBooleanOpe::CUT_EDGE, R<KXTop1Item>(&edge12), nullptr, nullptr);
+  KXGMBooleanOpe::GetDescriptionTypeTopo(poc, text);
+  EXPECT_TRUE(text == u"CUT_EDGE_12");
+}
+
+}  // namespace
