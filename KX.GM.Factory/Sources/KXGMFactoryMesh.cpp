@@ -79,11 +79,14 @@ int KXGMFactory::ComputeOwnMesh(R<KXTop1Item> const& item, R<KX3DObject>& out, i
   for (int i = 0; i < faces.count; ++i) ComputeFaceTesselation(AsFace(faces[i]), kTessFacesOnly);
 
   bool const allContained = AllContained(faces);
+  // A face's own mesh is already its merged mesh: it is neither emptied nor
+  // added to itself.
+  bool const ownMesh = it->GetTopType() == KXTop1Item::Face;
   R<KX3DGeometryModel> merged;
   if (merge && faces.count) {
     it->GetTesselationModel(merged);
     // A second call rebuilds the merged mesh instead of adding to it.
-    if (merged.Get()) merged->Reset();
+    if (merged.Get() && !ownMesh) merged->Reset();
   }
   for (int i = 0; i < faces.count; ++i) {
     R<KXTop1Face> face = AsFace(faces[i]);
@@ -100,7 +103,7 @@ int KXGMFactory::ComputeOwnMesh(R<KXTop1Item> const& item, R<KX3DObject>& out, i
     face->GetTesselation(g);
     if (g.Get()) g->material = face->material.Get() ? face->material : m;
     if (merge) {
-      if (merged.Get() && model.Get()) (void)merged->AddGeometryModel(model);
+      if (merged.Get() && model.Get() && !ownMesh) (void)merged->AddGeometryModel(model);
       continue;
     }
     if (!g.Get()) continue;

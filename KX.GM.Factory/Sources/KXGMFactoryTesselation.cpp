@@ -96,6 +96,15 @@ double Dist2(KXDPoint2 const& a, KXDPoint2 const& b) {
   return dx * dx + dy * dy;
 }
 
+// The cache entry of the key, or null (the dictionary's Get answers a shared
+// empty value for a missing key).
+template <class K, class V>
+V* Find(KXTDictionary<K, V>& table, K const& key) {
+  int found = 0;
+  V* value = table.Get(key, found);
+  return found ? value : nullptr;
+}
+
 bool IsShown(KX3DObject const& object) { return (object.flags & KX3DObject::Visible) != 0; }
 
 }  // namespace
@@ -105,8 +114,8 @@ bool IsShown(KX3DObject const& object) { return (object.flags & KX3DObject::Visi
 void KXGMFactory::ComputePointTesselation(R<KXGeomPoint> const& point, int option) {
   KXGeomPoint* p = point.Get();
   if (!p || !_visuDebug || option == kTessKeep) return;
-  int found = 0;
-  KXTList<KXDPoint3>* list = _curvePolylines.GetCreate(p->GetGeomTag(), found);
+  int created = 0;
+  KXTList<KXDPoint3>* list = _curvePolylines.GetCreate(p->GetGeomTag(), created);
   if (option == kTessReset) list->RemoveAll();
   if (p->GetGeomDimension() != 0) return;
   if (option != kTessIfEmpty || list->count == 0) {
@@ -120,15 +129,13 @@ void KXGMFactory::GetPointTesselation(R<KXGeomPoint> const& point, int option, K
   if (!point.Get() || !_visuDebug) return;
   out.RemoveAll();
   ComputePointTesselation(point, option);
-  int found = 0;
-  if (KXTList<KXDPoint3> const* list = _curvePolylines.Get(point->GetGeomTag(), found)) out = *list;
+  if (KXTList<KXDPoint3> const* list = Find(_curvePolylines, point->GetGeomTag())) out = *list;
 }
 
 void KXGMFactory::ComputeVertexTesselation(R<KXTop1Vertex> const& vertex, int option) {
   KXTop1Vertex* v = vertex.Get();
   if (!v || option == kTessKeep) return;
-  int found = 0;
-  KXTList<KXDPoint3>* list = _topPolylines.Get(v->GetTopTag(), found);
+  KXTList<KXDPoint3>* list = Find(_topPolylines, v->GetTopTag());
   if (!list) {
     KXError::SetNonSystemError(kSource, __LINE__, "ComputeVertexTesselation.NoTesselationSaved")
         << v->GetDescription2();
@@ -149,15 +156,14 @@ void KXGMFactory::GetVertexTesselation(R<KXTop1Vertex> const& vertex, int option
   out.RemoveAll();
   if (!vertex.Get()) return;
   ComputeVertexTesselation(vertex, option);
-  int found = 0;
-  if (KXTList<KXDPoint3> const* list = _topPolylines.Get(vertex->GetTopTag(), found)) out.Add(*list);
+  if (KXTList<KXDPoint3> const* list = Find(_topPolylines, vertex->GetTopTag())) out.Add(*list);
 }
 
 void KXGMFactory::ComputeCurveTesselation(R<KXGeomCurve> const& curve, int option, double t1, double t2) {
   KXGeomCurve* c = curve.Get();
   if (!c || !_visuDebug || option == kTessKeep) return;
-  int found = 0;
-  KXTList<KXDPoint3>* list = _curvePolylines.GetCreate(c->GetGeomTag(), found);
+  int created = 0;
+  KXTList<KXDPoint3>* list = _curvePolylines.GetCreate(c->GetGeomTag(), created);
   if (option == kTessReset) list->RemoveAll();
   if (c->GetGeomDimension() != 1 || (option == kTessIfEmpty && list->count)) return;
   list->RemoveAll();
@@ -183,8 +189,7 @@ void KXGMFactory::GetCurveTesselation(R<KXGeomCurve> const& curve, int option, K
                                       double t2) {
   if (!curve.Get() || !_visuDebug) return;
   ComputeCurveTesselation(curve, option, t1, t2);
-  int found = 0;
-  if (KXTList<KXDPoint3> const* list = _curvePolylines.Get(curve->GetGeomTag(), found))
+  if (KXTList<KXDPoint3> const* list = Find(_curvePolylines, curve->GetGeomTag()))
     out = *list;
   else
     out.RemoveAll();
@@ -195,9 +200,8 @@ void KXGMFactory::GetCurveTesselation(R<KXGeomCurve> const& curve, int option, K
 void KXGMFactory::ComputeEdgeTesselation(R<KXTop1Edge> const& edge, int option, double from, double to) {
   KXTop1Edge* e = edge.Get();
   if (!e || option == kTessKeep || e->GetTopType() != KXTop1Item::Edge) return;
-  int found = 0;
-  KXTList<KXDPoint3>* points = _topPolylines.Get(e->GetTopTag(), found);
-  KXTList<double>* params = _edgeParams.Get(e->GetTopTag(), found);
+  KXTList<KXDPoint3>* points = Find(_topPolylines, e->GetTopTag());
+  KXTList<double>* params = Find(_edgeParams, e->GetTopTag());
   if (!points || !params) return;
   if (option == kTessIfEmpty && (points->count || params->count)) return;
 
@@ -239,8 +243,7 @@ void KXGMFactory::GetEdgeTesselation(R<KXTop1Edge> const& edge, int option, KXTL
   out.RemoveAll();
   if (!edge.Get()) return;
   if (option != kTessFacesOnly) ComputeEdgeTesselation(edge, option, from, to);
-  int found = 0;
-  if (KXTList<KXDPoint3> const* list = _topPolylines.Get(edge->GetTopTag(), found)) out.Add(*list);
+  if (KXTList<KXDPoint3> const* list = Find(_topPolylines, edge->GetTopTag())) out.Add(*list);
 }
 
 void KXGMFactory::GetEdgeTesselation2D(R<KXTop1Edge> const& edge, R<KXGeomSurf> const& surface, int option,
@@ -253,8 +256,7 @@ void KXGMFactory::GetEdgeTesselation2D(R<KXTop1Edge> const& edge, R<KXGeomSurf> 
   GetEdgeTesselation(edge, option, space, 0, 1);
   if (e->GetTopType() != KXTop1Item::Edge) return;
 
-  int found = 0;
-  KXTList<double> const* cached = _edgeParams.Get(e->GetTopTag(), found);
+  KXTList<double> const* cached = Find(_edgeParams, e->GetTopTag());
   KXTList<double> params;
   if (cached) params = *cached;
   R<KXGeomCurve2D> c;

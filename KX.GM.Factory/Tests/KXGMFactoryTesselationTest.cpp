@@ -119,6 +119,50 @@ TEST(KXGMFactoryTesselationTest, EdgePolylines) {
   EXPECT_EQ(untouched.count, 2);
 }
 
+// Vertex crosses exist for debugging only; a vertex the factory does not
+// know has no cache entry. The whole-factory calls skip hidden items when
+// asked to.
+TEST(KXGMFactoryTesselationTest, VerticesAndWholeFactoryCalls) {
+  KXGMFactory f;
+  KXTestFactory b(&f);
+  b.Box(0, 0, 0, 1, 1, 1);
+  KXTList<R<KXTop1Item>> vertices;
+  f.GetTop1ItemList(vertices, 0);
+  ASSERT_EQ(vertices.count, 8);
+  R<KXTop1Vertex> vertex(&vertices[0]->_As<KXTop1Vertex>());
+  KXTList<KXDPoint3> out;
+  out.Add(KXDPoint3(1, 2, 3));
+  f.GetVertexTesselation(vertex, KXGMFactory::kTessAgain, out);
+  EXPECT_EQ(out.count, 0);
+  f.SetVisuDebug(1);
+  f.GetVertexTesselation(vertex, KXGMFactory::kTessAgain, out);
+  ASSERT_EQ(out.count, 9);
+  KXDPoint3 position;
+  vertex->Get3DPosition(0, position);
+  EXPECT_EQ(out[0], position);
+  EXPECT_EQ(out[1], position + KXDVector3(10, 0, 0));
+  EXPECT_EQ(out[8], position - KXDVector3(0, 0, 10));
+
+  KXTop1Vertex loose;
+  KXError::GetLastError().Clear();
+  f.ComputeVertexTesselation(R<KXTop1Vertex>(&loose), KXGMFactory::kTessAgain);
+  EXPECT_TRUE(KXTest::HasErrorKey("ComputeVertexTesselation.NoTesselationSaved"));
+
+  KXTList<R<KXTop1Item>> faces;
+  f.GetTopItemListFromToType(-1, -1, faces, KXTop1Item::Face);
+  faces[1]->flags &= ~KX3DObject::Visible;
+  f.ComputeAllFacesTesselation(1, KXGMFactory::kTessAgain);
+  for (int i = 0; i < faces.count; ++i) {
+    R<KX3DGeometryModel> m;
+    faces[i]->GetTesselationModel(m);
+    EXPECT_EQ(m->triangleCount, i == 1 ? 0 : 2) << "face " << i;
+  }
+  f.ComputeAllFacesTesselation(0, KXGMFactory::kTessAgain);
+  R<KX3DGeometryModel> hidden;
+  faces[1]->GetTesselationModel(hidden);
+  EXPECT_EQ(hidden->triangleCount, 2);
+}
+
 TEST(KXGMFactoryTesselationTest, FaceMeshesAndMeasures) {
   KXGMFactory f;
   KXTestFactory b(&f);
@@ -269,6 +313,17 @@ TEST(KXGMFactoryTesselationTest, DisplayGroupsOfASolid) {
     delete merged.Get();
   }
   EXPECT_EQ(box->GetOneTesselation3D(), 1);
+
+  // A face merged is its own mesh, not doubled.
+  for (int call = 0; call < 2; ++call) {
+    R<KX3DObject> one;
+    ASSERT_EQ(f.ComputeOwnMesh(faces[0], one, 1), 0);
+    ASSERT_EQ(Group(one).children.count, 1);
+    R<KX3DGeometryModel> model;
+    faces[0]->GetTesselationModel(model);
+    EXPECT_EQ(model->indices.count, 6) << "call " << call;
+    delete one.Get();
+  }
 
   // An out that holds an object: 1, only the one-mesh flag changes.
   R<KX3DObject> held(new KX3DGroup());
