@@ -1,0 +1,218 @@
+#pragma once
+// KXGMBooleanOpe: the vocabulary the kernel's boolean operators share: the
+// operation types, the position codes with which points, segments,
+// vertices and edges are classified against faces and solids, and the
+// records in which the solid operator's stages hand positions on.
+
+#include <unordered_map>
+
+#include "KXDPoint2.h"
+#include "KXDPoint3.h"
+#include "KXGMTopOpe.h"
+#include "KXGeomCurve2D.h"
+#include "KXString.h"
+#include "KXDBox.h"
+#include "KXDVector3.h"
+#include "KXTop1Face.h"
+#include "KXTop1Item.h"
+#include "KXTop1Solid.h"
+#include "KXTop1Vertex.h"
+#include "KXTop1SolidSet.h"
+
+class KXGMBooleanOpe : public KXGMTopOpe {
+  KX_DECLARE_TYPE()
+
+ public:
+  /// Operation types: 0 to 4 for solids, 10 to 14 for faces.
+  typedef int KXGMBooleanOpeType;
+  enum : int {
+    BOOL_INTER = 0,
+    BOOL_UNION = 1,
+    BOOL_DIFF = 2,
+    BOOL_ALL = 3,
+    BOOL_OUTSIDE = 4,
+    BOOL_INTER_2D = 10,
+    BOOL_UNION_2D = 11,
+    BOOL_DIFF_2D = 12,
+    BOOL_ALL_2D = 13,
+    BOOL_OUTSIDE_2D = 14,
+  };
+
+  /// A position code, a plain 32-bit value so that any number stays a value.
+  typedef int32_t KXGMBoolType;
+  enum : int32_t {
+    UNDEF = 0,
+    ON_VERTEX = 1,
+    ON_VERTEX_ON = 2,
+    IN_EDGE = 10,
+    ON_EDGE = 11,
+    CUT_EDGE = 12,
+    CONF_EDGE = 13,
+    ON_EDGE_ON = 14,
+    ON_EDGE_OUT = 15,
+    UNDEF_FACE = 20,
+    OUT_FACE = 21,
+    IN_FACE = 22,
+    ON_FACE = 23,
+    ON_FACE_OUT = 24,
+    OUT_SOLID = 30,
+    IN_SOLID = 31,
+    UNDEF_SOLID = 32,
+  };
+
+  /// The marker of a double that carries no value.
+  static constexpr double kUnset = -555.555;
+
+  /// The position of an input vertex or candidate edge against both solids.
+  struct KXGMBoolInfo {
+    KXGMBoolType firstType = UNDEF;
+    KXGMBoolType secondType = UNDEF;
+    R<KXTop1Item> item;
+    R<KXTop1Item> firstItem;
+    R<KXTop1Item> secondItem;
+
+    /// The first side when first is non-zero, else the second.
+    void Set(KXGMBoolType type, R<KXTop1Item> const& side, int first);
+    /// The item with both sides UNDEF and without side items.
+    void SetInitBool(R<KXTop1Item> const& classified);
+  };
+
+  /// One entry of the relimitation of an intersection curve on a face.
+  struct KXGMIntPoc {
+    double param = kUnset;
+    double paramOnEdge = kUnset;
+    KXGMBoolType type = UNDEF;
+    R<KXTop1Item> item;
+    R<KXGeomCurve2D> curve;
+    R<KXGeomCurve2D> edgeCurve;
+
+    void Set(double p, double pOnEdge, KXGMBoolType t, R<KXTop1Item> const& i, R<KXGeomCurve2D> const& c,
+             R<KXGeomCurve2D> const& e);
+  };
+
+  /// How an end (param 0 or 1) or the middle (kUnset) of a tentative
+  /// intersection edge lies on the faces of both solids.
+  struct KXGMIntPoec {
+    double param = kUnset;
+    double firstValue1 = kUnset;
+    double firstValue2 = kUnset;
+    double secondValue1 = kUnset;
+    double secondValue2 = kUnset;
+    KXGMBoolType firstType = UNDEF;
+    KXGMBoolType secondType = UNDEF;
+    R<KXTop1Item> firstItem;
+    R<KXTop1Item> secondItem;
+
+    /// param with the four values unset, both codes UNDEF, no items.
+    void SetInit(double p);
+    /// One side; ON_EDGE with a vertex as item is stored as ON_VERTEX.
+    void SetPoec(double value1, double value2, KXGMBoolType type, R<KXTop1Item> const& item, int first);
+  };
+
+  /// A solid and its tools (SetSolids).
+  KXGMBooleanOpe(R<KXGMFactory> const& factory, R<KXTop1Solid> const& solid, KXTList<R<KXTop1Item>> const& tools,
+                 KXGMBooleanOpeType type, short removeInput);
+  /// Two solids (a null one is ignored).
+  KXGMBooleanOpe(R<KXGMFactory> const& factory, R<KXTop1Solid> const& solidA, R<KXTop1Solid> const& solidB,
+                 KXGMBooleanOpeType type, short removeInput);
+  /// The solids of two sets, for a union only; any other type leaves the
+  /// operator without inputs.
+  KXGMBooleanOpe(R<KXGMFactory> const& factory, R<KXTop1SolidSet> const& setA, R<KXTop1SolidSet> const& setB,
+                 KXGMBooleanOpeType type, short removeInput);
+  ~KXGMBooleanOpe() override;
+
+  void Init();
+  /// The type and remove-input option; releases the results.
+  int SetBooleanOpeType(KXGMBooleanOpeType type, short removeInput);
+  KXGMBooleanOpeType GetBooleanOpeType() const { return _type; }
+  int GetBoolError() const { return _boolError; }
+  KXGMBooleanOpe& SetRun2D(int value) {
+    _run2D = value;
+    return *this;
+  }
+  KXGMBooleanOpe& SetDebugMode(int value) {
+    _debugMode = value;
+    return *this;
+  }
+  /// 1 for a null solid or no tools (nothing changed).
+  [[nodiscard]] int SetSolids(R<KXTop1Solid> const& solid, KXTList<R<KXTop1Item>> const& tools);
+
+  /// The run called by the base.
+  [[nodiscard]] int RunBoolean();
+  [[nodiscard]] int CheckBooleanInputs();
+  /// The second operand: input 1, or a temporary solid holding the shells of
+  /// the tools, overlapping tools united first. 1 when a union failed.
+  [[nodiscard]] int ComputeSolidsB();
+  /// 1 when every input is a vertical extrusion between the same heights.
+  int IsBool2D();
+  [[nodiscard]] int RunKXBool();
+  [[nodiscard]] int RunKXBool2D();
+  void ClearLists();
+  R<KXTop1Solid> GetSolidB() const { return _solidB; }
+
+  /// The faces of A and of B with their 3D boxes grown by 0.1, which the
+  /// point tests read.
+  void PrepareFaces();
+  /// A 2D point against a face: 1 inside, -1 outside, 0 on its border
+  /// (on: the edge or vertex).
+  int IsNotOnFace(KXDPoint2 point, int, R<KXTop1Face> const& face, R<KXTop1Item>& on, double tolerance);
+  /// A 3D point against the faces of A (first non-zero) or of B by the
+  /// parity of a ray's crossings: 1 inside, -1 outside, 0 on a face, edge or
+  /// vertex (on) or not placed (on empty). A ray along the first direction
+  /// that grazes a face's border or lies in a face's surface is cast again
+  /// along the second direction.
+  int IsNotOnSolid(KXDPoint3 point, int first, R<KXTop1Item>& on, double tolerance, int primaryRay);
+  /// Places every vertex of the solid against the other solid (first
+  /// non-zero: the solid is A).
+  void ClassInputVertices(R<KXTop1Solid> const& solid, KXDBox otherBox, R<KXTop1Solid> const& otherSolid, int first);
+  /// The classification of an input vertex (both sides UNDEF when unknown).
+  KXGMBoolInfo GetVertexBoolInfo(R<KXTop1Vertex> const& vertex) const;
+  /// Appends "SHORT_TAG & SHORT_TAG" for the two sides of the record.
+  static void GetDescriptionTypeTopo(KXGMIntPoec const& record, KXString& text);
+  /// "LONG_TAG" for the record's position and item.
+  static void GetDescriptionTypeTopo(KXGMIntPoc const& record, KXString& text);
+
+  /// The name of a position code, long (shortForm 0) or short.
+  static void GetDescriptionType(KXGMBoolType const& type, KXString& out, int shortForm);
+
+ protected:
+  char const* _SaveSuffix() const override;
+
+ private:
+  /// Deletes what a failed run made (unless debugging) and releases the results.
+  void _DiscardFailedRun();
+
+  KXGMBooleanOpeType _type = BOOL_UNION;
+  int _run2D = 1;
+  bool _keepToolsForSections = false;
+  int _boolError = 0;
+  int _debugMode = 0;
+  KXDVector3 _rayDirection1{0.4472135954999579, 0.5477225575051661, 0.7071067811865476};
+  KXDVector3 _rayDirection2{-0.5477225575051661, 0.7071067811865476, -0.4472135954999579};
+  R<KXTop1Solid> _solidB;
+  KXTList<R<KXTop1Item>> _facesA;
+  KXTList<R<KXTop1Item>> _facesB;
+  KXTList<KXDBox> _faceBoxesA;
+  KXTList<KXDBox> _faceBoxesB;
+  /// Per face tag: its 2D box grown by 0.1 and its curve lists.
+  struct FaceCurves {
+    KXDBox box2D;
+    KXTList<R<KXGeomItem>> curves;
+    KXTList<double> limits;
+    KXTList<short> senses;
+  };
+  std::unordered_map<int, FaceCurves> _faceCurves;
+  /// Input vertex tag to its classification.
+  std::unordered_map<int, KXGMBoolInfo> _vertexBoolInfos;
+  /// The temporary second operand of three or more inputs, owned here.
+  KXTop1Solid* _temporaryB = nullptr;
+  KXDBox _boxA;
+  KXDBox _boxB;
+  int _firstNewTag = -1;
+  int _lastTentativeEdge = -1;
+  KXTList<R<KXTop1Solid>> _resultSolids;
+  double _zTop = 0;
+  double _zBottom = 0;
+  R<KXTop1Face> _sectionFaceA;
+  KXTList<R<KXTop1Item>> _sectionFacesB;
+};

@@ -1,0 +1,112 @@
+// The solid boolean through kxprobe gm-bool3d, checked with shapely and
+// numpy: every result solid closed and consistently oriented (each directed
+// edge run back by another loop), and its volume the exact one (per z slab,
+// the cross-section's area times the slab's height).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "KXPythonOracle.h"
+#include "KXTestKit.h"
+
+namespace {
+
+std::string const kOracle = std::string(KX_TEST_DATA) + "/bool3d_oracle.py";
+
+std::string Prism(double z0, double z1, std::vector<double> const& xy) {
+  std::string s = "prism " + KXTest::OracleText(z0) + " " + KXTest::OracleText(z1) + "\n";
+  std::string ring;
+  for (double v : xy) ring += (ring.empty() ? "" : " ") + KXTest::OracleText(v);
+  return s + ring + "\n";
+}
+
+std::string Box(double x0, double y0, double x1, double y1, double z0, double z1) {
+  return Prism(z0, z1, {x0, y0, x1, y0, x1, y1, x0, y1});
+}
+
+struct Case {
+  std::string name;
+  std::string op;
+  std::string run2d;  // "" for the default
+  std::string prisms;
+  int solids;
+};
+
+void Check(Case const& c) {
+  SCOPED_TRACE(c.name + " (" + c.op + ")");
+  std::vector<std::string> args = {"gm-bool3d", c.op};
+  if (!c.run2d.empty()) {
+    args.push_back("--run2d");
+    args.push_back(c.run2d);
+  }
+  KXTest::RunResult r = KXTest::Probe(args, c.prisms);
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Operands handed out unchanged keep their own volumes.
+  std::string const expected = c.solids > 1 && (c.name.find("nested") != std::string::npos ||
+                                                c.name.find("disjoint") != std::string::npos)
+                                   ? "each"
+                                   : c.op;
+  KXTest::RunResult o = KXTest::Run({"/usr/bin/python3", kOracle}, expected + "\n" + c.prisms + "---\n" + r.out);
+  ASSERT_EQ(o.status, 0) << o.err;
+  std::vector<double> v = KXTest::Words(o.out);
+  ASSERT_EQ(v.size(), 4u) << o.out;
+  EXPECT_NEAR(v[1], v[0], 1e-9 * (1 + v[0])) << "volume\n" << r.out;
+  EXPECT_EQ(v[2], 0) << "directed edges not run back\n" << r.out;
+  EXPECT_EQ(v[3], c.solids) << r.out;
+}
+
+TEST(KXGMBooleanOpeProbeTest, ExtrusionsAgreeWithShapely) {
+  KX_REQUIRE_PROGRAM("/usr/bin/python3", "python3-shapely");
+  std::string const room = Box(0, 0, 4200, 200, 0, 2500) + Box(4000, 0, 4200, 3200, 0, 2500) +
+                           Box(0, 3000, 4200, 3200, 0, 2500) + Box(0, 0, 200, 3200, 0, 2500);
+  std::vector<Case> const cases = {
+      {"L corner", "union", "", Box(0, 0, 1000, 200, 0, 2500) + Box(0, 0, 200, 1000, 0, 2500), 1},
+      {"room of four walls", "union", "", room, 1},
+      {"T of walls", "union", "", Box(0, 0, 4000, 200, 0, 2500) + Box(1900, 200, 2100, 3000, 0, 2500), 1},
+      {"crossing walls", "union", "", Box(0, 1000, 4000, 1200, 0, 2500) + Box(1900, 0, 2100, 3000, 0, 2500), 1},
+      {"a full-height cut", "diff", "", Box(0, 0, 4000, 200, 0, 2500) + Box(1000, -100, 1900, 300, 0, 2500), 2},
+      {"intersection of walls", "inter", "", Box(0, 0, 4000, 200, 0, 2500) + Box(1900, -500, 2100, 3000, 0, 2500),
+       1},
+      {"disjoint walls", "union", "", Box(0, 0, 1000, 200, 0, 2500) + Box(3000, 0, 4000, 200, 0, 2500), 2},
+      {"disjoint difference", "diff", "", Box(0, 0, 1000, 200, 0, 2500) + Box(3000, 0, 4000, 200, 0, 2500), 1},
+      {"nested, intersection", "inter", "0", Box(0, 0, 1000, 1000, 0, 1000) + Box(200, 200, 800, 800, 200, 800), 1},
+      {"nested, union", "union", "0", Box(0, 0, 1000, 1000, 0, 1000) + Box(200, 200, 800, 800, 200, 800), 2},
+      {"solid inside the tool, difference", "diff", "0",
+       Box(200, 200, 800, 800, 200, 800) + Box(0, 0, 1000, 1000, 0, 1000), 0},
+      {"disjoint tools with three inputs", "union", "",
+       Box(0, 0, 1000, 200, 0, 2500) + Box(3000, 0, 4000, 200, 0, 1000) + Box(6000, 0, 7000, 200, 0, 500), 3},
+  };
+  for (Case const& c : cases) Check(c);
+}
+
+TEST(KXGMBooleanOpeProbeTest, CrossingSolidsOutsideTheSectionRunFailWithAKey) {
+  // The 3D pipeline's face-face intersection is what these need.
+  struct Failure {
+    char const* name;
+    std::string op;
+    std::string run2d;
+    std::string prisms;
+  };
+  std::vector<Failure> const failures = {
+      {"a window", "diff", "", Box(0, 0, 4000, 200, 0, 2500) + Box(1000, -100, 1900, 300, 900, 2100)},
+      {"the L corner without the section run", "union", "0",
+       Box(0, 0, 1000, 200, 0, 2500) + Box(0, 0, 200, 1000, 0, 2500)},
+  };
+  for (Failure const& f : failures) {
+    SCOPED_TRACE(f.name);
+    std::vector<std::string> args = {"gm-bool3d", f.op};
+    if (!f.run2d.empty()) {
+      args.push_back("--run2d");
+      args.push_back(f.run2d);
+    }
+    KXTest::RunResult r = KXTest::Probe(args, f.prisms);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("ComputeIntersectFaceXFace.IntersectionFailed"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+}  // namespace
