@@ -22,6 +22,8 @@ set(KX_UNITY_ALONE
   KX.GM.Geometry/Tests/KXGeomBSplineSurfTest.cpp
   KX.GM.Geometry/Tests/KXGeomBSplineTest.cpp
   KX.GM.Geometry/Tests/KXGeomProbeTest.cpp
+  KX.GM.TopOperators/Tests/KXGMBooleanOpeProbeTest.cpp
+  KX.GM.TopOperators/Tests/KXGMBooleanOpeTest.cpp
   KX.GM.Topology/Tests/KXTop1ProbeTest.cpp
   KX.GM.Topology/Tests/KXTop1SolidTest.cpp
   KX.GM.Topology/Tests/KXTop1WireTest.cpp
