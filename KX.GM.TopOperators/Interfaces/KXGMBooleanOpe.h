@@ -5,6 +5,7 @@
 // records in which the solid operator's stages hand positions on.
 
 #include <unordered_map>
+#include <vector>
 
 #include "KXDPoint2.h"
 #include "KXDPoint3.h"
@@ -13,6 +14,7 @@
 #include "KXString.h"
 #include "KXDBox.h"
 #include "KXDVector3.h"
+#include "KXTop1Edge.h"
 #include "KXTop1Face.h"
 #include "KXTop1Item.h"
 #include "KXTop1Solid.h"
@@ -172,6 +174,36 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   /// "LONG_TAG" for the record's position and item.
   static void GetDescriptionTypeTopo(KXGMIntPoc const& record, KXString& text);
 
+  /// A tentative intersection edge with how its start, middle and end lie
+  /// on the faces of both solids.
+  struct KXGMTentativeEdge {
+    R<KXTop1Edge> edge;
+    KXGMIntPoec records[3];
+  };
+  /// A relimitation: points in increasing parameter, each followed by the
+  /// segment up to the next point when the classification gives one.
+  typedef std::vector<KXGMIntPoc> KXGMRelimitation;
+
+  /// Intersects a face of A with a face of B: the surfaces' 2D curves are
+  /// relimited to both faces and every stretch on both faces becomes a
+  /// tentative edge. A pair of surfaces the geometric intersection cannot
+  /// handle, a null result or an odd number of curves set boolError 101.
+  void ComputeIntersectFaceXFace(R<KXTop1Face> const& faceA, int indexA, R<KXTop1Face> const& faceB, int indexB);
+  /// Appends to points how the 2D curve runs through the face: its ends or
+  /// far points, its crossings of the face's edges, and between them the
+  /// stretches outside, inside or along an edge. A null 2D curve of the face
+  /// sets boolError 101.
+  void ComputeRelimitCurve2D(R<KXGeomCurve2D> const& curve, R<KXTop1Face> const& face, KXGMRelimitation& points);
+  /// Sort orders: -1 when a goes first, 1 when b does, 0 on a tie.
+  static int IntPocSort(KXGMIntPoc const& a, KXGMIntPoc const& b);
+  static int IntPoecSort(KXGMIntPoec const& a, KXGMIntPoec const& b);
+  std::vector<KXGMTentativeEdge> const& GetTentativeEdges() const { return _tentativeEdges; }
+  int GetLastTentativeEdge() const { return _lastTentativeEdge; }
+  /// The relimitations of the curves on the faces of A and of B, in the
+  /// same order (the n-th of each are the images of one curve).
+  std::vector<std::pair<R<KXGeomItem>, KXGMRelimitation>> const& GetCurvePointsA() const { return _curvePointsA; }
+  std::vector<std::pair<R<KXGeomItem>, KXGMRelimitation>> const& GetCurvePointsB() const { return _curvePointsB; }
+
   /// The name of a position code, long (shortForm 0) or short.
   static void GetDescriptionType(KXGMBoolType const& type, KXString& out, int shortForm);
 
@@ -202,6 +234,16 @@ class KXGMBooleanOpe : public KXGMTopOpe {
     KXTList<short> senses;
   };
   std::unordered_map<int, FaceCurves> _faceCurves;
+  FaceCurves& _FaceCache(R<KXTop1Face> const& face);
+  /// Walks the two relimitations of one curve pair side by side.
+  void _MergeRelimitations(KXGMRelimitation& onA, KXGMRelimitation& onB, R<KXGeomSurf> const& surfA,
+                           R<KXGeomSurf> const& surfB);
+  std::vector<std::pair<R<KXGeomItem>, R<KXTop1Face>>> _newGeomFaceA;
+  std::vector<std::pair<R<KXGeomItem>, R<KXTop1Face>>> _newGeomFaceB;
+  std::vector<std::pair<R<KXGeomItem>, R<KXGeomItem>>> _newGeomPairs;
+  std::vector<std::pair<R<KXGeomItem>, KXGMRelimitation>> _curvePointsA;
+  std::vector<std::pair<R<KXGeomItem>, KXGMRelimitation>> _curvePointsB;
+  std::vector<KXGMTentativeEdge> _tentativeEdges;
   /// Input vertex tag to its classification.
   std::unordered_map<int, KXGMBoolInfo> _vertexBoolInfos;
   /// The temporary second operand of three or more inputs, owned here.

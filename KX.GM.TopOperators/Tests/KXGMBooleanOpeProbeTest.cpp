@@ -104,7 +104,7 @@ TEST(KXGMBooleanOpeProbeTest, CrossingSolidsOutsideTheSectionRunFailWithAKey) {
     }
     KXTest::RunResult r = KXTest::Probe(args, f.prisms);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("ComputeIntersectFaceXFace.IntersectionFailed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("RunKXBool.CrossingFacesNotSupported"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
 }

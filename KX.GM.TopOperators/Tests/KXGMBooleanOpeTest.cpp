@@ -131,8 +131,8 @@ TEST(KXGMBooleanOpeTest, SectionRunResultsAndAFailedRun) {
   KXGMBooleanOpe pipeline(&f, a, b, KXGMBooleanOpe::BOOL_UNION, 0);
   pipeline.SetRun2D(0);
   EXPECT_FAILS_WITH(pipeline.Run(), "RunKXBool.Boolean_KO");
-  EXPECT_TRUE(KXTest::HasErrorKey("ComputeIntersectFaceXFace.IntersectionFailed"));
-  EXPECT_EQ(pipeline.GetBoolError(), 101);
+  EXPECT_TRUE(KXTest::HasErrorKey("RunKXBool.CrossingFacesNotSupported"));
+  EXPECT_EQ(pipeline.GetBoolError(), 999);
   EXPECT_EQ(pipeline.GetResults().count, 0);
   EXPECT_EQ(CountFrom(f, start), 0);
 }

@@ -1,0 +1,385 @@
+// The intersection stage of the solid boolean: each pair of faces whose
+// boxes meet gives 2D curves on both surfaces; each curve is relimited to
+// its face, and the stretches lying on both faces become tentative edges.
+
+#include <algorithm>
+#include <cmath>
+
+#include "KXError.h"
+#include "KXGMBooleanOpe.h"
+#include "KXGMFactory.h"
+#include "KXGMGeomIntersectOpe.h"
+#include "KXTop1Edge.h"
+#include "KXTop1Vertex.h"
+
+namespace {
+char const kSource[] = "KX.GM.TopOperators/Sources/KXGMBooleanOpe_Intersect";
+char const kSourceFaces[] = "KX.GM.TopOperators/Sources/KXGMBooleanOpe_FaceXFace";
+constexpr double kFar = 1000000000.0;
+constexpr double kUnset = KXGMBooleanOpe::kUnset;
+
+int CompareParam(double a, double b) { return a < b - 1e-10 ? -1 : (a > b + 1e-10 ? 1 : 0); }
+int CompareInt(long a, long b) { return a < b ? -1 : (a > b ? 1 : 0); }
+long TagOf(R<KXTop1Item> const& item) { return item.Get() ? item->GetTopTag() : -1; }
+}  // namespace
+
+int KXGMBooleanOpe::IntPocSort(KXGMIntPoc const& a, KXGMIntPoc const& b) {
+  if (int const c = CompareParam(a.param, b.param)) return c;
+  if (int const c = CompareInt(a.type, b.type)) return c;
+  return CompareInt(TagOf(a.item), TagOf(b.item));
+}
+
+int KXGMBooleanOpe::IntPoecSort(KXGMIntPoec const& a, KXGMIntPoec const& b) {
+  if (int const c = CompareParam(a.param, b.param)) return c;
+  if (int const c = CompareInt(a.firstType, b.firstType)) return c;
+  if (int const c = CompareInt(TagOf(a.firstItem), TagOf(b.firstItem))) return c;
+  if (int const c = CompareInt(a.secondType, b.secondType)) return c;
+  return CompareInt(TagOf(a.secondItem), TagOf(b.secondItem));
+}
+
+void KXGMBooleanOpe::ComputeRelimitCurve2D(R<KXGeomCurve2D> const& curve, R<KXTop1Face> const& face,
+                                           KXGMRelimitation& points) {
+  if (!curve.Get() || curve->GetGeomDimension() != 1 || !face.Get()) {
+    KXError::SetNonSystemError(kSource, __LINE__, "ComputeRelimitCurve2D.InputNotACurve");
+    return;
+  }
+  R<KXGeomSurf> surface;
+  short sense = 1;
+  face->GetSurfRep(surface, sense);
+  KXTList<R<KXTop1Item>> edges;
+  face->GetEdges(edges);
+  double t0 = 0, t1 = 0;
+  curve->GetLimits(t0, t1);
+  bool const line = curve->GetGeomType() == KXGeomItem::Line2D;
+  double const tol = surface.Get() && surface->GetGeomType() == KXGeomItem::Plane && line ? 0.1 : 1e-5;
+  R<KXTop1Item> const faceItem(face.Get());
+  auto place = [&](double t, double tolerance, R<KXTop1Item>& on) {
+    KXDPoint2 p;
+    curve->Get2DPosition(t, p);
+    return IsNotOnFace(p, 0, face, on, tolerance);
+  };
+  auto entry = [&](double param, double onEdge, KXGMBoolType type, R<KXTop1Item> const& item,
+                   R<KXGeomCurve2D> const& edgeCurve) {
+    KXGMIntPoc r;
+    r.Set(param, onEdge, type, item, curve, edgeCurve);
+    return r;
+  };
+  auto segment = [&](KXGMBoolType type, R<KXTop1Item> const& item, R<KXGeomCurve2D> const& edgeCurve) {
+    return entry(kUnset, kUnset, type, item, edgeCurve);
+  };
+  KXGMRelimitation list;
+  R<KXTop1Item> on;
+  if (line) {
+    list.push_back(entry(-kFar, kUnset, OUT_FACE, faceItem, nullptr));
+    list.push_back(entry(kFar, kUnset, OUT_FACE, faceItem, nullptr));
+  } else {
+    // An end on the face's border is probed a little inside the curve.
+    int r = place(t0, 0.1, on);
+    if (r == 0) r = place(t0 + 0.001, 0.1, on);
+    if (r == 0) r = place(t0 + 0.005, 0.1, on);
+    list.push_back(entry(t0, kUnset, r >= 0 ? IN_FACE : OUT_FACE, faceItem, nullptr));
+    r = place(t1, 0.1, on);
+    if (r == 0) r = place(t1 - 0.001, 0.1, on);
+    if (r == 0) r = place(t1 - 0.005, 0.1, on);
+    if (r != 0) list.push_back(entry(t1, kUnset, r == 1 ? IN_FACE : OUT_FACE, faceItem, nullptr));
+  }
+  int crossings = 0;
+  for (R<KXTop1Item> const& e : edges) {
+    R<KXGeomCurve2D> edgeCurve;
+    short orientation = 1;
+    if (e.Get()) e->_As<KXTop1Edge>().GetCurveRepOn(surface, edgeCurve, orientation);
+    if (!edgeCurve.Get()) {
+      KXError::SetNonSystemError(kSource, __LINE__, "ComputeRelimitCurve2D.InputCurveNull");
+      _boolError = 101;
+      points.insert(points.end(), list.begin(), list.end());
+      return;
+    }
+    double m0 = 0, m1 = 0;
+    e->_As<KXTop1Edge>().GetEdgeLimitOnCrv(R<KXGeomCurve>(edgeCurve.Get()), 1, m0, m1);
+    KXTList<double> onEdge, onCurve;
+    KXTList<short> kinds;
+    int const n = edgeCurve->Intersect(std::min(m0, m1), std::max(m0, m1), curve, onEdge, onCurve, kinds);
+    for (int k = 0; k < n && k < kinds.count; ++k) {
+      if (kinds[k] == 0) list.push_back(entry(onCurve[k], onEdge[k], CUT_EDGE, e, edgeCurve));
+      if (kinds[k] == 1 || kinds[k] == -1) list.push_back(entry(onCurve[k], onEdge[k], CONF_EDGE, e, edgeCurve));
+    }
+    crossings += n;
+  }
+  if (crossings == 0) {
+    if (list.size() >= 2) {
+      KXGMBoolType const code = list[0].type == IN_FACE && list[1].type == IN_FACE ? IN_FACE : OUT_FACE;
+      list.insert(list.begin() + 1, segment(code, faceItem, nullptr));
+    }
+  } else {
+    std::stable_sort(list.begin(), list.end(),
+                     [](KXGMIntPoc const& a, KXGMIntPoc const& b) { return IntPocSort(a, b) < 0; });
+    // Near points: a stretch along an edge absorbs a crossing; at the ends
+    // of the list the crossing goes; elsewhere the later point goes and the
+    // gaps are then classified by their midpoints.
+    bool midpoints = false;
+    for (size_t i = 1; i < list.size();) {
+      KXGMIntPoc const& p = list[i - 1];
+      KXGMIntPoc const& q = list[i];
+      if (std::fabs(p.param - q.param) >= tol) {
+        ++i;
+        continue;
+      }
+      if (p.type == CONF_EDGE && q.type == CUT_EDGE) {
+        list.erase(list.begin() + i);
+      } else if (p.type == CUT_EDGE && q.type == CONF_EDGE) {
+        list.erase(list.begin() + (i - 1));
+      } else if (i == 1 || i == list.size() - 1) {
+        list.erase(list.begin() + (p.type == CUT_EDGE ? i - 1 : i));
+      } else if (p.type == CONF_EDGE && q.type == CONF_EDGE) {
+        ++i;
+      } else {
+        list.erase(list.begin() + i);
+        midpoints = true;
+      }
+    }
+    int state = !list.empty() && list[0].type == IN_FACE ? 1 : -1;
+    auto flip = [](int s) { return s == 1 ? -1 : 1; };
+    auto atMiddle = [&](size_t j, double tolerance, R<KXTop1Item>& where) {
+      return place((list[j - 1].param + list[j].param) / 2, tolerance, where);
+    };
+    for (size_t j = 1; j < list.size();) {
+      bool inserted = false;
+      auto insert = [&](KXGMIntPoc const& s) {
+        list.insert(list.begin() + j, s);
+        inserted = true;
+      };
+      if (midpoints) {
+        R<KXTop1Item> where;
+        int const r = atMiddle(j, 0.1, where);
+        insert(r == -1  ? segment(OUT_FACE, faceItem, nullptr)
+               : r == 1 ? segment(IN_FACE, faceItem, nullptr)
+                        : segment(ON_EDGE, where, nullptr));
+      } else {
+        KXGMIntPoc const p = list[j - 1];
+        KXGMIntPoc const q = list[j];
+        if (j == 1 || p.type == CUT_EDGE) {
+          if (p.edgeCurve.Get()) {
+            // A curve touching the edge without crossing it keeps its side.
+            KXDPoint2 at;
+            KXDVector2 t, e;
+            p.curve->Get2DDerivative(p.param, at, t, nullptr);
+            p.edgeCurve->Get2DDerivative(p.paramOnEdge, at, e, nullptr);
+            if (std::fabs(t.x * e.y - e.x * t.y) <= 1e-5) state = flip(state);
+          }
+          insert(segment(state == -1 ? OUT_FACE : IN_FACE, faceItem, nullptr));
+          state = flip(state);
+        } else if (state == 0) {
+          R<KXTop1Item> where;
+          int const r = atMiddle(j, 0.1, where);
+          if (r == -1 || r == 1) {
+            insert(segment(r == -1 ? OUT_FACE : IN_FACE, faceItem, nullptr));
+            state = r == 1 ? -1 : 1;
+          } else if (where.Get() && where->GetTopDimension() == 1) {
+            insert(segment(ON_EDGE, where, nullptr));
+            state = 1;
+          } else {
+            R<KXTop1Item> again;
+            state = atMiddle(j, 0.01, again);
+            if (again.Get() && again->GetTopDimension() == 1) insert(segment(ON_EDGE, again, nullptr));
+          }
+        } else if (p.type == CONF_EDGE && q.type == CONF_EDGE && p.item.Get() == q.item.Get()) {
+          insert(segment(ON_EDGE, p.item, p.edgeCurve));
+          state = 0;
+        } else if (j == list.size() - 1) {
+          insert(segment(OUT_FACE, faceItem, nullptr));
+        }
+      }
+      j += inserted ? 2 : 1;
+    }
+  }
+  // Crossings near an end of their edge become its vertex.
+  for (KXGMIntPoc& r : list) {
+    if ((r.type == CUT_EDGE || r.type == CONF_EDGE) && r.item.Get() && r.item->GetTopDimension() == 1) {
+      KXTop1Edge& edge = r.item->_As<KXTop1Edge>();
+      double m0 = 0, m1 = 0;
+      edge.GetEdgeLimitOnCrv(R<KXGeomCurve>(r.edgeCurve.Get()), 1, m0, m1);
+      R<KXTop1Vertex> v0, v1;
+      edge.GetVertices(v0, v1, 1);
+      if (std::fabs(r.paramOnEdge - m0) < tol && v0.Get()) {
+        r.type = ON_VERTEX;
+        r.item = R<KXTop1Item>(v0.Get());
+      } else if (std::fabs(r.paramOnEdge - m1) < tol && v1.Get()) {
+        r.type = ON_VERTEX;
+        r.item = R<KXTop1Item>(v1.Get());
+      } else {
+        r.type = ON_EDGE;
+      }
+    } else if (r.type == IN_FACE) {
+      r.type = ON_FACE;
+    }
+  }
+  for (size_t i = list.size(); i-- > 1;)
+    if (list[i].type == ON_VERTEX && list[i - 1].type == ON_VERTEX && list[i].item.Get() == list[i - 1].item.Get())
+      list.erase(list.begin() + i);
+  points.insert(points.end(), list.begin(), list.end());
+}
+
+void KXGMBooleanOpe::ComputeIntersectFaceXFace(R<KXTop1Face> const& faceA, int, R<KXTop1Face> const& faceB, int) {
+  if (!faceA.Get() || !faceB.Get() || !_factory.Get()) return;
+  R<KXGeomSurf> surfA, surfB;
+  short sense = 1;
+  faceA->GetSurfRep(surfA, sense);
+  faceB->GetSurfRep(surfB, sense);
+  KXGMGeomIntersectOpe intersect(_factory, R<KXGeomItem>(surfA.Get()), R<KXGeomItem>(surfB.Get()));
+  // Only planes meet planes here: any other pair of surfaces would leave
+  // the result without its intersection curves.
+  intersect.ComputeIntersectType();
+  if (intersect.GetIntersectType() != 60) {
+    KXError::SetNonSystemError(kSourceFaces, __LINE__, "ComputeIntersectFaceXFace.IntersectionFailed");
+    _boolError = 101;
+    return;
+  }
+  KXTList<R<KXGeomItem>> const results = intersect.GetResults();
+  size_t const firstA = _newGeomFaceA.size(), firstB = _newGeomFaceB.size(), firstPoints = _curvePointsA.size();
+  std::vector<R<KXGeomItem>> curves;
+  for (R<KXGeomItem> const& r : results) {
+    if (!r.Get()) {
+      KXError::SetNonSystemError(kSource, __LINE__, "ComputeIntersectFaceXFace.InvalidSolution");
+      _boolError = 101;
+      return;
+    }
+    if (r->GetGeomDimension() == 2) {
+      _newGeomFaceA.push_back({r, faceA});
+      _newGeomFaceB.push_back({r, faceB});
+      _newGeomPairs.push_back({r, r});
+    } else {
+      curves.push_back(r);
+    }
+  }
+  if (curves.size() % 2) {
+    KXString descA, descB;
+    faceA->GetDescription2(descA);
+    faceB->GetDescription2(descB);
+    KXError::SetNonSystemError(kSource, __LINE__, "ComputeIntersectFaceXFace.ImpairSizeResult")
+        << descA << KXString(u"  ") << descB;
+    _boolError = 101;
+    return;
+  }
+  bool const planes = surfA->GetGeomType() == KXGeomItem::Plane && surfB->GetGeomType() == KXGeomItem::Plane;
+  for (size_t k = 0; k + 1 < curves.size(); k += 2) {
+    if (planes) {
+      // A line that misses a face's box cannot meet the face.
+      auto misses = [](R<KXGeomItem> const& c, KXDBox const& box) {
+        KXDPoint2 p;
+        KXDVector2 d;
+        c->_As<KXGeomCurve2D>().Get2DDerivative(0, p, d, nullptr);
+        return !box.Intersect2DLine(p, d, -1000000000, 1000000000);
+      };
+      if (misses(curves[k], _FaceCache(faceA).box2D) || misses(curves[k + 1], _FaceCache(faceB).box2D)) continue;
+    }
+    bool const firstOnA = curves[k]->IsSupport(R<KXGeomItem>(surfA.Get()));
+    R<KXGeomItem> const onA = firstOnA ? curves[k] : curves[k + 1];
+    R<KXGeomItem> const onB = firstOnA ? curves[k + 1] : curves[k];
+    _newGeomFaceA.push_back({onA, faceA});
+    _newGeomFaceB.push_back({onB, faceB});
+    _newGeomPairs.push_back({onA, onB});
+    _curvePointsA.push_back({onA, {}});
+    _curvePointsB.push_back({onB, {}});
+  }
+  auto slot = [](std::vector<std::pair<R<KXGeomItem>, KXGMRelimitation>>& lists, R<KXGeomItem> const& key)
+      -> KXGMRelimitation& {
+    for (auto& entry : lists)
+      if (entry.first.Get() == key.Get()) return entry.second;
+    lists.push_back({key, {}});
+    return lists.back().second;
+  };
+  auto relimit = [&](std::vector<std::pair<R<KXGeomItem>, R<KXTop1Face>>> const& added, size_t from,
+                     std::vector<std::pair<R<KXGeomItem>, KXGMRelimitation>>& lists) {
+    int reaching = 0;
+    for (size_t i = from; i < added.size(); ++i) {
+      KXGMRelimitation list;
+      R<KXGeomItem> const& key = added[i].first;
+      if (key->GetGeomDimension() == 1)
+        ComputeRelimitCurve2D(R<KXGeomCurve2D>(&key->_As<KXGeomCurve2D>()), added[i].second, list);
+      bool const outside = list.size() == 3 && list[1].type == OUT_FACE;
+      slot(lists, key) = list;
+      if (!outside) ++reaching;
+    }
+    return reaching;
+  };
+  if (relimit(_newGeomFaceA, firstA, _curvePointsA) == 0) return;
+  if (relimit(_newGeomFaceB, firstB, _curvePointsB) == 0) return;
+  for (size_t n = firstPoints; n < _curvePointsA.size() && n < _curvePointsB.size(); ++n)
+    _MergeRelimitations(_curvePointsA[n].second, _curvePointsB[n].second, surfA, surfB);
+  _lastTentativeEdge = static_cast<int>(_tentativeEdges.size()) - 1;
+}
+
+void KXGMBooleanOpe::_MergeRelimitations(KXGMRelimitation& onA, KXGMRelimitation& onB, R<KXGeomSurf> const& surfA,
+                                         R<KXGeomSurf> const& surfB) {
+  if (onA.empty() || onB.empty() || !onA[0].curve.Get() || !onB[0].curve.Get()) return;
+  double const sA = onA[0].curve->GetSpeed(), sB = onB[0].curve->GetSpeed();
+  // One end of a new edge on one side: a bounding point of the segment when
+  // the edge starts there (the point is then marked as reused), else the
+  // point inside the segment.
+  auto side = [](KXGMIntPoec& record, double bound, double at, KXGMIntPoc& point, KXGMIntPoc const& segment,
+                 double speed, R<KXGeomSurf> const& surface, int first) {
+    if (std::fabs(bound - at) < 0.01) {
+      double value = kUnset;
+      if (point.item.Get() && point.item->GetTopDimension() == 1 && point.edgeCurve.Get())
+        value = point.item->_As<KXTop1Edge>().GetTOnEdge(R<KXGeomCurve>(point.edgeCurve.Get()), point.paramOnEdge);
+      record.SetPoec(value, kUnset, point.type, point.item, first);
+      if (point.type == ON_VERTEX) point.type = ON_VERTEX_ON;
+      if (point.type == ON_EDGE) point.type = ON_EDGE_ON;
+      return;
+    }
+    KXDPoint2 p;
+    segment.curve->Get2DPosition(at / speed, p);
+    if (segment.type == ON_EDGE && segment.item.Get() && segment.item->GetTopDimension() == 1) {
+      KXTop1Edge& edge = segment.item->_As<KXTop1Edge>();
+      R<KXGeomCurve2D> edgeCurve;
+      short orientation = 1;
+      edge.GetCurveRepOn(surface, edgeCurve, orientation);
+      double t = 0, value = kUnset;
+      if (edgeCurve.Get() && edgeCurve->ProjectOn(p, t)) value = edge.GetTOnEdge(R<KXGeomCurve>(edgeCurve.Get()), t);
+      record.SetPoec(value, kUnset, ON_EDGE, segment.item, first);
+    } else {
+      record.SetPoec(p.x, p.y, segment.type, segment.item, first);
+    }
+  };
+  size_t iA = 1, iB = 1;
+  while (iA + 1 < onA.size() && iB + 1 < onB.size()) {
+    KXGMIntPoc const segA = onA[iA], segB = onB[iB];
+    double const a0 = onA[iA - 1].param * sA, a1 = onA[iA + 1].param * sA;
+    double const b0 = onB[iB - 1].param * sB, b1 = onB[iB + 1].param * sB;
+    auto outside = [](KXGMBoolType t) { return t == OUT_FACE || t == OUT_SOLID; };
+    if (!outside(segA.type) && !outside(segB.type)) {
+      double const lo = std::max(a0, b0), hi = std::min(a1, b1);
+      // Only a common stretch of some length makes an edge: two segments
+      // that do not overlap share nothing.
+      if (hi - lo > 1e-5 && segA.curve.Get() && segB.curve.Get()) {
+        R<KXTop1Edge> edge = _factory->CreateEdge_FromCurves2D(segA.curve, lo / sA, hi / sA, segB.curve, lo / sB,
+                                                               hi / sB);
+        if (edge.Get()) {
+          KXGMTentativeEdge tentative;
+          tentative.edge = edge;
+          KXGMIntPoec& start = tentative.records[0];
+          KXGMIntPoec& middle = tentative.records[1];
+          KXGMIntPoec& end = tentative.records[2];
+          start.SetInit(0);
+          side(start, a0, lo, onA[iA - 1], segA, sA, surfA, 1);
+          side(start, b0, lo, onB[iB - 1], segB, sB, surfB, 0);
+          middle.SetInit(kUnset);
+          middle.SetPoec(kUnset, kUnset, segA.type, segA.item, 1);
+          middle.SetPoec(kUnset, kUnset, segB.type, segB.item, 0);
+          end.SetInit(1);
+          side(end, a1, hi, onA[iA + 1], segA, sA, surfA, 1);
+          side(end, b1, hi, onB[iB + 1], segB, sB, surfB, 0);
+          _tentativeEdges.push_back(tentative);
+        }
+      }
+    }
+    if (a1 < b1 - 1e-10) {
+      iA += 2;
+    } else if (a1 - 1e-10 > b1) {
+      iB += 2;
+    } else {
+      iA += 2;
+      iB += 2;
+    }
+  }
+}

@@ -1,0 +1,169 @@
+// The intersection stage of the solid boolean on small boxes: the tentative
+// edges where the faces of two solids cross, the relimitation of a line on
+// a face, and a curved face that cannot be intersected.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "KXError.h"
+#include "KXGMBooleanOpe.h"
+#include "KXGMFactory.h"
+#include "KXTestErrors.h"
+#include "KXTop1Wire.h"
+
+namespace {
+
+R<KXTop1Solid> Box(KXGMFactory& f, double x0, double y0, double x1, double y1, double z0, double z1) {
+  KXTList<KXDPoint2> points;
+  for (KXDPoint2 p : {KXDPoint2(x0, y0), KXDPoint2(x1, y0), KXDPoint2(x1, y1), KXDPoint2(x0, y1), KXDPoint2(x0, y0)})
+    points.Add(p);
+  R<KXGeomSurf> plane(f.CreatePlaneFloor(z0, 1).Get());
+  R<KXTop1Wire> wire = f.CreateWire_From2DPoints(points, plane, 0);
+  R<KXTop1Face> face = f.CreateFace_FromWires(wire, KXTList<R<KXTop1Wire>>());
+  return f.CreateSolid_ExtrudeFace(face, z1 - z0);
+}
+
+KXDPoint3 At(R<KXTop1Vertex> const& v) {
+  KXDPoint3 p;
+  v->Get3DPosition(0, p);
+  return p;
+}
+
+// Runs the intersection over every pair of faces whose boxes meet.
+void IntersectAll(KXGMBooleanOpe& ope, R<KXTop1Solid> const& a, R<KXTop1Solid> const& b) {
+  ASSERT_EQ(ope.ComputeSolidsB(), 0);
+  ope.PrepareFaces();
+  for (R<KXTop1Item> const& fa : a->GetFaces()) {
+    KXDBox ba;
+    fa->Get3DBox(ba);
+    for (R<KXTop1Item> const& fb : b->GetFaces()) {
+      KXDBox bb;
+      fb->Get3DBox(bb);
+      ba.min = KXDPoint3(ba.min.x - 0.1, ba.min.y - 0.1, ba.min.z - 0.1);
+      ba.max = KXDPoint3(ba.max.x + 0.1, ba.max.y + 0.1, ba.max.z + 0.1);
+      if (!ba.Intersect(bb)) continue;
+      ope.ComputeIntersectFaceXFace(R<KXTop1Face>(&fa->_As<KXTop1Face>()), 0, R<KXTop1Face>(&fb->_As<KXTop1Face>()),
+                                    0);
+    }
+  }
+}
+
+TEST(KXGMBooleanOpeIntersectTest, TentativeEdgesOfCrossingBoxes) {
+  struct Case {
+    char const* name;
+    double x0, y0, x1, y1, z0, z1;
+    int edges;
+    double length;
+  };
+  // A is the box 0..10 on every axis.
+  Case const cases[] = {
+      // Three faces of each box cut one another along six segments of 5.
+      {"at a vertex", 5, 5, 15, 15, 5, 15, 6, 30},
+      // A bar through A's x = 10 face, as a window through a wall: a loop
+      // of four segments on that face.
+      {"through a face", 5, 3, 15, 7, 4, 6, 4, 12},
+      // A bar along A's top edge: x = 10 and z = 10 cut over the bar's width
+      // in y, each of B's two crossing faces on both.
+      {"at an edge", 8, 2, 12, 6, 8, 12, 6, 16},
+      // Touching along a face: no crossing, but each border edge of the
+      // coincident faces is found twice, A's side against B's bottom and A's
+      // top against B's side (the candidate edges merge such twins).
+      {"stacked", 0, 0, 10, 10, 10, 20, 8, 80},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    KXGMFactory f;
+    R<KXTop1Solid> a = Box(f, 0, 0, 10, 10, 0, 10), b = Box(f, c.x0, c.y0, c.x1, c.y1, c.z0, c.z1);
+    KXGMBooleanOpe ope(&f, a, b, KXGMBooleanOpe::BOOL_DIFF, 0);
+    IntersectAll(ope, a, b);
+    EXPECT_EQ(ope.GetBoolError(), 0);
+    auto const& edges = ope.GetTentativeEdges();
+    EXPECT_EQ(static_cast<int>(edges.size()), c.edges);
+    EXPECT_EQ(ope.GetLastTentativeEdge(), static_cast<int>(edges.size()) - 1);
+    double length = 0;
+    for (KXGMBooleanOpe::KXGMTentativeEdge const& t : edges) {
+      ASSERT_NE(t.edge.Get(), nullptr);
+      R<KXTop1Vertex> v0, v1;
+      t.edge->GetVertices(v0, v1, 1);
+      ASSERT_TRUE(v0.Get() && v1.Get());
+      KXDPoint3 const p = At(v0), q = At(v1);
+      length += std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z));
+      // Both ends lie on both boxes' borders, within the boxes.
+      for (KXDPoint3 const& e : {p, q}) {
+        EXPECT_GE(e.x, std::max(0.0, c.x0) - 1e-6);
+        EXPECT_LE(e.x, std::min(10.0, c.x1) + 1e-6);
+        EXPECT_GE(e.z, std::max(0.0, c.z0) - 1e-6);
+        EXPECT_LE(e.z, std::min(10.0, c.z1) + 1e-6);
+      }
+      // Every record places each side.
+      for (KXGMBooleanOpe::KXGMIntPoec const& r : t.records) {
+        EXPECT_NE(r.firstType, KXGMBooleanOpe::UNDEF);
+        EXPECT_NE(r.secondType, KXGMBooleanOpe::UNDEF);
+        EXPECT_NE(r.firstType, KXGMBooleanOpe::OUT_FACE);
+        EXPECT_NE(r.secondType, KXGMBooleanOpe::OUT_FACE);
+      }
+      EXPECT_EQ(t.records[0].param, 0);
+      EXPECT_EQ(t.records[1].param, KXGMBooleanOpe::kUnset);
+      EXPECT_EQ(t.records[2].param, 1);
+    }
+    EXPECT_NEAR(length, c.length, 1e-6);
+    EXPECT_EQ(ope.GetCurvePointsA().size(), ope.GetCurvePointsB().size());
+  }
+}
+
+TEST(KXGMBooleanOpeIntersectTest, LineRelimitedOnAFace) {
+  // B's face x = 5 cuts A's top face (z = 10) along x = 5: the line enters
+  // through the edge y = 0 and leaves through y = 10; B's face y = 20 misses.
+  KXGMFactory f;
+  R<KXTop1Solid> a = Box(f, 0, 0, 10, 10, 0, 10), b = Box(f, 5, -5, 15, 20, 5, 15);
+  KXGMBooleanOpe ope(&f, a, b, KXGMBooleanOpe::BOOL_DIFF, 0);
+  IntersectAll(ope, a, b);
+  bool seen = false;
+  for (auto const& [curve, list] : ope.GetCurvePointsA()) {
+    if (list.empty()) continue;
+    SCOPED_TRACE(list.size());
+    EXPECT_EQ(list.front().param, -1000000000.0);
+    EXPECT_EQ(list.back().param, 1000000000.0);
+    EXPECT_EQ(list.front().type, KXGMBooleanOpe::OUT_FACE);
+    // Points and segments alternate; no classification is left pending.
+    for (size_t i = 0; i < list.size(); ++i) {
+      KXGMBooleanOpe::KXGMBoolType const t = list[i].type;
+      EXPECT_NE(t, KXGMBooleanOpe::CUT_EDGE);
+      EXPECT_NE(t, KXGMBooleanOpe::CONF_EDGE);
+      EXPECT_NE(t, KXGMBooleanOpe::IN_FACE);
+      EXPECT_EQ(list[i].param == KXGMBooleanOpe::kUnset, i % 2 == 1);
+    }
+    if (list.size() == 7) {
+      EXPECT_EQ(list[1].type, KXGMBooleanOpe::OUT_FACE);
+      EXPECT_EQ(list[3].type, KXGMBooleanOpe::ON_FACE);
+      EXPECT_EQ(list[5].type, KXGMBooleanOpe::OUT_FACE);
+      seen = true;
+    }
+  }
+  EXPECT_TRUE(seen);
+  // A null curve is refused and leaves the list as it was.
+  KXGMBooleanOpe::KXGMRelimitation list;
+  ope.ComputeRelimitCurve2D(R<KXGeomCurve2D>(), R<KXTop1Face>(&a->GetFaces()[0]->_As<KXTop1Face>()), list);
+  EXPECT_TRUE(KXTest::HasErrorKey("ComputeRelimitCurve2D.InputNotACurve"));
+  EXPECT_TRUE(list.empty());
+}
+
+TEST(KXGMBooleanOpeIntersectTest, ACurvedFaceFailsTheRunCleanly) {
+  KXGMFactory f;
+  R<KXTop1Solid> a = Box(f, 0, 0, 100, 20, 0, 100);
+  R<KXTop1Solid> column = f.CreateCylinder(KXDPoint3(50, 10, -10), KXDVector3(0, 0, 1), KXDVector3(1, 0, 0), 0, 120, 15);
+  ASSERT_NE(column.Get(), nullptr);
+  int const start = f.GetNewTopTag();
+  KXGMBooleanOpe ope(&f, a, column, KXGMBooleanOpe::BOOL_DIFF, 0);
+  ope.SetRun2D(0);
+  EXPECT_FAILS_WITH(ope.Run(), "RunKXBool.Boolean_KO");
+  EXPECT_TRUE(KXTest::HasErrorKey("ComputeIntersectFaceXFace.IntersectionFailed"));
+  EXPECT_EQ(ope.GetBoolError(), 101);
+  EXPECT_EQ(ope.GetResults().count, 0);
+  KXTList<R<KXTop1Item>> left;
+  f.GetTopItemListFromTo(start, -1, left, -1);
+  EXPECT_EQ(left.count, 0);
+}
+
+}  // namespace
