@@ -194,6 +194,15 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   /// stretches outside, inside or along an edge. A null 2D curve of the face
   /// sets boolError 101.
   void ComputeRelimitCurve2D(R<KXGeomCurve2D> const& curve, R<KXTop1Face> const& face, KXGMRelimitation& points);
+  /// Gives each edge of the solid the ordered points where it will be cut:
+  /// its two vertices as placed against the other solid, and the ends of
+  /// the tentative edges lying on it, of which one stays within 0.1 along
+  /// the edge. An edge away from the other solid's box is wholly outside it
+  /// and only kept where the operation keeps such edges.
+  void ClassInputEdges(R<KXTop1Solid> const& solid, KXDBox otherBox, R<KXTop1Solid> const& otherSolid, int first);
+  /// The cut points of an input edge, else the records of a tentative edge,
+  /// else nothing.
+  std::vector<KXGMIntPoec> GetTentativesEdgesList(R<KXTop1Item> const& edge) const;
   /// Sort orders: -1 when a goes first, 1 when b does, 0 on a tie.
   static int IntPocSort(KXGMIntPoc const& a, KXGMIntPoc const& b);
   static int IntPoecSort(KXGMIntPoec const& a, KXGMIntPoec const& b);
@@ -244,6 +253,9 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   std::vector<std::pair<R<KXGeomItem>, KXGMRelimitation>> _curvePointsA;
   std::vector<std::pair<R<KXGeomItem>, KXGMRelimitation>> _curvePointsB;
   std::vector<KXGMTentativeEdge> _tentativeEdges;
+  /// Input edge tag to the edge and its cut points, per solid.
+  std::unordered_map<int, std::pair<R<KXTop1Item>, std::vector<KXGMIntPoec>>> _edgePointsA;
+  std::unordered_map<int, std::pair<R<KXTop1Item>, std::vector<KXGMIntPoec>>> _edgePointsB;
   /// Input vertex tag to its classification.
   std::unordered_map<int, KXGMBoolInfo> _vertexBoolInfos;
   /// The temporary second operand of three or more inputs, owned here.

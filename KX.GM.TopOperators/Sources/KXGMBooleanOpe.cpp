@@ -529,6 +529,11 @@ int KXGMBooleanOpe::RunKXBool() {
                                   R<KXTop1Face>(&_facesB[static_cast<int>(j)]->_As<KXTop1Face>()),
                                   static_cast<int>(j));
   if (!_boolError && _lastTentativeEdge >= 0) {
+    R<KXTop1Solid> const solidA(&a);
+    ClassInputVertices(solidA, _boxB, _solidB, 1);
+    ClassInputEdges(solidA, _boxB, _solidB, 1);
+    ClassInputVertices(_solidB, _boxA, solidA, 0);
+    ClassInputEdges(_solidB, _boxA, solidA, 0);
     // The faces cross: the stages that cut the faces along the intersection
     // edges and build the result from them are not available yet.
     KXError::SetNonSystemError(kSource, __LINE__, "RunKXBool.CrossingFacesNotSupported");
@@ -612,6 +617,8 @@ void KXGMBooleanOpe::ClearLists() {
   _curvePointsA.clear();
   _curvePointsB.clear();
   _tentativeEdges.clear();
+  _edgePointsA.clear();
+  _edgePointsB.clear();
   _lastTentativeEdge = -1;
   if (_temporaryB && !IsInResult(R<KXTop1Item>(_temporaryB))) {
     _temporaryB->SetTopBorder(KXTList<R<KXTop1Item>>(), KXTList<short>());

@@ -383,3 +383,84 @@ void KXGMBooleanOpe::_MergeRelimitations(KXGMRelimitation& onA, KXGMRelimitation
     }
   }
 }
+
+void KXGMBooleanOpe::ClassInputEdges(R<KXTop1Solid> const& solid, KXDBox otherBox, R<KXTop1Solid> const& otherSolid,
+                                     int first) {
+  if (!solid.Get()) return;
+  auto& target = first ? _edgePointsA : _edgePointsB;
+  int const own = first ? 1 : 0, other = first ? 0 : 1;
+  bool const keepOutside =
+      _type == BOOL_UNION || _type == BOOL_OUTSIDE || (_type == BOOL_DIFF && first) || _type == BOOL_UNION_2D ||
+      _type == BOOL_OUTSIDE_2D || (_type == BOOL_DIFF_2D && first);
+  KXTList<R<KXTop1Item>> edges;
+  solid->GetEdges(edges);
+  for (R<KXTop1Item> const& e : edges) {
+    if (!e.Get()) continue;
+    R<KXTop1Vertex> v0, v1;
+    e->_As<KXTop1Edge>().GetVertices(v0, v1, 1);
+    KXDBox box;
+    e->Get3DBox(box);
+    KXGMIntPoec start, end;
+    start.SetInit(0);
+    end.SetInit(1);
+    if (box.Intersect(otherBox)) {
+      KXGMBoolInfo const i0 = GetVertexBoolInfo(v0), i1 = GetVertexBoolInfo(v1);
+      start.SetPoec(kUnset, kUnset, i0.firstType, i0.firstItem, 1);
+      start.SetPoec(kUnset, kUnset, i0.secondType, i0.secondItem, 0);
+      end.SetPoec(kUnset, kUnset, i1.firstType, i1.firstItem, 1);
+      end.SetPoec(kUnset, kUnset, i1.secondType, i1.secondItem, 0);
+    } else if (keepOutside) {
+      R<KXTop1Item> const outside(otherSolid.Get());
+      start.SetPoec(0, kUnset, ON_VERTEX, R<KXTop1Item>(v0.Get()), own);
+      start.SetPoec(kUnset, kUnset, OUT_SOLID, outside, other);
+      end.SetPoec(0, kUnset, ON_VERTEX, R<KXTop1Item>(v1.Get()), own);
+      end.SetPoec(kUnset, kUnset, OUT_SOLID, outside, other);
+    } else {
+      continue;
+    }
+    target[e->GetTopTag()] = {e, {start, end}};
+  }
+  // The ends of the tentative edges that lie on an input edge of the solid.
+  for (KXGMTentativeEdge const& t : _tentativeEdges)
+    for (KXGMIntPoec const& r : t.records) {
+      if (r.param <= -1) continue;
+      KXGMBoolType const type = first ? r.firstType : r.secondType;
+      double const value = first ? r.firstValue1 : r.secondValue1;
+      R<KXTop1Item> const& item = first ? r.firstItem : r.secondItem;
+      if (type != ON_EDGE || value <= -1 || !item.Get()) continue;
+      auto found = target.find(item->GetTopTag());
+      if (found == target.end() || found->second.first.Get() != item.Get()) continue;
+      KXGMIntPoec copy = r;
+      copy.param = value;
+      found->second.second.push_back(copy);
+    }
+  // Sorted along the edge; of points nearer than 0.1 along the edge's chord
+  // the first stays. A closed edge keeps only its first record.
+  for (auto& [tag, entry] : target) {
+    std::vector<KXGMIntPoec>& list = entry.second;
+    std::stable_sort(list.begin(), list.end(),
+                     [](KXGMIntPoec const& a, KXGMIntPoec const& b) { return IntPoecSort(a, b) < 0; });
+    R<KXTop1Vertex> v0, v1;
+    entry.first->_As<KXTop1Edge>().GetVertices(v0, v1, 1);
+    KXDPoint3 p, q;
+    if (v0.Get()) v0->Get3DPosition(0, p);
+    if (v1.Get()) v1->Get3DPosition(0, q);
+    double const length = std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z));
+    double const eps = length < 1e-10 ? HUGE_VAL : 0.1 / length;
+    std::vector<KXGMIntPoec> kept;
+    for (KXGMIntPoec const& r : list)
+      if (kept.empty() || std::fabs(r.param - kept.back().param) >= eps) kept.push_back(r);
+    list = kept;
+  }
+}
+
+std::vector<KXGMBooleanOpe::KXGMIntPoec> KXGMBooleanOpe::GetTentativesEdgesList(R<KXTop1Item> const& edge) const {
+  if (!edge.Get()) return {};
+  for (auto const* map : {&_edgePointsA, &_edgePointsB}) {
+    auto found = map->find(edge->GetTopTag());
+    if (found != map->end() && found->second.first.Get() == edge.Get()) return found->second.second;
+  }
+  for (KXGMTentativeEdge const& t : _tentativeEdges)
+    if (t.edge.Get() == edge.Get()) return {t.records[0], t.records[1], t.records[2]};
+  return {};
+}

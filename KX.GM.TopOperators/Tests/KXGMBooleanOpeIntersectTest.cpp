@@ -149,6 +149,59 @@ TEST(KXGMBooleanOpeIntersectTest, LineRelimitedOnAFace) {
   EXPECT_TRUE(list.empty());
 }
 
+TEST(KXGMBooleanOpeIntersectTest, CutPointsOfTheInputEdges) {
+  // B's corner lies inside A: three edges of each box are cut at their
+  // middle, each cut point being the end of two tentative edges.
+  struct Case {
+    int type;
+    int entriesOfB;
+  };
+  Case const cases[] = {
+      // Only the edges of B near A are kept for a difference; a union keeps
+      // B's far edges too, wholly outside A.
+      {KXGMBooleanOpe::BOOL_DIFF, 3},
+      {KXGMBooleanOpe::BOOL_UNION, 12},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.type);
+    KXGMFactory f;
+    R<KXTop1Solid> a = Box(f, 0, 0, 10, 10, 0, 10), b = Box(f, 5, 5, 15, 15, 5, 15);
+    KXGMBooleanOpe ope(&f, a, b, c.type, 0);
+    IntersectAll(ope, a, b);
+    KXDBox boxA, boxB;
+    a->Get3DBox(boxA);
+    b->Get3DBox(boxB);
+    ope.ClassInputVertices(a, boxB, b, 1);
+    ope.ClassInputEdges(a, boxB, b, 1);
+    ope.ClassInputVertices(b, boxA, a, 0);
+    ope.ClassInputEdges(b, boxA, a, 0);
+    for (int first : {1, 0}) {
+      SCOPED_TRACE(first);
+      R<KXTop1Solid> const solid = first ? a : b;
+      KXTList<R<KXTop1Item>> edges;
+      solid->GetEdges(edges);
+      int entries = 0, cut = 0;
+      for (R<KXTop1Item> const& e : edges) {
+        std::vector<KXGMBooleanOpe::KXGMIntPoec> const list = ope.GetTentativesEdgesList(e);
+        if (list.empty()) continue;
+        ++entries;
+        ASSERT_GE(list.size(), 2u);
+        EXPECT_EQ(list.front().param, 0);
+        EXPECT_EQ(list.back().param, 1);
+        if (list.size() == 2) continue;
+        ++cut;
+        ASSERT_EQ(list.size(), 3u);
+        EXPECT_NEAR(list[1].param, 0.5, 1e-9);
+        EXPECT_EQ(first ? list[1].firstType : list[1].secondType, KXGMBooleanOpe::ON_EDGE);
+      }
+      EXPECT_EQ(cut, 3);
+      if (!first) {
+        EXPECT_EQ(entries, c.entriesOfB);
+      }
+    }
+  }
+}
+
 TEST(KXGMBooleanOpeIntersectTest, ACurvedFaceFailsTheRunCleanly) {
   KXGMFactory f;
   R<KXTop1Solid> a = Box(f, 0, 0, 100, 20, 0, 100);
