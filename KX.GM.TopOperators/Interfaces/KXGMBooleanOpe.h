@@ -200,6 +200,12 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   /// the edge. An edge away from the other solid's box is wholly outside it
   /// and only kept where the operation keeps such edges.
   void ClassInputEdges(R<KXTop1Solid> const& solid, KXDBox otherBox, R<KXTop1Solid> const& otherSolid, int first);
+  /// Cuts each edge of A (first non-zero) or of B at its cut points and
+  /// keeps the pieces inside the other solid (keepIn) and outside it
+  /// (keepOut) as candidate edges, each with its start, middle and end
+  /// records; an edge cut nowhere is copied whole, copies of edges sharing
+  /// an input vertex sharing its copy.
+  void SplitInputEdges(int first, int keepIn, int keepOut);
   /// The cut points of an input edge, else the records of a tentative edge,
   /// else nothing.
   std::vector<KXGMIntPoec> GetTentativesEdgesList(R<KXTop1Item> const& edge) const;
@@ -256,6 +262,8 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   /// Input edge tag to the edge and its cut points, per solid.
   std::unordered_map<int, std::pair<R<KXTop1Item>, std::vector<KXGMIntPoec>>> _edgePointsA;
   std::unordered_map<int, std::pair<R<KXTop1Item>, std::vector<KXGMIntPoec>>> _edgePointsB;
+  /// Input vertex tag to the vertex of the whole-edge copies.
+  std::unordered_map<int, R<KXTop1Vertex>> _vertexCopies;
   /// Input vertex tag to its classification.
   std::unordered_map<int, KXGMBoolInfo> _vertexBoolInfos;
   /// The temporary second operand of three or more inputs, owned here.

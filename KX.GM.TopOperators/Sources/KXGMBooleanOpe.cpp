@@ -534,6 +534,10 @@ int KXGMBooleanOpe::RunKXBool() {
     ClassInputEdges(solidA, _boxB, _solidB, 1);
     ClassInputVertices(_solidB, _boxA, solidA, 0);
     ClassInputEdges(_solidB, _boxA, solidA, 0);
+    int const t = _type % 10;
+    SplitInputEdges(1, t == BOOL_INTER || t == BOOL_ALL, t != BOOL_INTER);
+    SplitInputEdges(0, t == BOOL_INTER || t == BOOL_DIFF || t == BOOL_ALL, t == BOOL_UNION || t == BOOL_ALL ||
+                                                                             t == BOOL_OUTSIDE);
     // The faces cross: the stages that cut the faces along the intersection
     // edges and build the result from them are not available yet.
     KXError::SetNonSystemError(kSource, __LINE__, "RunKXBool.CrossingFacesNotSupported");
@@ -619,6 +623,7 @@ void KXGMBooleanOpe::ClearLists() {
   _tentativeEdges.clear();
   _edgePointsA.clear();
   _edgePointsB.clear();
+  _vertexCopies.clear();
   _lastTentativeEdge = -1;
   if (_temporaryB && !IsInResult(R<KXTop1Item>(_temporaryB))) {
     _temporaryB->SetTopBorder(KXTList<R<KXTop1Item>>(), KXTList<short>());

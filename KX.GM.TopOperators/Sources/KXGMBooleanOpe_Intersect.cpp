@@ -464,3 +464,92 @@ std::vector<KXGMBooleanOpe::KXGMIntPoec> KXGMBooleanOpe::GetTentativesEdgesList(
     if (t.edge.Get() == edge.Get()) return {t.records[0], t.records[1], t.records[2]};
   return {};
 }
+
+void KXGMBooleanOpe::SplitInputEdges(int first, int keepIn, int keepOut) {
+  auto const& source = first ? _edgePointsA : _edgePointsB;
+  int const own = first ? 1 : 0, other = first ? 0 : 1;
+  R<KXTop1Item> const otherSolid = first ? R<KXTop1Item>(_solidB.Get()) : _inputs[0];
+  auto code = [first](KXGMIntPoec const& r) { return first ? r.secondType : r.firstType; };
+  // 1 inside the other solid, -1 outside, anything else not placed.
+  auto place = [&](KXTop1Edge const& edge, double u) {
+    KXDPoint3 p;
+    edge.Get3DPosition(u, p, 0);
+    R<KXTop1Item> on;
+    return IsNotOnSolid(p, other, on, 0.1, 1);
+  };
+  // Input edges in tag order, so that the pieces come out the same way on
+  // every run.
+  std::vector<int> tags;
+  for (auto const& entry : source) tags.push_back(entry.first);
+  std::sort(tags.begin(), tags.end());
+  for (int tag : tags) {
+    auto const& [item, points] = source.at(tag);
+    R<KXTop1Edge> const edge(&item->_As<KXTop1Edge>());
+    size_t const n = points.size();
+    R<KXTop1Vertex> start, end, startCopy, endCopy;
+    edge->GetVertices(start, end, 1);
+    if (n > 1 && (points[0].param < 1e-10 || points[n - 1].param > 0.9999999999)) {
+      if (start.Get() && _vertexCopies.count(start->GetTopTag())) startCopy = _vertexCopies[start->GetTopTag()];
+      if (end.Get() && _vertexCopies.count(end->GetTopTag())) endCopy = _vertexCopies[end->GetTopTag()];
+    }
+    for (size_t j = 0; j + 1 < n; ++j) {
+      KXGMIntPoec const& p = points[j];
+      KXGMIntPoec const& q = points[j + 1];
+      KXGMBoolType const cp = code(p), cq = code(q);
+      if (!(keepIn && keepOut) && (keepOut || cp == OUT_SOLID || cq == OUT_SOLID) &&
+          (keepIn || cp == IN_SOLID || cq == IN_SOLID)) {
+        if (cp == cq) continue;
+        int const r = place(*edge, p.param + (q.param - p.param) * 0.5);
+        if (!((r == -1 && keepOut) || (r == 1 && keepIn))) continue;
+      }
+      bool const whole = p.param < 1e-10 && q.param > 0.9999999999;
+      R<KXTop1Edge> piece = whole ? _factory->CreateEdge_FromEdgeAndVertices(edge, p.param, q.param, startCopy, endCopy)
+                                  : _factory->CreateEdge_FromEdge(edge, p.param, q.param);
+      if (!piece.Get()) continue;
+      if (whole) {
+        R<KXTop1Vertex> s, e;
+        piece->GetVertices(s, e, 1);
+        if (!startCopy.Get() && start.Get()) _vertexCopies[start->GetTopTag()] = startCopy = s;
+        if (!endCopy.Get() && end.Get()) _vertexCopies[end->GetTopTag()] = endCopy = e;
+      }
+      KXGMTentativeEdge candidate;
+      candidate.edge = piece;
+      candidate.records[0] = p;
+      candidate.records[0].param = 0;
+      candidate.records[2] = q;
+      candidate.records[2].param = 1;
+      KXGMIntPoec& middle = candidate.records[1];
+      middle.SetInit(kUnset);
+      middle.SetPoec(kUnset, kUnset, ON_EDGE, item, own);
+      bool keep = true;
+      if (cp == OUT_SOLID || cq == OUT_SOLID) {
+        middle.SetPoec(kUnset, kUnset, OUT_SOLID, otherSolid, other);
+      } else if (cp == IN_SOLID || cq == IN_SOLID) {
+        middle.SetPoec(kUnset, kUnset, IN_SOLID, otherSolid, other);
+      } else {
+        R<KXTop1Item> const& ip = first ? p.secondItem : p.firstItem;
+        R<KXTop1Item> const& iq = first ? q.secondItem : q.firstItem;
+        if (piece->IsLine3D() && cp == ON_FACE && cq == ON_FACE && ip.Get() && ip.Get() == iq.Get() &&
+            ip->IsOnPlane()) {
+          // A straight piece between two points of one planar face lies in it.
+          keep = false;
+        } else {
+          int const r = place(*piece, 0.5);
+          if (r == 1 && keepIn) {
+            middle.SetPoec(kUnset, kUnset, IN_SOLID, otherSolid, other);
+          } else if (r == -1 && keepOut) {
+            middle.SetPoec(kUnset, kUnset, OUT_SOLID, otherSolid, other);
+          } else {
+            keep = false;
+          }
+        }
+      }
+      if (keep) {
+        _tentativeEdges.push_back(candidate);
+      } else {
+        KXErrorKeepScope keepErrors;
+        if (_factory->DelTopology(R<KXTop1Item>(piece.Get()))) continue;
+      }
+    }
+  }
+}

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "KXError.h"
 #include "KXGMBooleanOpe.h"
@@ -200,6 +202,64 @@ TEST(KXGMBooleanOpeIntersectTest, CutPointsOfTheInputEdges) {
       }
     }
   }
+}
+
+TEST(KXGMBooleanOpeIntersectTest, InputEdgesCutIntoPieces) {
+  // B's corner inside A, for a difference: A keeps what lies outside B, B
+  // what lies inside A.
+  KXGMFactory f;
+  R<KXTop1Solid> a = Box(f, 0, 0, 10, 10, 0, 10), b = Box(f, 5, 5, 15, 15, 5, 15);
+  KXGMBooleanOpe ope(&f, a, b, KXGMBooleanOpe::BOOL_DIFF, 0);
+  IntersectAll(ope, a, b);
+  KXDBox boxA, boxB;
+  a->Get3DBox(boxA);
+  b->Get3DBox(boxB);
+  ope.ClassInputVertices(a, boxB, b, 1);
+  ope.ClassInputEdges(a, boxB, b, 1);
+  ope.ClassInputVertices(b, boxA, a, 0);
+  ope.ClassInputEdges(b, boxA, a, 0);
+  size_t const crossings = ope.GetTentativeEdges().size();
+  ASSERT_EQ(crossings, 6u);
+  ope.SplitInputEdges(1, 0, 1);
+  ope.SplitInputEdges(0, 1, 0);
+  auto const& all = ope.GetTentativeEdges();
+  struct Count {
+    int pieces = 0;
+    double length = 0;
+  };
+  Count ofA, ofB;
+  std::vector<KXTop1Vertex*> wholeEnds;
+  for (size_t i = crossings; i < all.size(); ++i) {
+    KXGMBooleanOpe::KXGMTentativeEdge const& t = all[i];
+    R<KXTop1Vertex> v0, v1;
+    t.edge->GetVertices(v0, v1, 1);
+    KXDPoint3 const p = At(v0), q = At(v1);
+    double const length =
+        std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z));
+    KXGMBooleanOpe::KXGMIntPoec const& m = t.records[1];
+    bool const fromA = m.firstType == KXGMBooleanOpe::ON_EDGE;
+    Count& c = fromA ? ofA : ofB;
+    ++c.pieces;
+    c.length += length;
+    // A's pieces lie outside B, B's inside A.
+    EXPECT_EQ(fromA ? m.secondType : m.firstType, fromA ? KXGMBooleanOpe::OUT_SOLID : KXGMBooleanOpe::IN_SOLID);
+    EXPECT_EQ(t.records[0].param, 0);
+    EXPECT_EQ(t.records[2].param, 1);
+    if (fromA && std::fabs(length - 10) < 1e-6) {
+      wholeEnds.push_back(v0.Get());
+      wholeEnds.push_back(v1.Get());
+    }
+  }
+  // Nine whole edges of A and the outer halves of the three cut ones; the
+  // inner halves of B's three cut edges.
+  EXPECT_EQ(ofA.pieces, 12);
+  EXPECT_NEAR(ofA.length, 105, 1e-6);
+  EXPECT_EQ(ofB.pieces, 3);
+  EXPECT_NEAR(ofB.length, 15, 1e-6);
+  // The whole copies share the copies of their seven input vertices.
+  std::sort(wholeEnds.begin(), wholeEnds.end());
+  wholeEnds.erase(std::unique(wholeEnds.begin(), wholeEnds.end()), wholeEnds.end());
+  EXPECT_EQ(wholeEnds.size(), 7u);
 }
 
 TEST(KXGMBooleanOpeIntersectTest, ACurvedFaceFailsTheRunCleanly) {
