@@ -16,7 +16,6 @@ namespace {
 char const kSource[] = "KX.GM.TopOperators/Sources/KXGMBooleanOpe_Intersect";
 char const kSourceFaces[] = "KX.GM.TopOperators/Sources/KXGMBooleanOpe_FaceXFace";
 constexpr double kFar = 1000000000.0;
-constexpr double kUnset = KXGMBooleanOpe::kUnset;
 
 int CompareParam(double a, double b) { return a < b - 1e-10 ? -1 : (a > b + 1e-10 ? 1 : 0); }
 int CompareInt(long a, long b) { return a < b ? -1 : (a > b ? 1 : 0); }

@@ -15,6 +15,7 @@
 #include "KXTop1Wire.h"
 
 namespace {
+namespace bool3d_intersect {
 
 R<KXTop1Solid> Box(KXGMFactory& f, double x0, double y0, double x1, double y1, double z0, double z1) {
   KXTList<KXDPoint2> points;
@@ -279,4 +280,5 @@ TEST(KXGMBooleanOpeIntersectTest, ACurvedFaceFailsTheRunCleanly) {
   EXPECT_EQ(left.count, 0);
 }
 
+}  // namespace bool3d_intersect
 }  // namespace

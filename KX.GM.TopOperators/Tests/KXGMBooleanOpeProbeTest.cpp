@@ -13,6 +13,7 @@
 #include "KXTestKit.h"
 
 namespace {
+namespace bool3d_probe {
 
 std::string const kOracle = std::string(KX_TEST_DATA) + "/bool3d_oracle.py";
 
@@ -109,4 +110,5 @@ TEST(KXGMBooleanOpeProbeTest, CrossingSolidsOutsideTheSectionRunFailWithAKey) {
   }
 }
 
+}  // namespace bool3d_probe
 }  // namespace
