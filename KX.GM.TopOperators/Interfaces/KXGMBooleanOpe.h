@@ -206,6 +206,9 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   /// records; an edge cut nowhere is copied whole, copies of edges sharing
   /// an input vertex sharing its copy.
   void SplitInputEdges(int first, int keepIn, int keepOut);
+  /// Fuses the vertices made by the run that lie within 0.1 of one another
+  /// into the one with the smallest tag, and deletes the others.
+  void MergeCrossVertices();
   /// The cut points of an input edge, else the records of a tentative edge,
   /// else nothing.
   std::vector<KXGMIntPoec> GetTentativesEdgesList(R<KXTop1Item> const& edge) const;

@@ -535,9 +535,11 @@ int KXGMBooleanOpe::RunKXBool() {
     ClassInputVertices(_solidB, _boxA, solidA, 0);
     ClassInputEdges(_solidB, _boxA, solidA, 0);
     int const t = _type % 10;
+    MergeCrossVertices();
     SplitInputEdges(1, t == BOOL_INTER || t == BOOL_ALL, t != BOOL_INTER);
     SplitInputEdges(0, t == BOOL_INTER || t == BOOL_DIFF || t == BOOL_ALL, t == BOOL_UNION || t == BOOL_ALL ||
                                                                              t == BOOL_OUTSIDE);
+    MergeCrossVertices();
     // The faces cross: the stages that cut the faces along the intersection
     // edges and build the result from them are not available yet.
     KXError::SetNonSystemError(kSource, __LINE__, "RunKXBool.CrossingFacesNotSupported");

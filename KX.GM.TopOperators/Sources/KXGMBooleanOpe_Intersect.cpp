@@ -552,3 +552,71 @@ void KXGMBooleanOpe::SplitInputEdges(int first, int keepIn, int keepOut) {
     }
   }
 }
+
+void KXGMBooleanOpe::MergeCrossVertices() {
+  if (!_factory.Get()) return;
+  KXTList<R<KXTop1Item>> vertices, edges;
+  TopCreatedOfType(vertices, KXTop1Item::Vertex);
+  TopCreatedOfType(edges, KXTop1Item::Edge);
+  struct VertexPt3D {
+    KXDPoint3 point;
+    R<KXTop1Vertex> vertex;
+    R<KXTop1Vertex> mergedInto;
+  };
+  std::vector<VertexPt3D> points;
+  for (R<KXTop1Item> const& v : vertices) {
+    if (!v.Get() || v->GetTopTag() < _firstNewTag) continue;
+    VertexPt3D p;
+    p.vertex = R<KXTop1Vertex>(&v->_As<KXTop1Vertex>());
+    p.vertex->Get3DPosition(0, p.point);
+    p.mergedInto = p.vertex;
+    points.push_back(p);
+  }
+  auto byXYZ = [](VertexPt3D const& a, VertexPt3D const& b) {
+    if (int const c = CompareParam(a.point.x, b.point.x)) return c < 0;
+    if (int const c = CompareParam(a.point.y, b.point.y)) return c < 0;
+    return CompareParam(a.point.z, b.point.z) < 0;
+  };
+  std::stable_sort(points.begin(), points.end(), byXYZ);
+  for (size_t i = 0; i < points.size(); ++i)
+    for (size_t j = i + 1; j < points.size(); ++j) {
+      KXDPoint3 const& p = points[i].point;
+      KXDPoint3 const& q = points[j].point;
+      double const d2 = (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z);
+      if (d2 < 0.01) {
+        R<KXTop1Vertex> const into = points[i].mergedInto->GetTopTag() < points[j].mergedInto->GetTopTag()
+                                         ? points[i].mergedInto
+                                         : points[j].mergedInto;
+        points[i].mergedInto = points[j].mergedInto = into;
+      } else if (q.x - p.x > 0.1) {
+        break;
+      }
+    }
+  std::unordered_map<KXTop1Vertex*, R<KXTop1Vertex>> replaced;
+  for (VertexPt3D const& p : points)
+    if (p.mergedInto->GetTopTag() != p.vertex->GetTopTag()) {
+      p.mergedInto->AddGeomFromVx(p.vertex);
+      replaced[p.vertex.Get()] = p.mergedInto;
+    }
+  if (replaced.empty()) return;
+  for (R<KXTop1Item> const& e : edges) {
+    if (!e.Get() || e->GetTopTag() < _firstNewTag) continue;
+    KXTop1Edge& edge = e->_As<KXTop1Edge>();
+    R<KXTop1Vertex> start, end;
+    edge.GetVertices(start, end, 1);
+    bool changed = false;
+    if (auto found = replaced.find(start.Get()); found != replaced.end()) {
+      start = found->second;
+      changed = true;
+    }
+    if (auto found = replaced.find(end.Get()); found != replaced.end()) {
+      end = found->second;
+      changed = true;
+    }
+    if (changed) edge.SetVertices(start, end);
+  }
+  for (auto const& [vertex, into] : replaced) {
+    KXErrorKeepScope keep;
+    if (_factory->DelTopology(R<KXTop1Item>(vertex))) continue;
+  }
+}

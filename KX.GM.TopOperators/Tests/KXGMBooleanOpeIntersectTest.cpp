@@ -263,6 +263,53 @@ TEST(KXGMBooleanOpeIntersectTest, InputEdgesCutIntoPieces) {
   EXPECT_EQ(wholeEnds.size(), 7u);
 }
 
+TEST(KXGMBooleanOpeIntersectTest, VerticesOfTheCandidatesFused) {
+  // The same corner: the tentative edges meet two by two at the six cut
+  // points, where the pieces of the cut input edges also end. Once fused,
+  // each of the fourteen positions has one vertex.
+  KXGMFactory f;
+  R<KXTop1Solid> a = Box(f, 0, 0, 10, 10, 0, 10), b = Box(f, 5, 5, 15, 15, 5, 15);
+  int const start = f.GetNewTopTag();
+  KXGMBooleanOpe ope(&f, a, b, KXGMBooleanOpe::BOOL_DIFF, 0);
+  IntersectAll(ope, a, b);
+  KXDBox boxA, boxB;
+  a->Get3DBox(boxA);
+  b->Get3DBox(boxB);
+  ope.ClassInputVertices(a, boxB, b, 1);
+  ope.ClassInputEdges(a, boxB, b, 1);
+  ope.ClassInputVertices(b, boxA, a, 0);
+  ope.ClassInputEdges(b, boxA, a, 0);
+  ope.MergeCrossVertices();
+  ope.SplitInputEdges(1, 0, 1);
+  ope.SplitInputEdges(0, 1, 0);
+  ope.MergeCrossVertices();
+  std::vector<std::pair<KXDPoint3, KXTop1Vertex*>> ends;
+  for (KXGMBooleanOpe::KXGMTentativeEdge const& t : ope.GetTentativeEdges()) {
+    R<KXTop1Vertex> v0, v1;
+    t.edge->GetVertices(v0, v1, 1);
+    ASSERT_TRUE(v0.Get() && v1.Get());
+    ends.push_back({At(v0), v0.Get()});
+    ends.push_back({At(v1), v1.Get()});
+  }
+  std::vector<KXTop1Vertex*> distinct;
+  for (auto const& [p, v] : ends) {
+    for (auto const& [q, w] : ends) {
+      double const d2 = (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z);
+      if (d2 < 1e-6) {
+        EXPECT_EQ(v, w) << p.x << " " << p.y << " " << p.z;
+      }
+    }
+    distinct.push_back(v);
+  }
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  EXPECT_EQ(distinct.size(), 14u);
+  // The vertices merged into others are gone from the factory.
+  KXTList<R<KXTop1Item>> made;
+  f.GetTopItemListFromToType(start, -1, made, KXTop1Item::Vertex);
+  EXPECT_EQ(made.count, 14);
+}
+
 TEST(KXGMBooleanOpeIntersectTest, ACurvedFaceFailsTheRunCleanly) {
   KXGMFactory f;
   R<KXTop1Solid> a = Box(f, 0, 0, 100, 20, 0, 100);
