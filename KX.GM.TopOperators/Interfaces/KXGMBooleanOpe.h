@@ -209,6 +209,15 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   /// Fuses the vertices made by the run that lie within 0.1 of one another
   /// into the one with the smallest tag, and deletes the others.
   void MergeCrossVertices();
+  /// Records, for every edge of A (first non-zero) or of B, the side of its
+  /// forward wire and, per curve representation, the sense of the face
+  /// using it (times 10 for an inner wire) and its sense in that wire; both
+  /// are reversed for A in an intersection and for B in an intersection or
+  /// a difference. 1 with boolError 31 when an edge has no curve on its
+  /// wire's surface.
+  [[nodiscard]] int ComputeEdgeSenses(R<KXTop1Solid> const& solid, int first);
+  /// The tables of an edge; 0 when the edge has none.
+  int GetEdgeSenses(R<KXTop1Item> const& edge, int first, short& side, short faceSenses[2], short wireSenses[2]) const;
   /// The cut points of an input edge, else the records of a tentative edge,
   /// else nothing.
   std::vector<KXGMIntPoec> GetTentativesEdgesList(R<KXTop1Item> const& edge) const;
@@ -265,6 +274,15 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   /// Input edge tag to the edge and its cut points, per solid.
   std::unordered_map<int, std::pair<R<KXTop1Item>, std::vector<KXGMIntPoec>>> _edgePointsA;
   std::unordered_map<int, std::pair<R<KXTop1Item>, std::vector<KXGMIntPoec>>> _edgePointsB;
+  struct EdgeSenses {
+    R<KXTop1Item> edge;
+    short side = 0;
+    short faceSenses[2] = {0, 0};
+    short wireSenses[2] = {0, 0};
+  };
+  /// Input edge tag to its orientation data, per solid.
+  std::unordered_map<int, EdgeSenses> _edgeSensesA;
+  std::unordered_map<int, EdgeSenses> _edgeSensesB;
   /// Input vertex tag to the vertex of the whole-edge copies.
   std::unordered_map<int, R<KXTop1Vertex>> _vertexCopies;
   /// Input vertex tag to its classification.

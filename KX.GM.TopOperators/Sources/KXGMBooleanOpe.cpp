@@ -520,6 +520,10 @@ int KXGMBooleanOpe::RunKXBool() {
   KXTop1Solid& a = _inputs[0]->_As<KXTop1Solid>();
   KXTop1Solid& b = *_solidB;
   PrepareFaces();
+  if (ComputeEdgeSenses(R<KXTop1Solid>(&a), 1) || ComputeEdgeSenses(_solidB, 0)) {
+    KXError::SetApplicativeError(kSource, __LINE__, "RunKXBool.Boolean_KO") << _boolError;
+    return 1;
+  }
   std::vector<KXDBox> boxesA(_faceBoxesA.begin(), _faceBoxesA.end()), boxesB(_faceBoxesB.begin(), _faceBoxesB.end());
   for (size_t i = 0; i < boxesA.size() && !_boolError; ++i)
     for (size_t j = 0; j < boxesB.size() && !_boolError; ++j)
@@ -626,6 +630,8 @@ void KXGMBooleanOpe::ClearLists() {
   _edgePointsA.clear();
   _edgePointsB.clear();
   _vertexCopies.clear();
+  _edgeSensesA.clear();
+  _edgeSensesB.clear();
   _lastTentativeEdge = -1;
   if (_temporaryB && !IsInResult(R<KXTop1Item>(_temporaryB))) {
     _temporaryB->SetTopBorder(KXTList<R<KXTop1Item>>(), KXTList<short>());

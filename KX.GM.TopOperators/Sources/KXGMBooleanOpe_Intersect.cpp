@@ -11,6 +11,7 @@
 #include "KXGMGeomIntersectOpe.h"
 #include "KXTop1Edge.h"
 #include "KXTop1Vertex.h"
+#include "KXTop1Wire.h"
 
 namespace {
 char const kSource[] = "KX.GM.TopOperators/Sources/KXGMBooleanOpe_Intersect";
@@ -619,4 +620,58 @@ void KXGMBooleanOpe::MergeCrossVertices() {
     KXErrorKeepScope keep;
     if (_factory->DelTopology(R<KXTop1Item>(vertex))) continue;
   }
+}
+
+int KXGMBooleanOpe::ComputeEdgeSenses(R<KXTop1Solid> const& solid, int first) {
+  if (!solid.Get()) return 0;
+  auto& table = first ? _edgeSensesA : _edgeSensesB;
+  bool const reverse = first ? _type % 10 == BOOL_INTER : (_type % 10 == BOOL_INTER || _type % 10 == BOOL_DIFF);
+  KXTList<R<KXTop1Item>> wires;
+  solid->GetWires(wires, 1);
+  for (R<KXTop1Item> const& w : wires) {
+    if (!w.Get()) continue;
+    KXTop1Wire& wire = w->_As<KXTop1Wire>();
+    R<KXGeomSurf> surface;
+    short s = 1;
+    wire.GetSurfSupport(surface, s);
+    if (!wire.IsMarked()) s = static_cast<short>(-10 * s);
+    if (reverse) s = static_cast<short>(-s);
+    for (int i = 0; i < wire.GetNbTopEdges(); ++i) {
+      R<KXTop1Edge> edge;
+      short e = 1;
+      wire.GetTopEdge(i, edge, e);
+      if (!edge.Get()) continue;
+      EdgeSenses& entry = table[edge->GetTopTag()];
+      entry.edge = R<KXTop1Item>(edge.Get());
+      if (e != -1) {
+        R<KXGeomSurf> firstSurface;
+        edge->GetSurfOn(0, firstSurface);
+        entry.side = firstSurface.Get() == surface.Get() ? 0 : 1;
+      }
+      if (reverse) e = static_cast<short>(-e);
+      int const k = edge->GetCurveIndRepOn(surface);
+      if (k < 0 || k > 1) {
+        wire.SetMark(0);
+        _boolError = 31;
+        return 1;
+      }
+      entry.faceSenses[k] = s;
+      entry.wireSenses[k] = e;
+    }
+    wire.SetMark(0);
+  }
+  return 0;
+}
+
+int KXGMBooleanOpe::GetEdgeSenses(R<KXTop1Item> const& edge, int first, short& side, short faceSenses[2],
+                                  short wireSenses[2]) const {
+  auto const& table = first ? _edgeSensesA : _edgeSensesB;
+  auto found = edge.Get() ? table.find(edge->GetTopTag()) : table.end();
+  if (found == table.end() || found->second.edge.Get() != edge.Get()) return 0;
+  side = found->second.side;
+  for (int k = 0; k < 2; ++k) {
+    faceSenses[k] = found->second.faceSenses[k];
+    wireSenses[k] = found->second.wireSenses[k];
+  }
+  return 1;
 }

@@ -310,6 +310,65 @@ TEST(KXGMBooleanOpeIntersectTest, VerticesOfTheCandidatesFused) {
   EXPECT_EQ(made.count, 14);
 }
 
+TEST(KXGMBooleanOpeIntersectTest, SensesOfTheInputEdges) {
+  // A square ring: each edge is used by two faces, once in each direction;
+  // the eight edges of the hole's two loops belong to inner wires.
+  KXGMFactory f;
+  auto wireOf = [&](std::initializer_list<KXDPoint2> ring) {
+    KXTList<KXDPoint2> points;
+    for (KXDPoint2 p : ring) points.Add(p);
+    R<KXGeomSurf> plane(f.CreatePlaneFloor(0, 1).Get());
+    return f.CreateWire_From2DPoints(points, plane, 0);
+  };
+  R<KXTop1Wire> outer = wireOf({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
+  KXTList<R<KXTop1Wire>> inners;
+  inners.Add(wireOf({{3, 3}, {3, 7}, {7, 7}, {7, 3}, {3, 3}}));
+  R<KXTop1Solid> ring = f.CreateSolid_ExtrudeFace(f.CreateFace_FromWires(outer, inners), 10);
+  ASSERT_NE(ring.Get(), nullptr);
+  R<KXTop1Solid> b = Box(f, 5, 5, 15, 15, 5, 15);
+  KXTList<R<KXTop1Item>> edges;
+  ring->GetEdges(edges);
+  ASSERT_EQ(edges.count, 24);
+  std::vector<short> unionWires;
+  for (int type : {KXGMBooleanOpe::BOOL_UNION, KXGMBooleanOpe::BOOL_INTER, KXGMBooleanOpe::BOOL_DIFF}) {
+    SCOPED_TRACE(type);
+    KXGMBooleanOpe ope(&f, ring, b, type, 0);
+    ASSERT_EQ(ope.ComputeSolidsB(), 0);
+    ASSERT_EQ(ope.ComputeEdgeSenses(ring, 1), 0);
+    ASSERT_EQ(ope.ComputeEdgeSenses(b, 0), 0);
+    int inner = 0;
+    for (int e = 0; e < edges.count; ++e) {
+      short side = -1, faces[2], wires[2];
+      ASSERT_EQ(ope.GetEdgeSenses(edges[e], 1, side, faces, wires), 1);
+      EXPECT_TRUE(side == 0 || side == 1);
+      EXPECT_NE(faces[0], 0);
+      EXPECT_NE(faces[1], 0);
+      EXPECT_EQ(wires[0], -wires[1]);
+      if (std::abs(faces[0]) == 10 || std::abs(faces[1]) == 10) ++inner;
+      // An intersection reverses A's wire senses; a difference keeps them.
+      if (type == KXGMBooleanOpe::BOOL_UNION) {
+        unionWires.push_back(wires[0]);
+      } else {
+        EXPECT_EQ(wires[0], type == KXGMBooleanOpe::BOOL_INTER ? -unionWires[e] : unionWires[e]);
+      }
+    }
+    EXPECT_EQ(inner, 8);
+    // B's edges: reversed for an intersection and a difference.
+    KXTList<R<KXTop1Item>> edgesB;
+    b->GetEdges(edgesB);
+    short side, faces[2], wires[2];
+    ASSERT_EQ(ope.GetEdgeSenses(edgesB[0], 0, side, faces, wires), 1);
+    short sideU, facesU[2], wiresU[2];
+    KXGMBooleanOpe reference(&f, ring, b, KXGMBooleanOpe::BOOL_UNION, 0);
+    ASSERT_EQ(reference.ComputeEdgeSenses(b, 0), 0);
+    ASSERT_EQ(reference.GetEdgeSenses(edgesB[0], 0, sideU, facesU, wiresU), 1);
+    int const sign = type == KXGMBooleanOpe::BOOL_UNION ? 1 : -1;
+    EXPECT_EQ(wires[0], sign * wiresU[0]);
+    EXPECT_EQ(faces[0], sign * facesU[0]);
+    EXPECT_EQ(ope.GetEdgeSenses(edgesB[0], 1, side, faces, wires), 0);
+  }
+}
+
 TEST(KXGMBooleanOpeIntersectTest, ACurvedFaceFailsTheRunCleanly) {
   KXGMFactory f;
   R<KXTop1Solid> a = Box(f, 0, 0, 100, 20, 0, 100);
