@@ -179,6 +179,14 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   struct KXGMTentativeEdge {
     R<KXTop1Edge> edge;
     KXGMIntPoec records[3];
+    /// Set by MergeTentativesEdges: the middle's codes, adjusted so that a
+    /// piece the operation keeps is IN_SOLID on the other solid's side.
+    KXGMBoolInfo info;
+    /// Per candidate: for the input edge of A it lies on, on the
+    /// candidate's surfaces 0 and 1, then the same for B; 0 for none. The
+    /// sign of the face's sense, and the wire's sense along the candidate.
+    short pieceFaceSenses[4] = {0, 0, 0, 0};
+    short pieceWireSenses[4] = {0, 0, 0, 0};
   };
   /// A relimitation: points in increasing parameter, each followed by the
   /// segment up to the next point when the classification gives one.
@@ -218,6 +226,13 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   [[nodiscard]] int ComputeEdgeSenses(R<KXTop1Solid> const& solid, int first);
   /// The tables of an edge; 0 when the edge has none.
   int GetEdgeSenses(R<KXTop1Item> const& edge, int first, short& side, short faceSenses[2], short wireSenses[2]) const;
+  /// Classifies every candidate edge for the operation, records the
+  /// orientation it takes from the input edge it lies on, groups the
+  /// candidates by surface, deletes the degenerate ones and fuses
+  /// duplicates (same vertices, middles within 0.1, on one input edge).
+  void MergeTentativesEdges();
+  /// The candidate edges on a surface.
+  std::vector<R<KXTop1Edge>> GetSurfaceEdges(R<KXGeomSurf> const& surface) const;
   /// The cut points of an input edge, else the records of a tentative edge,
   /// else nothing.
   std::vector<KXGMIntPoec> GetTentativesEdgesList(R<KXTop1Item> const& edge) const;
@@ -283,6 +298,7 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   /// Input edge tag to its orientation data, per solid.
   std::unordered_map<int, EdgeSenses> _edgeSensesA;
   std::unordered_map<int, EdgeSenses> _edgeSensesB;
+  std::vector<std::pair<R<KXGeomSurf>, std::vector<R<KXTop1Edge>>>> _surfaceEdges;
   /// Input vertex tag to the vertex of the whole-edge copies.
   std::unordered_map<int, R<KXTop1Vertex>> _vertexCopies;
   /// Input vertex tag to its classification.

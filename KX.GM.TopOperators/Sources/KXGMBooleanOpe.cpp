@@ -544,6 +544,7 @@ int KXGMBooleanOpe::RunKXBool() {
     SplitInputEdges(0, t == BOOL_INTER || t == BOOL_DIFF || t == BOOL_ALL, t == BOOL_UNION || t == BOOL_ALL ||
                                                                              t == BOOL_OUTSIDE);
     MergeCrossVertices();
+    MergeTentativesEdges();
     // The faces cross: the stages that cut the faces along the intersection
     // edges and build the result from them are not available yet.
     KXError::SetNonSystemError(kSource, __LINE__, "RunKXBool.CrossingFacesNotSupported");
@@ -632,6 +633,7 @@ void KXGMBooleanOpe::ClearLists() {
   _vertexCopies.clear();
   _edgeSensesA.clear();
   _edgeSensesB.clear();
+  _surfaceEdges.clear();
   _lastTentativeEdge = -1;
   if (_temporaryB && !IsInResult(R<KXTop1Item>(_temporaryB))) {
     _temporaryB->SetTopBorder(KXTList<R<KXTop1Item>>(), KXTList<short>());

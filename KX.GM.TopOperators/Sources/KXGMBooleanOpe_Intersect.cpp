@@ -675,3 +675,140 @@ int KXGMBooleanOpe::GetEdgeSenses(R<KXTop1Item> const& edge, int first, short& s
   }
   return 1;
 }
+
+void KXGMBooleanOpe::MergeTentativesEdges() {
+  int const t = _type % 10;
+  auto swap = [](KXGMBoolType c) { return c == IN_SOLID ? OUT_SOLID : (c == OUT_SOLID ? IN_SOLID : c); };
+  // Classification: a kept piece ends up IN_SOLID on the other side.
+  for (KXGMTentativeEdge& c : _tentativeEdges) {
+    KXGMIntPoec const& m = c.records[1];
+    c.info.SetInitBool(R<KXTop1Item>(c.edge.Get()));
+    c.info.Set(m.firstType, m.firstItem, 1);
+    c.info.Set(m.secondType, m.secondItem, 0);
+    if (t == BOOL_UNION) {
+      c.info.firstType = swap(c.info.firstType);
+      c.info.secondType = swap(c.info.secondType);
+    } else if (t == BOOL_DIFF) {
+      c.info.secondType = swap(c.info.secondType);
+    } else if (t == BOOL_OUTSIDE) {
+      for (KXGMBoolType* code : {&c.info.firstType, &c.info.secondType})
+        if (*code != ON_FACE && *code != ON_EDGE) *code = IN_SOLID;
+    }
+  }
+  // Orientation taken from the input edge a candidate lies on.
+  for (KXGMTentativeEdge& c : _tentativeEdges) {
+    if (!c.edge.Get()) continue;
+    R<KXGeomSurf> s0, s1;
+    c.edge->GetSurfOn(0, s0);
+    c.edge->GetSurfOn(1, s1);
+    for (int first : {1, 0}) {
+      KXGMBoolType const code = first ? c.info.firstType : c.info.secondType;
+      R<KXTop1Item> const& item = first ? c.info.firstItem : c.info.secondItem;
+      if (code != ON_EDGE || !item.Get() || !item->IsTopType(KXTop1Item::Edge)) continue;
+      short side = 0, faces[2] = {0, 0}, wires[2] = {0, 0};
+      if (!GetEdgeSenses(item, first, side, faces, wires)) continue;
+      KXTop1Edge& input = item->_As<KXTop1Edge>();
+      int direction = 0;
+      for (int k = 0; k < 2; ++k) {
+        R<KXGeomSurf> surface;
+        input.GetSurfOn(k, surface);
+        int const x = surface.Get() && surface.Get() == s0.Get() ? 0 : (surface.Get() && surface.Get() == s1.Get() ? 1 : -1);
+        if (x < 0) continue;
+        if (!direction) {
+          KXDPoint2 p0, p1;
+          double u0 = 0, u1 = 0;
+          c.edge->GetPositionOn(0, surface, p0);
+          c.edge->GetPositionOn(1, surface, p1);
+          (void)input.ProjectOn(p0, surface, u0);
+          (void)input.ProjectOn(p1, surface, u1);
+          direction = u1 > u0 ? 1 : -1;
+        }
+        int const at = x + (first ? 0 : 2);
+        c.pieceFaceSenses[at] = faces[k] > 0 ? 1 : (faces[k] < 0 ? -1 : 0);
+        c.pieceWireSenses[at] = static_cast<short>(wires[k] * direction);
+      }
+    }
+  }
+  auto group = [this](R<KXGeomSurf> const& surface, R<KXTop1Edge> const& edge) {
+    if (!surface.Get()) return;
+    for (auto& [s, list] : _surfaceEdges)
+      if (s.Get() == surface.Get()) {
+        list.push_back(edge);
+        return;
+      }
+    _surfaceEdges.push_back({surface, {edge}});
+  };
+  for (KXGMTentativeEdge const& c : _tentativeEdges) {
+    if (!c.edge.Get() || c.edge->GetNbCurvesRep() <= 1) continue;
+    for (int i = 0; i < c.edge->GetNbCurvesRep(); ++i) {
+      short o = 1;
+      R<KXGeomCurve> rep = c.edge->GetCurveRep(i, o);
+      if (rep.Get() && rep->IsGeomType(KXGeomItem::Curve2D)) group(rep->_As<KXGeomCurve2D>().GetSurface(), c.edge);
+    }
+  }
+  // A candidate without two distinct surfaces bounds no face.
+  for (KXGMTentativeEdge& c : _tentativeEdges) {
+    if (!c.edge.Get()) continue;
+    R<KXGeomSurf> s0, s1;
+    c.edge->GetSurfOn(0, s0);
+    c.edge->GetSurfOn(1, s1);
+    if (s1.Get() && s1.Get() != s0.Get()) continue;
+    KXErrorKeepScope keep;
+    R<KXTop1Item> const doomed(c.edge.Get());
+    c.edge = nullptr;
+    for (auto& entry : _surfaceEdges)
+      entry.second.erase(std::remove_if(entry.second.begin(), entry.second.end(),
+                                        [&](R<KXTop1Edge> const& e) { return e.Get() == doomed.Get(); }),
+                         entry.second.end());
+    if (_factory->DelTopology(doomed)) continue;
+  }
+  // Duplicates: two candidates on one input edge with the same vertices and
+  // middles within 0.1 become one, carrying the curves of both.
+  for (size_t n = 0; n < _tentativeEdges.size(); ++n) {
+    KXGMTentativeEdge& keepEdge = _tentativeEdges[n];
+    if (!keepEdge.edge.Get() || (keepEdge.info.firstType != ON_EDGE && keepEdge.info.secondType != ON_EDGE)) continue;
+    for (size_t m = n + 1; m < _tentativeEdges.size();) {
+      KXGMTentativeEdge& other = _tentativeEdges[m];
+      bool const sameInput =
+          (other.info.firstType == ON_EDGE && other.info.firstItem.Get() == keepEdge.info.firstItem.Get()) ||
+          (other.info.secondType == ON_EDGE && other.info.secondItem.Get() == keepEdge.info.secondItem.Get());
+      int const idem = other.edge.Get() && sameInput ? keepEdge.edge->IdemVx(other.edge) : 0;
+      bool duplicate = false;
+      if (idem != 0) {
+        KXDPoint3 p, q;
+        keepEdge.edge->Get3DPosition(0.5, p, 0);
+        other.edge->Get3DPosition(0.5, q, 0);
+        duplicate = (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z) <= 0.01;
+      }
+      if (!duplicate) {
+        ++m;
+        continue;
+      }
+      R<KXTop1Edge> const gone = other.edge;
+      for (int i = 0; i < 2; ++i) {
+        R<KXGeomSurf> surface;
+        gone->GetSurfOn(i, surface);
+        if (!surface.Get() || keepEdge.edge->IsOn(surface)) continue;
+        short o = 1;
+        R<KXGeomCurve> rep = gone->GetCurveRep(gone->GetCurveIndRepOn(surface), o);
+        if (!rep.Get()) continue;
+        keepEdge.edge->AddCurveRep(rep, static_cast<short>(o * idem));
+        for (auto& [s, list] : _surfaceEdges)
+          if (s.Get() == surface.Get()) list.push_back(keepEdge.edge);
+      }
+      for (auto& entry : _surfaceEdges)
+        entry.second.erase(std::remove_if(entry.second.begin(), entry.second.end(),
+                                          [&](R<KXTop1Edge> const& e) { return e.Get() == gone.Get(); }),
+                           entry.second.end());
+      _tentativeEdges.erase(_tentativeEdges.begin() + static_cast<long>(m));
+      KXErrorKeepScope keep;
+      if (_factory->DelTopology(R<KXTop1Item>(gone.Get()))) continue;
+    }
+  }
+}
+
+std::vector<R<KXTop1Edge>> KXGMBooleanOpe::GetSurfaceEdges(R<KXGeomSurf> const& surface) const {
+  for (auto const& [s, list] : _surfaceEdges)
+    if (s.Get() == surface.Get()) return list;
+  return {};
+}

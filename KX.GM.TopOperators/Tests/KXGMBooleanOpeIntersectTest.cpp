@@ -369,6 +369,84 @@ TEST(KXGMBooleanOpeIntersectTest, SensesOfTheInputEdges) {
   }
 }
 
+TEST(KXGMBooleanOpeIntersectTest, CandidatesClassifiedAndTwinsFused) {
+  // Stacked boxes: each border edge of the coincident faces was found
+  // twice; the twins lie on one edge of A and become one candidate on the
+  // four surfaces.
+  {
+    KXGMFactory f;
+    R<KXTop1Solid> a = Box(f, 0, 0, 10, 10, 0, 10), b = Box(f, 0, 0, 10, 10, 10, 20);
+    KXGMBooleanOpe ope(&f, a, b, KXGMBooleanOpe::BOOL_DIFF, 0);
+    IntersectAll(ope, a, b);
+    ASSERT_EQ(ope.GetTentativeEdges().size(), 8u);
+    ASSERT_EQ(ope.ComputeEdgeSenses(a, 1), 0);
+    ASSERT_EQ(ope.ComputeEdgeSenses(b, 0), 0);
+    ope.MergeCrossVertices();
+    ope.MergeTentativesEdges();
+    auto const& candidates = ope.GetTentativeEdges();
+    ASSERT_EQ(candidates.size(), 4u);
+    for (KXGMBooleanOpe::KXGMTentativeEdge const& c : candidates) {
+      ASSERT_NE(c.edge.Get(), nullptr);
+      EXPECT_EQ(c.edge->GetNbCurvesRep(), 4);
+      EXPECT_EQ(c.info.firstType, KXGMBooleanOpe::ON_EDGE);
+      EXPECT_EQ(c.info.secondType, KXGMBooleanOpe::ON_EDGE);
+      // Oriented by the input edges of both solids on its first surfaces.
+      EXPECT_NE(c.pieceWireSenses[0] | c.pieceWireSenses[1], 0);
+      EXPECT_NE(c.pieceWireSenses[2] | c.pieceWireSenses[3], 0);
+    }
+  }
+  // B's corner inside A: the difference keeps A's pieces outside B and B's
+  // inside A, both IN_SOLID on the other side once adjusted.
+  for (int type : {KXGMBooleanOpe::BOOL_DIFF, KXGMBooleanOpe::BOOL_UNION}) {
+    SCOPED_TRACE(type);
+    KXGMFactory f;
+    R<KXTop1Solid> a = Box(f, 0, 0, 10, 10, 0, 10), b = Box(f, 5, 5, 15, 15, 5, 15);
+    KXGMBooleanOpe ope(&f, a, b, type, 0);
+    IntersectAll(ope, a, b);
+    KXDBox boxA, boxB;
+    a->Get3DBox(boxA);
+    b->Get3DBox(boxB);
+    ASSERT_EQ(ope.ComputeEdgeSenses(a, 1), 0);
+    ASSERT_EQ(ope.ComputeEdgeSenses(b, 0), 0);
+    ope.ClassInputVertices(a, boxB, b, 1);
+    ope.ClassInputEdges(a, boxB, b, 1);
+    ope.ClassInputVertices(b, boxA, a, 0);
+    ope.ClassInputEdges(b, boxA, a, 0);
+    ope.MergeCrossVertices();
+    ope.SplitInputEdges(1, 0, 1);
+    ope.SplitInputEdges(0, type == KXGMBooleanOpe::BOOL_DIFF, type == KXGMBooleanOpe::BOOL_UNION);
+    ope.MergeCrossVertices();
+    ope.MergeTentativesEdges();
+    int pieces = 0, crossings = 0;
+    for (KXGMBooleanOpe::KXGMTentativeEdge const& c : ope.GetTentativeEdges()) {
+      ASSERT_NE(c.edge.Get(), nullptr);
+      if (c.info.firstType == KXGMBooleanOpe::ON_FACE) {
+        ++crossings;
+        continue;
+      }
+      ++pieces;
+      bool const fromA = c.info.firstType == KXGMBooleanOpe::ON_EDGE;
+      EXPECT_EQ(fromA ? c.info.secondType : c.info.firstType, KXGMBooleanOpe::IN_SOLID);
+      // A piece takes its input edge's senses on both its surfaces.
+      int const at = fromA ? 0 : 2;
+      EXPECT_NE(c.pieceFaceSenses[at], 0);
+      EXPECT_NE(c.pieceFaceSenses[at + 1], 0);
+      EXPECT_EQ(c.pieceWireSenses[at], -c.pieceWireSenses[at + 1]);
+    }
+    EXPECT_EQ(crossings, 6);
+    EXPECT_EQ(pieces, type == KXGMBooleanOpe::BOOL_DIFF ? 15 : 24);
+    // Every candidate is on two surfaces, each listing it.
+    for (KXGMBooleanOpe::KXGMTentativeEdge const& c : ope.GetTentativeEdges())
+      for (int i = 0; i < 2; ++i) {
+        R<KXGeomSurf> s;
+        c.edge->GetSurfOn(i, s);
+        std::vector<R<KXTop1Edge>> const on = ope.GetSurfaceEdges(s);
+        EXPECT_NE(std::find_if(on.begin(), on.end(), [&](R<KXTop1Edge> const& e) { return e.Get() == c.edge.Get(); }),
+                  on.end());
+      }
+  }
+}
+
 TEST(KXGMBooleanOpeIntersectTest, ACurvedFaceFailsTheRunCleanly) {
   KXGMFactory f;
   R<KXTop1Solid> a = Box(f, 0, 0, 100, 20, 0, 100);
