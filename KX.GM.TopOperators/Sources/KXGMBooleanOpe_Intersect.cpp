@@ -746,6 +746,46 @@ void KXGMBooleanOpe::MergeTentativesEdges() {
       if (rep.Get() && rep->IsGeomType(KXGeomItem::Curve2D)) group(rep->_As<KXGeomCurve2D>().GetSurface(), c.edge);
     }
   }
+  // A candidate on an edge of A and an edge of B: where the two input
+  // edges run along one surface with their faces on the same side (or on
+  // opposite sides, for a difference), the faces meet flat there and the
+  // edge leaves the result.
+  for (KXGMTentativeEdge& c : _tentativeEdges) {
+    if (!c.edge.Get() || c.info.firstType != ON_EDGE || c.info.secondType != ON_EDGE) continue;
+    if (!c.info.firstItem.Get() || !c.info.secondItem.Get() || !c.info.firstItem->IsTopType(KXTop1Item::Edge) ||
+        !c.info.secondItem->IsTopType(KXTop1Item::Edge))
+      continue;
+    bool const sameSideOut = _type == BOOL_INTER || _type == BOOL_UNION || _type == BOOL_OUTSIDE ||
+                             _type == BOOL_INTER_2D || _type == BOOL_UNION_2D;
+    bool const differenceOut = _type == BOOL_DIFF || _type == BOOL_DIFF_2D;
+    if (!sameSideOut && !differenceOut) continue;
+    KXTop1Edge& ia = c.info.firstItem->_As<KXTop1Edge>();
+    KXTop1Edge& ib = c.info.secondItem->_As<KXTop1Edge>();
+    short sideA = 0, sideB = 0, faces[2], wires[2];
+    if (!GetEdgeSenses(c.info.firstItem, 1, sideA, faces, wires) ||
+        !GetEdgeSenses(c.info.secondItem, 0, sideB, faces, wires))
+      continue;
+    for (int k = 0; k < 2; ++k) {
+      R<KXGeomSurf> surface;
+      c.edge->GetSurfOn(k, surface);
+      if (!surface.Get() || !ia.IsOn(surface) || !ib.IsOn(surface)) continue;
+      KXDPoint2 p0, p1;
+      c.edge->GetPositionOn(0, surface, p0);
+      c.edge->GetPositionOn(1, surface, p1);
+      double a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+      (void)ia.ProjectOn(p0, surface, a0);
+      (void)ia.ProjectOn(p1, surface, a1);
+      (void)ib.ProjectOn(p0, surface, b0);
+      (void)ib.ProjectOn(p1, surface, b1);
+      int const d = (a0 < a1 && b0 < b1) || (a0 > a1 && b1 < b0) ? 1 : -1;
+      bool const q = (ia.GetCurveIndRepOn(surface) == sideA) == (ib.GetCurveIndRepOn(surface) == sideB);
+      bool const out = sameSideOut ? ((d == 1 && !q) || (d == -1 && q)) : ((d == -1 && !q) || (d == 1 && q));
+      if (out) {
+        c.info.firstType = c.info.secondType = ON_EDGE_OUT;
+        break;
+      }
+    }
+  }
   // A candidate without two distinct surfaces bounds no face.
   for (KXGMTentativeEdge& c : _tentativeEdges) {
     if (!c.edge.Get()) continue;

@@ -395,6 +395,32 @@ TEST(KXGMBooleanOpeIntersectTest, CandidatesClassifiedAndTwinsFused) {
       EXPECT_NE(c.pieceWireSenses[2] | c.pieceWireSenses[3], 0);
     }
   }
+  // The junction of stacked boxes leaves their union; it stays as the
+  // border of A's top after the difference. Each junction edge was found
+  // twice.
+  for (int type : {KXGMBooleanOpe::BOOL_UNION, KXGMBooleanOpe::BOOL_DIFF}) {
+    SCOPED_TRACE(type);
+    KXGMFactory f;
+    R<KXTop1Solid> a = Box(f, 0, 0, 10, 10, 0, 10), b = Box(f, 0, 0, 10, 10, 10, 20);
+    // As the run does: coplanar faces of both solids share one plane.
+    KXTList<R<KXTop1Item>> pair;
+    pair.Add(R<KXTop1Item>(a.Get()));
+    pair.Add(R<KXTop1Item>(b.Get()));
+    f.SimplifyGeometry(pair, 1, 1);
+    KXGMBooleanOpe ope(&f, a, b, type, 0);
+    IntersectAll(ope, a, b);
+    ASSERT_EQ(ope.ComputeEdgeSenses(a, 1), 0);
+    ASSERT_EQ(ope.ComputeEdgeSenses(b, 0), 0);
+    ope.MergeCrossVertices();
+    ope.MergeTentativesEdges();
+    int out = 0;
+    for (KXGMBooleanOpe::KXGMTentativeEdge const& c : ope.GetTentativeEdges())
+      if (c.info.firstType == KXGMBooleanOpe::ON_EDGE_OUT) ++out;
+    // Marked edges are not fused: the union's twins all leave; the
+    // difference's fuse into the four borders of A's top.
+    EXPECT_EQ(out, type == KXGMBooleanOpe::BOOL_UNION ? 8 : 0);
+    EXPECT_EQ(ope.GetTentativeEdges().size(), type == KXGMBooleanOpe::BOOL_UNION ? 8u : 4u);
+  }
   // B's corner inside A: the difference keeps A's pieces outside B and B's
   // inside A, both IN_SOLID on the other side once adjusted.
   for (int type : {KXGMBooleanOpe::BOOL_DIFF, KXGMBooleanOpe::BOOL_UNION}) {
