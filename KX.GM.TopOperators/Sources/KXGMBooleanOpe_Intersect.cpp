@@ -786,6 +786,57 @@ void KXGMBooleanOpe::MergeTentativesEdges() {
       }
     }
   }
+  // A candidate on an edge of one solid lying in a face of the other: the
+  // fold of the edge's faces against the face's side decides whether the
+  // face there leaves the result.
+  auto sign = [](short v) {
+    int const u = v == 10 || v == -10 ? -v : v;
+    return u > 0 ? 1 : (u < 0 ? -1 : 0);
+  };
+  bool const negateSide = _type == BOOL_INTER || _type == BOOL_INTER_2D;
+  for (KXGMTentativeEdge& c : _tentativeEdges) {
+    if (!c.edge.Get()) continue;
+    bool const edgeOfA = c.info.firstType == ON_EDGE && c.info.secondType == ON_FACE;
+    bool const edgeOfB = c.info.firstType == ON_FACE && c.info.secondType == ON_EDGE;
+    if (!edgeOfA && !edgeOfB) continue;
+    R<KXTop1Item> const& edgeItem = edgeOfA ? c.info.firstItem : c.info.secondItem;
+    R<KXTop1Item> const& faceItem = edgeOfA ? c.info.secondItem : c.info.firstItem;
+    if (!edgeItem.Get() || !faceItem.Get() || !edgeItem->IsTopType(KXTop1Item::Edge) ||
+        !faceItem->IsTopType(KXTop1Item::Face))
+      continue;
+    KXTop1Edge& input = edgeItem->_As<KXTop1Edge>();
+    KXTop1Face& face = faceItem->_As<KXTop1Face>();
+    short orientation = 1;
+    R<KXTop1Edge> faceEdge = face.GetEdge(0, 0, orientation);
+    if (!faceEdge.Get()) continue;
+    R<KXGeomSurf> surface;
+    for (int k = 0; k < 2 && !surface.Get(); ++k) {
+      R<KXGeomSurf> s;
+      c.edge->GetSurfOn(k, s);
+      if (s.Get() && input.IsOn(s) && face.IsSurface(s)) surface = s;
+    }
+    if (!surface.Get()) continue;
+    int const y = input.GetCurveIndRepOn(surface), yFace = faceEdge->GetCurveIndRepOn(surface);
+    short sideIn = 0, facesIn[2], wiresIn[2], sideF = 0, facesF[2], wiresF[2];
+    if (y < 0 || y > 1 || yFace < 0 || yFace > 1 || !GetEdgeSenses(edgeItem, edgeOfA ? 1 : 0, sideIn, facesIn, wiresIn) ||
+        !GetEdgeSenses(R<KXTop1Item>(faceEdge.Get()), edgeOfA ? 0 : 1, sideF, facesF, wiresF))
+      continue;
+    int const sEdge = sign(facesIn[y]), sFace = sign(facesF[yFace]);
+    short const side = negateSide ? static_cast<short>(!sideIn) : sideIn;
+    int const convexity =
+        input.GetConvexity(0.5, static_cast<short>(sign(facesIn[0])), static_cast<short>(sign(facesIn[1])), side);
+    if (edgeOfA) {
+      if (convexity == 0) continue;
+      bool out = false;
+      if (_type == BOOL_DIFF || _type == BOOL_DIFF_2D)
+        out = (sEdge != sFace && convexity != -1) || (sEdge == sFace && convexity != 1);
+      else if (_type != BOOL_ALL && _type != BOOL_ALL_2D)
+        out = (sEdge != sFace && convexity != 1) || (sEdge == sFace && convexity != -1);
+      if (out) c.info.secondType = ON_FACE_OUT;
+    } else if (_type != BOOL_ALL && _type != BOOL_ALL_2D) {
+      if ((sEdge != sFace && convexity != 1) || (sEdge == sFace && convexity != -1)) c.info.firstType = ON_FACE_OUT;
+    }
+  }
   // A candidate without two distinct surfaces bounds no face.
   for (KXGMTentativeEdge& c : _tentativeEdges) {
     if (!c.edge.Get()) continue;

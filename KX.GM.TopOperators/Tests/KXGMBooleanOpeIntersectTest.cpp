@@ -421,6 +421,32 @@ TEST(KXGMBooleanOpeIntersectTest, CandidatesClassifiedAndTwinsFused) {
     EXPECT_EQ(out, type == KXGMBooleanOpe::BOOL_UNION ? 8 : 0);
     EXPECT_EQ(ope.GetTentativeEdges().size(), type == KXGMBooleanOpe::BOOL_UNION ? 8u : 4u);
   }
+  // A smaller box standing on A: its bottom edges lie in A's top. They
+  // border the union (A's top around B's foot meets B's sides) and leave
+  // the difference.
+  for (int type : {KXGMBooleanOpe::BOOL_UNION, KXGMBooleanOpe::BOOL_DIFF}) {
+    SCOPED_TRACE(type);
+    KXGMFactory f;
+    R<KXTop1Solid> a = Box(f, 0, 0, 10, 10, 0, 10), b = Box(f, 2, 2, 8, 8, 10, 20);
+    KXTList<R<KXTop1Item>> pair;
+    pair.Add(R<KXTop1Item>(a.Get()));
+    pair.Add(R<KXTop1Item>(b.Get()));
+    f.SimplifyGeometry(pair, 1, 1);
+    KXGMBooleanOpe ope(&f, a, b, type, 0);
+    IntersectAll(ope, a, b);
+    ASSERT_EQ(ope.ComputeEdgeSenses(a, 1), 0);
+    ASSERT_EQ(ope.ComputeEdgeSenses(b, 0), 0);
+    ope.MergeCrossVertices();
+    ope.MergeTentativesEdges();
+    int out = 0, inFace = 0;
+    for (KXGMBooleanOpe::KXGMTentativeEdge const& c : ope.GetTentativeEdges()) {
+      if (c.info.secondType != KXGMBooleanOpe::ON_EDGE) continue;
+      if (c.info.firstType == KXGMBooleanOpe::ON_FACE_OUT) ++out;
+      if (c.info.firstType == KXGMBooleanOpe::ON_FACE) ++inFace;
+    }
+    EXPECT_EQ(out + inFace, 4);
+    EXPECT_EQ(out, type == KXGMBooleanOpe::BOOL_UNION ? 0 : 4);
+  }
   // B's corner inside A: the difference keeps A's pieces outside B and B's
   // inside A, both IN_SOLID on the other side once adjusted.
   for (int type : {KXGMBooleanOpe::BOOL_DIFF, KXGMBooleanOpe::BOOL_UNION}) {
