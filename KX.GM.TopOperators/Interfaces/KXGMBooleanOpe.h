@@ -5,6 +5,7 @@
 // records in which the solid operator's stages hand positions on.
 
 #include <unordered_map>
+#include <vector>
 
 #include "KXDPoint2.h"
 #include "KXDPoint3.h"
@@ -13,6 +14,7 @@
 #include "KXString.h"
 #include "KXDBox.h"
 #include "KXDVector3.h"
+#include "KXTop1Edge.h"
 #include "KXTop1Face.h"
 #include "KXTop1Item.h"
 #include "KXTop1Solid.h"
@@ -172,6 +174,78 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   /// "LONG_TAG" for the record's position and item.
   static void GetDescriptionTypeTopo(KXGMIntPoc const& record, KXString& text);
 
+  /// A tentative intersection edge with how its start, middle and end lie
+  /// on the faces of both solids.
+  struct KXGMTentativeEdge {
+    R<KXTop1Edge> edge;
+    KXGMIntPoec records[3];
+    /// Set by MergeTentativesEdges: the middle's codes, adjusted so that a
+    /// piece the operation keeps is IN_SOLID on the other solid's side.
+    KXGMBoolInfo info;
+    /// Per candidate: for the input edge of A it lies on, on the
+    /// candidate's surfaces 0 and 1, then the same for B; 0 for none. The
+    /// sign of the face's sense, and the wire's sense along the candidate.
+    short pieceFaceSenses[4] = {0, 0, 0, 0};
+    short pieceWireSenses[4] = {0, 0, 0, 0};
+  };
+  /// A relimitation: points in increasing parameter, each followed by the
+  /// segment up to the next point when the classification gives one.
+  typedef std::vector<KXGMIntPoc> KXGMRelimitation;
+
+  /// Intersects a face of A with a face of B: the surfaces' 2D curves are
+  /// relimited to both faces and every stretch on both faces becomes a
+  /// tentative edge. A pair of surfaces the geometric intersection cannot
+  /// handle, a null result or an odd number of curves set boolError 101.
+  void ComputeIntersectFaceXFace(R<KXTop1Face> const& faceA, int indexA, R<KXTop1Face> const& faceB, int indexB);
+  /// Appends to points how the 2D curve runs through the face: its ends or
+  /// far points, its crossings of the face's edges, and between them the
+  /// stretches outside, inside or along an edge. A null 2D curve of the face
+  /// sets boolError 101.
+  void ComputeRelimitCurve2D(R<KXGeomCurve2D> const& curve, R<KXTop1Face> const& face, KXGMRelimitation& points);
+  /// Gives each edge of the solid the ordered points where it will be cut:
+  /// its two vertices as placed against the other solid, and the ends of
+  /// the tentative edges lying on it, of which one stays within 0.1 along
+  /// the edge. An edge away from the other solid's box is wholly outside it
+  /// and only kept where the operation keeps such edges.
+  void ClassInputEdges(R<KXTop1Solid> const& solid, KXDBox otherBox, R<KXTop1Solid> const& otherSolid, int first);
+  /// Cuts each edge of A (first non-zero) or of B at its cut points and
+  /// keeps the pieces inside the other solid (keepIn) and outside it
+  /// (keepOut) as candidate edges, each with its start, middle and end
+  /// records; an edge cut nowhere is copied whole, copies of edges sharing
+  /// an input vertex sharing its copy.
+  void SplitInputEdges(int first, int keepIn, int keepOut);
+  /// Fuses the vertices made by the run that lie within 0.1 of one another
+  /// into the one with the smallest tag, and deletes the others.
+  void MergeCrossVertices();
+  /// Records, for every edge of A (first non-zero) or of B, the side of its
+  /// forward wire and, per curve representation, the sense of the face
+  /// using it (times 10 for an inner wire) and its sense in that wire; both
+  /// are reversed for A in an intersection and for B in an intersection or
+  /// a difference. 1 with boolError 31 when an edge has no curve on its
+  /// wire's surface.
+  [[nodiscard]] int ComputeEdgeSenses(R<KXTop1Solid> const& solid, int first);
+  /// The tables of an edge; 0 when the edge has none.
+  int GetEdgeSenses(R<KXTop1Item> const& edge, int first, short& side, short faceSenses[2], short wireSenses[2]) const;
+  /// Classifies every candidate edge for the operation, records the
+  /// orientation it takes from the input edge it lies on, groups the
+  /// candidates by surface, deletes the degenerate ones and fuses
+  /// duplicates (same vertices, middles within 0.1, on one input edge).
+  void MergeTentativesEdges();
+  /// The candidate edges on a surface.
+  std::vector<R<KXTop1Edge>> GetSurfaceEdges(R<KXGeomSurf> const& surface) const;
+  /// The cut points of an input edge, else the records of a tentative edge,
+  /// else nothing.
+  std::vector<KXGMIntPoec> GetTentativesEdgesList(R<KXTop1Item> const& edge) const;
+  /// Sort orders: -1 when a goes first, 1 when b does, 0 on a tie.
+  static int IntPocSort(KXGMIntPoc const& a, KXGMIntPoc const& b);
+  static int IntPoecSort(KXGMIntPoec const& a, KXGMIntPoec const& b);
+  std::vector<KXGMTentativeEdge> const& GetTentativeEdges() const { return _tentativeEdges; }
+  int GetLastTentativeEdge() const { return _lastTentativeEdge; }
+  /// The relimitations of the curves on the faces of A and of B, in the
+  /// same order (the n-th of each are the images of one curve).
+  std::vector<std::pair<R<KXGeomItem>, KXGMRelimitation>> const& GetCurvePointsA() const { return _curvePointsA; }
+  std::vector<std::pair<R<KXGeomItem>, KXGMRelimitation>> const& GetCurvePointsB() const { return _curvePointsB; }
+
   /// The name of a position code, long (shortForm 0) or short.
   static void GetDescriptionType(KXGMBoolType const& type, KXString& out, int shortForm);
 
@@ -202,6 +276,31 @@ class KXGMBooleanOpe : public KXGMTopOpe {
     KXTList<short> senses;
   };
   std::unordered_map<int, FaceCurves> _faceCurves;
+  FaceCurves& _FaceCache(R<KXTop1Face> const& face);
+  /// Walks the two relimitations of one curve pair side by side.
+  void _MergeRelimitations(KXGMRelimitation& onA, KXGMRelimitation& onB, R<KXGeomSurf> const& surfA,
+                           R<KXGeomSurf> const& surfB);
+  std::vector<std::pair<R<KXGeomItem>, R<KXTop1Face>>> _newGeomFaceA;
+  std::vector<std::pair<R<KXGeomItem>, R<KXTop1Face>>> _newGeomFaceB;
+  std::vector<std::pair<R<KXGeomItem>, R<KXGeomItem>>> _newGeomPairs;
+  std::vector<std::pair<R<KXGeomItem>, KXGMRelimitation>> _curvePointsA;
+  std::vector<std::pair<R<KXGeomItem>, KXGMRelimitation>> _curvePointsB;
+  std::vector<KXGMTentativeEdge> _tentativeEdges;
+  /// Input edge tag to the edge and its cut points, per solid.
+  std::unordered_map<int, std::pair<R<KXTop1Item>, std::vector<KXGMIntPoec>>> _edgePointsA;
+  std::unordered_map<int, std::pair<R<KXTop1Item>, std::vector<KXGMIntPoec>>> _edgePointsB;
+  struct EdgeSenses {
+    R<KXTop1Item> edge;
+    short side = 0;
+    short faceSenses[2] = {0, 0};
+    short wireSenses[2] = {0, 0};
+  };
+  /// Input edge tag to its orientation data, per solid.
+  std::unordered_map<int, EdgeSenses> _edgeSensesA;
+  std::unordered_map<int, EdgeSenses> _edgeSensesB;
+  std::vector<std::pair<R<KXGeomSurf>, std::vector<R<KXTop1Edge>>>> _surfaceEdges;
+  /// Input vertex tag to the vertex of the whole-edge copies.
+  std::unordered_map<int, R<KXTop1Vertex>> _vertexCopies;
   /// Input vertex tag to its classification.
   std::unordered_map<int, KXGMBoolInfo> _vertexBoolInfos;
   /// The temporary second operand of three or more inputs, owned here.

@@ -15,7 +15,6 @@
 
 namespace {
 char const kSource[] = "KX.GM.TopOperators/Sources/KXGMBooleanOpe";
-char const kSourceFaces[] = "KX.GM.TopOperators/Sources/KXGMBooleanOpe_FaceXFace";
 
 KXDBox Grown(KXDBox box, double margin) {
   if (box.IsEmpty()) return box;
@@ -362,9 +361,7 @@ void KXGMBooleanOpe::PrepareFaces() {
   for (R<KXTop1Item> const& f : _facesB) _faceBoxesB.Add(Grown(BoxOf(f.Get()), 0.1));
 }
 
-int KXGMBooleanOpe::IsNotOnFace(KXDPoint2 point, int, R<KXTop1Face> const& face, R<KXTop1Item>& on,
-                                double tolerance) {
-  if (!face.Get()) return -1;
+KXGMBooleanOpe::FaceCurves& KXGMBooleanOpe::_FaceCache(R<KXTop1Face> const& face) {
   auto found = _faceCurves.find(face->GetTopTag());
   if (found == _faceCurves.end()) {
     FaceCurves fc;
@@ -375,7 +372,13 @@ int KXGMBooleanOpe::IsNotOnFace(KXDPoint2 point, int, R<KXTop1Face> const& face,
     face->GetGeomCurves2DInfo(fc.curves, fc.limits, fc.senses, 0);
     found = _faceCurves.emplace(face->GetTopTag(), fc).first;
   }
-  FaceCurves& fc = found->second;
+  return found->second;
+}
+
+int KXGMBooleanOpe::IsNotOnFace(KXDPoint2 point, int, R<KXTop1Face> const& face, R<KXTop1Item>& on,
+                                double tolerance) {
+  if (!face.Get()) return -1;
+  FaceCurves& fc = _FaceCache(face);
   return face->IsInOutFace(point, on, fc.curves, fc.limits, fc.senses, fc.box2D, tolerance, 0);
 }
 
@@ -517,16 +520,36 @@ int KXGMBooleanOpe::RunKXBool() {
   KXTop1Solid& a = _inputs[0]->_As<KXTop1Solid>();
   KXTop1Solid& b = *_solidB;
   PrepareFaces();
+  if (ComputeEdgeSenses(R<KXTop1Solid>(&a), 1) || ComputeEdgeSenses(_solidB, 0)) {
+    KXError::SetApplicativeError(kSource, __LINE__, "RunKXBool.Boolean_KO") << _boolError;
+    return 1;
+  }
   std::vector<KXDBox> boxesA(_faceBoxesA.begin(), _faceBoxesA.end()), boxesB(_faceBoxesB.begin(), _faceBoxesB.end());
-  // The faces whose boxes meet must be intersected; the intersection of
-  // their surfaces is not available, so such a pair fails the run rather
-  // than giving a solid without its intersection curves.
   for (size_t i = 0; i < boxesA.size() && !_boolError; ++i)
     for (size_t j = 0; j < boxesB.size() && !_boolError; ++j)
-      if (boxesA[i].Intersect(boxesB[j])) {
-        KXError::SetNonSystemError(kSourceFaces, __LINE__, "ComputeIntersectFaceXFace.IntersectionFailed");
-        _boolError = 101;
-      }
+      if (boxesA[i].Intersect(boxesB[j]))
+        ComputeIntersectFaceXFace(R<KXTop1Face>(&_facesA[static_cast<int>(i)]->_As<KXTop1Face>()),
+                                  static_cast<int>(i),
+                                  R<KXTop1Face>(&_facesB[static_cast<int>(j)]->_As<KXTop1Face>()),
+                                  static_cast<int>(j));
+  if (!_boolError && _lastTentativeEdge >= 0) {
+    R<KXTop1Solid> const solidA(&a);
+    ClassInputVertices(solidA, _boxB, _solidB, 1);
+    ClassInputEdges(solidA, _boxB, _solidB, 1);
+    ClassInputVertices(_solidB, _boxA, solidA, 0);
+    ClassInputEdges(_solidB, _boxA, solidA, 0);
+    int const t = _type % 10;
+    MergeCrossVertices();
+    SplitInputEdges(1, t == BOOL_INTER || t == BOOL_ALL, t != BOOL_INTER);
+    SplitInputEdges(0, t == BOOL_INTER || t == BOOL_DIFF || t == BOOL_ALL, t == BOOL_UNION || t == BOOL_ALL ||
+                                                                             t == BOOL_OUTSIDE);
+    MergeCrossVertices();
+    MergeTentativesEdges();
+    // The faces cross: the stages that cut the faces along the intersection
+    // edges and build the result from them are not available yet.
+    KXError::SetNonSystemError(kSource, __LINE__, "RunKXBool.CrossingFacesNotSupported");
+    _boolError = 999;
+  }
   if (!_boolError && _lastTentativeEdge < 0) {
     // No face of A meets a face of B: the solids are disjoint or nested.
     R<KXTop1Vertex> va, vb;
@@ -584,6 +607,11 @@ void KXGMBooleanOpe::_DiscardFailedRun() {
   RemoveTopResult();
   _resultSolids.RemoveAll();
   if (_debugMode || !_factory.Get()) return;
+  for (KXGMTentativeEdge const& t : _tentativeEdges) {
+    KXErrorKeepScope keep;
+    if (t.edge.Get() && _factory->DelTopology(R<KXTop1Item>(t.edge.Get()))) continue;
+  }
+  _tentativeEdges.clear();
   KXTList<R<KXTop1Item>> solids;
   TopCreatedOfType(solids, KXTop1Item::Solid);
   for (R<KXTop1Item> const& s : solids) {
@@ -594,6 +622,19 @@ void KXGMBooleanOpe::_DiscardFailedRun() {
 }
 
 void KXGMBooleanOpe::ClearLists() {
+  _newGeomFaceA.clear();
+  _newGeomFaceB.clear();
+  _newGeomPairs.clear();
+  _curvePointsA.clear();
+  _curvePointsB.clear();
+  _tentativeEdges.clear();
+  _edgePointsA.clear();
+  _edgePointsB.clear();
+  _vertexCopies.clear();
+  _edgeSensesA.clear();
+  _edgeSensesB.clear();
+  _surfaceEdges.clear();
+  _lastTentativeEdge = -1;
   if (_temporaryB && !IsInResult(R<KXTop1Item>(_temporaryB))) {
     _temporaryB->SetTopBorder(KXTList<R<KXTop1Item>>(), KXTList<short>());
   }

@@ -13,6 +13,7 @@
 #include "KXTestKit.h"
 
 namespace {
+namespace bool2d_probe {
 
 std::string const kOracle = std::string(KX_TEST_DATA) + "/bool2d_oracle.py";
 
@@ -122,4 +123,5 @@ TEST(KXGMBoolean2DOpeProbeTest, RandomConvexPairsAgreeWithShapely) {
   }
 }
 
+}  // namespace bool2d_probe
 }  // namespace

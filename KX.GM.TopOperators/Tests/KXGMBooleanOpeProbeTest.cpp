@@ -13,6 +13,7 @@
 #include "KXTestKit.h"
 
 namespace {
+namespace bool3d_probe {
 
 std::string const kOracle = std::string(KX_TEST_DATA) + "/bool3d_oracle.py";
 
@@ -104,9 +105,10 @@ TEST(KXGMBooleanOpeProbeTest, CrossingSolidsOutsideTheSectionRunFailWithAKey) {
     }
     KXTest::RunResult r = KXTest::Probe(args, f.prisms);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("ComputeIntersectFaceXFace.IntersectionFailed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("RunKXBool.CrossingFacesNotSupported"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
 }
 
+}  // namespace bool3d_probe
 }  // namespace

@@ -10,7 +10,7 @@
 #include "KXTestErrors.h"
 #include "KXTop1Wire.h"
 
-namespace {
+namespace bool3d_ope {
 
 R<KXTop1Solid> Prism(KXGMFactory& f, double x0, double y0, double x1, double y1, double z0, double z1) {
   KXTList<KXDPoint2> points;
@@ -131,8 +131,8 @@ TEST(KXGMBooleanOpeTest, SectionRunResultsAndAFailedRun) {
   KXGMBooleanOpe pipeline(&f, a, b, KXGMBooleanOpe::BOOL_UNION, 0);
   pipeline.SetRun2D(0);
   EXPECT_FAILS_WITH(pipeline.Run(), "RunKXBool.Boolean_KO");
-  EXPECT_TRUE(KXTest::HasErrorKey("ComputeIntersectFaceXFace.IntersectionFailed"));
-  EXPECT_EQ(pipeline.GetBoolError(), 101);
+  EXPECT_TRUE(KXTest::HasErrorKey("RunKXBool.CrossingFacesNotSupported"));
+  EXPECT_EQ(pipeline.GetBoolError(), 999);
   EXPECT_EQ(pipeline.GetResults().count, 0);
   EXPECT_EQ(CountFrom(f, start), 0);
 }
@@ -153,9 +153,9 @@ TEST(KXGMBooleanOpeTest, WallsOfARoomUnitedWithRemoveInput) {
   EXPECT_EQ(holes, 2);  // the room's opening in the bottom and in the top
 }
 
-}  // namespace
+}  // namespace bool3d_ope
 
-namespace {
+namespace bool3d_ope {
 
 TEST(KXGMBooleanOpeTest, PointsAgainstASolidByRayParity) {
   KXGMFactory f;
@@ -195,9 +195,9 @@ TEST(KXGMBooleanOpeTest, PointsAgainstASolidByRayParity) {
   }
 }
 
-}  // namespace
+}  // namespace bool3d_ope
 
-namespace {
+namespace bool3d_ope {
 
 TEST(KXGMBooleanOpeTest, VerticesPlacedAgainstTheOtherSolid) {
   struct Case {
@@ -257,4 +257,4 @@ TEST(KXGMBooleanOpeTest, VerticesPlacedAgainstTheOtherSolid) {
   EXPECT_TRUE(text == u"CUT_EDGE_12");
 }
 
-}  // namespace
+}  // namespace bool3d_ope
