@@ -355,7 +355,9 @@ class KXSpecification : public KXSpecificationBase {
   // Instantiation by class name and the data-model schema.
 
   /// A new object of the class "KX" + name (element names carry no prefix),
-  /// else of the class its migration row names; null when neither is known.
+  /// else of the class its migration row names, else of the class the name
+  /// itself names (the element name of a class without the prefix, or whose
+  /// name continues with a digit); null when none is known.
   static R<KXSpecification> Instanciate(KXString const& name);
   /// The same; a made object gets the ID when it is not empty.
   static R<KXSpecification> Instanciate(KXString const& name, KXString const& id);

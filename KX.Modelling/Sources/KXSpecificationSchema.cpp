@@ -86,7 +86,13 @@ void ReadAttribute(KXXmlDom const& element, KXTDictionary<KXString, KXAttribute>
 
 void KXSpecification::SetDataModelRegistration(void (*registration)()) { gRegistration = registration; }
 
-R<KXSpecification> KXSpecification::Instanciate(KXString const& name) { return Make(KX_ClassNamePrefix + name); }
+R<KXSpecification> KXSpecification::Instanciate(KXString const& name) {
+  R<KXSpecification> spec = Make(KX_ClassNamePrefix + name);
+  // Classes without the prefix, or whose name after it begins with a digit,
+  // are written by their whole name.
+  if (!spec) spec = Make(name);
+  return spec;
+}
 
 R<KXSpecification> KXSpecification::Instanciate(KXString const& name, KXString const& id) {
   R<KXSpecification> spec = Instanciate(name);

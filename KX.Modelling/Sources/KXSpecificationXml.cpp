@@ -32,8 +32,18 @@ KXString const& ChildSpecName() {
   return name;
 }
 
-// The element name of a class: its type name without the "KX" prefix.
-KXString ElementName(KXType const& type) { return type.GetName().SubKXString(2); }
+// The element name of a class: its type name without the "KX" prefix; the
+// whole type name when it has no such prefix, or when the rest begins with
+// a digit, which no XML name may (Instanciate takes both).
+KXString ElementName(KXType const& type) {
+  KXString const& name = type.GetName();
+  if (!name.BeginWith(KX_ClassNamePrefix)) return name;
+  KXString rest = name.SubKXString(2);
+  static char16_t const digits[] = u"0123456789";
+  for (int i = 0; i < 10; ++i)
+    if (rest.BeginWith(KXString(digits + i, 1))) return name;
+  return rest;
+}
 
 // A class the model file names only by its type, from a module above.
 bool IsOfNamedType(KXSpecificationBase const& spec, char16_t const* typeName) {
