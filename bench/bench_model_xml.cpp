@@ -148,7 +148,8 @@ BENCHMARK(BM_Libxml2ParseAndSerialise)->Unit(benchmark::kMillisecond);
 
 // A container of N members, each owned by it (kind 0: the container is
 // destroyed) or held by it (kind 1: DeleteUnUsedSpecs; kind 2: the members
-// deleted one by one in list order).
+// deleted one by one in list order); the third argument 1 keeps a change log
+// current.
 void BM_ContainerDeletesMembers(benchmark::State& state) {
   if (!Ready()) return state.SkipWithError("schema");
   int const n = static_cast<int>(state.range(0));
@@ -156,6 +157,7 @@ void BM_ContainerDeletesMembers(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     Scratch scratch;
+    if (!state.range(2)) KXChangeLog::SetCurrentLog(R<KXChangeLog>());
     auto* container = new KXContainer;
     KXTList<KXSpecification*> members;
     for (int i = 0; i < n; ++i) {
@@ -179,7 +181,7 @@ void BM_ContainerDeletesMembers(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_ContainerDeletesMembers)
-    ->ArgsProduct({{10000, 20000}, {0, 1, 2}})
+    ->ArgsProduct({{10000, 20000}, {0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
