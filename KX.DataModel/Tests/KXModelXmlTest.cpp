@@ -401,3 +401,25 @@ TEST_F(ModelXml, ProbeRoundTripsAFileAndRefusesDeepNesting) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err.rfind("error ResolveMissingSpec.specNotFound material nobody", 0), 0u) << run.err;
 }
+
+TEST_F(ModelXml, CatalogueQueryLinksWithoutTargetLeaveTheModel) {
+  KXTestDocumentScope scope;
+  IDs& ids = scope.Document().GetIDTable();
+  auto* container = new KXContainer;
+  auto* held = new KXLinkCatalogQuery;
+  auto* loose = new KXLinkCatalogQuery;
+  auto* shared = new KXLinkCatalogQuery;
+  ASSERT_EQ(container->_AddSpec(KX_Specifications, R<KXSpecification>(held)), 0);
+  ASSERT_EQ(held->Unstream(Parsed("<LinkCatalogQuery query='gone'/>"), ids), 0);
+  ASSERT_EQ(loose->Unstream(Parsed("<LinkCatalogQuery query='gone'/>"), ids), 0);
+  ASSERT_EQ(KXSpecification::ResolveMissingSpec(scope.Ref()), 0) << KXTest::ErrorKeys();
+  EXPECT_EQ(container->Specifications.GetCount(), 0);
+  EXPECT_EQ(scope.Document().GetObjectCount(), 2);  // the container and the shared one
+
+  // Held by something else than one container: an error.
+  auto* set = new KXSpecSet;
+  ASSERT_EQ(set->_AddSpec(KX_Specifications, R<KXSpecification>(shared)), 0);
+  ASSERT_EQ(shared->Unstream(Parsed("<LinkCatalogQuery query='gone'/>"), ids), 0);
+  EXPECT_FAILS_WITH(KXSpecification::ResolveMissingSpec(scope.Ref()), "ResolveMissingSpec.specNotFound");
+  DeleteAll(scope.Document());
+}
