@@ -18,9 +18,11 @@ set(KX_SCHEMA_DATAMODEL
   ${KX_SCHEMA_DIR}/datamodel/KXDataModelClasses3.cpp)
 set(KX_SCHEMA_RESOURCES
   ${KX_SCHEMA_RESOURCE_DIR}/KXDataModel.xml ${KX_SCHEMA_RESOURCE_DIR}/KXDataModel_auto.xml)
+# The grammar of the model objects' XML elements, for the tests.
+set(KX_MODEL_GRAMMAR ${KX_SCHEMA_DIR}/grammar/KXModelElements.rng)
 
 add_custom_command(
-  OUTPUT ${KX_SCHEMA_MODELLING} ${KX_SCHEMA_DATAMODEL} ${KX_SCHEMA_RESOURCES}
+  OUTPUT ${KX_SCHEMA_MODELLING} ${KX_SCHEMA_DATAMODEL} ${KX_SCHEMA_RESOURCES} ${KX_MODEL_GRAMMAR}
   COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/kxgen/kxgen.py
           ${CMAKE_SOURCE_DIR}/schema/KXDataModel.src.xml ${CMAKE_SOURCE_DIR}/schema/vocabulary.txt
           ${KX_SCHEMA_DIR} ${KX_SCHEMA_RESOURCE_DIR} --factories ${CMAKE_SOURCE_DIR}/schema/factories.src.xml
@@ -28,7 +30,8 @@ add_custom_command(
           ${CMAKE_SOURCE_DIR}/schema/vocabulary.txt ${CMAKE_SOURCE_DIR}/schema/factories.src.xml
   COMMENT "Generating the data-model schema"
   VERBATIM)
-add_custom_target(kx_schema DEPENDS ${KX_SCHEMA_MODELLING} ${KX_SCHEMA_DATAMODEL} ${KX_SCHEMA_RESOURCES})
+add_custom_target(kx_schema DEPENDS ${KX_SCHEMA_MODELLING} ${KX_SCHEMA_DATAMODEL} ${KX_SCHEMA_RESOURCES}
+                  ${KX_MODEL_GRAMMAR})
 
 # kx_schema_sources(TARGET modelling|datamodel): compiles that share into TARGET.
 function(kx_schema_sources target share)

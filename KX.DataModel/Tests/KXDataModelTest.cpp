@@ -404,8 +404,8 @@ TEST_F(DataModel, ReadingAnElementNeedsTheClassInTheSchema) {
   KXTDictionary<KXString, R<KXSpecification>> objects;
   KXUnlistedThing thing;
   EXPECT_FAILS_WITH(thing.Unstream(element, objects), "Unstream.dicoEmpty");
-  KXLevel level;  // described: the reading itself is not there yet
-  EXPECT_FAILS_WITH(level.Unstream(element, objects), "Unstream.NotAvailable");
+  KXLevel level;  // described: an empty element reads as nothing
+  EXPECT_EQ(level.Unstream(element, objects), 0) << KXTest::ErrorKeys();
 }
 
 TEST_F(DataModel, ParseSpecDoubleReadsNumbersAnglesAndReferences) {

@@ -62,6 +62,10 @@ class DocumentSeam : public KXDocumentSeam {
     KXDocument* doc = Document(document);
     return doc ? doc->GetMathFactory() : R<KXMathFactory>();
   }
+  KXTDictionary<KXString, R<KXSpecification>>* GetIDTable(R<KXDocument> const& document) override {
+    KXDocument* doc = Document(document);
+    return doc ? &doc->GetIDTable() : nullptr;
+  }
 };
 
 // Installed when the program loads, before any model object can be made.

@@ -11,6 +11,7 @@
 
 #include "KXObject.h"
 #include "KXString.h"
+#include "KXTDictionary.h"
 
 class KXDocument;
 class KXMathFactory;
@@ -47,6 +48,9 @@ class KXDocumentSeam {
   virtual void SetModified(R<KXDocument> const& document) = 0;
   /// The document's "Mathematics" container; empty when it has none.
   virtual R<KXMathFactory> GetMathFactory(R<KXDocument> const& document) = 0;
+  /// The document's ID table (ID to model object), by which a model file's
+  /// references are resolved; null without a document.
+  virtual KXTDictionary<KXString, R<KXSpecification>>* GetIDTable(R<KXDocument> const& document);
 
   /// The installed implementation, or null.
   static KXDocumentSeam* Get();

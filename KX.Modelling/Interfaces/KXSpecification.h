@@ -39,6 +39,7 @@
 #include "KXTHashtable.h"
 
 class KXAttWithData;
+class KXDocument;
 class KXTriple;
 class KXUIImageData;
 class KXXmlDom;
@@ -89,6 +90,8 @@ class KXSpecification : public KXSpecificationBase {
 
   // Duplication.
 
+  /// The virtual Duplicate with a new, empty table.
+  R<KXSpecification> Duplicate() const;
   /// "Duplicate.NoImplementationForThisObject" (class name) and null.
   virtual R<KXSpecification> Duplicate(DuplicationTable& table) const;
   /// RecSmartDuplicate with a new table: the copy, or null.
@@ -102,12 +105,30 @@ class KXSpecification : public KXSpecificationBase {
 
   // XML form and migration.
 
-  /// Reads the element with the class's attributes from the data model.
+  /// Reads the element with the class's attributes from the data model:
+  /// "Unstream.dicoEmpty" (type name) and 1 for a class the schema lacks.
   [[nodiscard]] virtual int Unstream(KXXmlDom const& element, KXTDictionary<KXString, R<KXSpecification>>& objects);
-  /// Reads the element: "Unstream.NotAvailable" and 1 in this build.
+  /// Fills the model object from its element: the attributes in the
+  /// element's order ("label", "ID", "duplicatedFrom", "childSpec",
+  /// "_activated_", then each one the attribute table describes, read by its
+  /// kind), then the child elements the table describes (nested or listed
+  /// model objects, values given by a nested element, texts of a list).
+  /// References to IDs the objects table lacks are deferred to the end of
+  /// the element, offered to SearchAlternativeSpec and else recorded as
+  /// missing for the current document (ResolveMissingSpec). Migrate ends a
+  /// successful read. 0, or 1 with "Unstream.ChildSpecNotFound",
+  /// "Unstream.VariableDoesntExist", "ParseSpecDouble.VariableDoesntExist",
+  /// "Unstream.SpecNull", "Unstream.NotImplemented" or the failing step's
+  /// error; what was set before a failure stays.
   [[nodiscard]] virtual int Unstream(KXXmlDom const& element, KXTDictionary<KXString, KXAttribute> const& attributes,
                                      KXTDictionary<KXString, R<KXSpecification>>& objects);
-  /// Writes the element: "Stream.NotAvailable" and 1 in this build.
+  /// Appends the model object's element to the parent (nothing for a
+  /// result): named after the class without "KX", with "type" (first
+  /// semantic type), "ID", "label", "duplicatedFrom", one attribute per
+  /// local string, double (single-precision exact text) and integer (exact
+  /// decimal), one attribute or nested element per property defined by a
+  /// model object, and one element per non-empty list. 0, or 1 when a
+  /// property cannot be read.
   [[nodiscard]] virtual int Stream(KXXmlDom& parent) const;
   /// Returns 0.
   [[nodiscard]] virtual int Migrate(KXXmlDom const& element);
@@ -271,9 +292,60 @@ class KXSpecification : public KXSpecificationBase {
 
   // Deletion.
 
-  /// Removes one reference to the dying model object from this one: the
-  /// first property defined by it, else its first entry in a list.
+  /// Removes every reference to the dying model object from this one, one
+  /// at a time: the first property defined by it, else its first entry in a
+  /// list, again until none is left.
   void _RemoveSpecBeforeDelete(R<KXSpecification> const& dying);
+
+  // Duplication procedures the classes combine, comparison and the
+  // references a read left unresolved.
+
+  /// Makes an object of the same class into copy, records the source as
+  /// what it was duplicated from, enters source -> copy in the table (when
+  /// one is given), copies the local strings, doubles and integers and the
+  /// label. 0, or 1 when the class cannot be made.
+  [[nodiscard]] int CommonDuplicate(DuplicationTable* table, R<KXSpecification>& copy) const;
+  /// A copy that shares what the source refers to (links replaced by their
+  /// own copies). 0, or 1 with "_Duplicate.DocNull" or
+  /// "_Duplicate.NotSupportedYet" (a non-empty aggregated list).
+  [[nodiscard]] int _Duplicate(R<KXSpecification>& copy) const;
+  /// A copy whose references point to copies made by RecSmartDuplicate
+  /// (each source copied once through the table). 0, or 1.
+  [[nodiscard]] int _RecDuplicate(DuplicationTable& table, R<KXSpecification>& copy) const;
+  /// A copy that also copies what aggregated single properties hold. 0, or
+  /// 1 ("_Duplicate._DuplicateSpecAndAggregated").
+  [[nodiscard]] int _DuplicateSpecAndAggregated(DuplicationTable& table, R<KXSpecification>& copy) const;
+  /// Defines the target's property by a copy of what defines this one's
+  /// (taken from the table, else made by Duplicate and entered). 0 when
+  /// this one's is not defined; else the target's _SetSpec result.
+  [[nodiscard]] int DuplicateSpecAtt(KXString const& name, KXSpecification& target, DuplicationTable& table) const;
+  /// 1 when the model object is this one or was duplicated from it, directly
+  /// or along a chain of duplications; else 0.
+  int SpecCompare(R<KXSpecification> const& other) const;
+  /// 0 when the other holds the same plain values (the smaller table of each
+  /// kind walked), the same definers and lists with the same members in any
+  /// order; 1 otherwise or for null.
+  int Compare(R<KXSpecification> const& other) const;
+
+  /// One reference left unresolved while a document was read: the model
+  /// object that holds it, its property, the ID named, and the element name
+  /// and XML element (not owned; valid while the read tree lives) from which
+  /// the missing object can be made.
+  struct MissingSpec {
+    R<KXSpecification> spec;
+    KXString property;
+    KXString id;
+    KXString elementName;
+    KXXmlDom const* element = nullptr;
+  };
+  /// The unresolved references of each document being read, in the order
+  /// they were met.
+  static KXTDictionary<R<KXDocument>, KXTList<MissingSpec>> _missingSpecs;
+  /// Resolves the document's recorded references once it is read (by the ID
+  /// table, else by making the object from its element), then drops them.
+  /// 0, or 1 with "ResolveMissingSpec.DocNull", "ResolveMissingSpec.
+  /// specNotFound" (property and ID) or the failing read's error.
+  [[nodiscard]] static int ResolveMissingSpec(R<KXDocument> const& document);
 
   /// The data-model schema: class name to (property name to attribute).
   static KXTDictionary<KXString, KXTDictionary<KXString, KXAttribute>> _dataModel;
@@ -283,7 +355,9 @@ class KXSpecification : public KXSpecificationBase {
   // Instantiation by class name and the data-model schema.
 
   /// A new object of the class "KX" + name (element names carry no prefix),
-  /// else of the class its migration row names; null when neither is known.
+  /// else of the class its migration row names, else of the class the name
+  /// itself names (the element name of a class without the prefix, or whose
+  /// name continues with a digit); null when none is known.
   static R<KXSpecification> Instanciate(KXString const& name);
   /// The same; a made object gets the ID when it is not empty.
   static R<KXSpecification> Instanciate(KXString const& name, KXString const& id);

@@ -23,3 +23,5 @@ R<KXDocument> KXDocumentSeam::DocumentOrCurrent(KXObject const* object) {
   R<KXDocument> document = gSeam->GetDocument(object);
   return document.GetObject() ? document : gSeam->GetCurrentDocument();
 }
+
+KXTDictionary<KXString, R<KXSpecification>>* KXDocumentSeam::GetIDTable(R<KXDocument> const&) { return nullptr; }

@@ -397,17 +397,6 @@ int KXSpecification::Unstream(KXXmlDom const& element, KXTDictionary<KXString, R
   return Unstream(element, attributes, objects);
 }
 
-int KXSpecification::Unstream(KXXmlDom const&, KXTDictionary<KXString, KXAttribute> const&,
-                              KXTDictionary<KXString, R<KXSpecification>>&) {
-  KXError::SetNonSystemError(kSource, __LINE__, "Unstream.NotAvailable") << GetType().GetName();
-  return 1;
-}
-
-int KXSpecification::Stream(KXXmlDom&) const {
-  KXError::SetNonSystemError(kSource, __LINE__, "Stream.NotAvailable") << GetType().GetName();
-  return 1;
-}
-
 int KXSpecification::Migrate(KXXmlDom const&) { return 0; }
 
 int KXSpecification::InitializeAfterUnstream() { return 0; }
@@ -985,26 +974,46 @@ KXSpecificationIteratorDataList<int> KXSpecification::_GetAllIntegerList() const
 
 // ---------------------------------------------------------------- deletion
 
-void KXSpecification::_RemoveSpecBeforeDelete(R<KXSpecification> const& dying) {
-  KXSpecificationIteratorSpec properties = _GetAllSpecification(0);
+namespace {
+
+// Removes one reference to the dying model object from the holder: 1 when
+// one was removed, 0 when none was found.
+int RemoveOneReference(KXSpecification& holder, R<KXSpecification> const& dying) {
+  KXSpecificationIteratorSpec properties = holder._GetAllSpecification(0);
   while (properties.Next()) {
     KXString name;
     R<KXSpecification> definer;
     (void)properties.Get(name, definer);
     if (definer.Get() == dying.Get()) {
-      (void)_RemoveSpec(name, 0);
-      return;
+      (void)holder._RemoveSpec(name, 0);
+      return 1;
     }
   }
   // The lists in their registration order, searched in place.
-  KXSpecificationIntrospector::Table<SpecListProperty> const* lists = nullptr;
-  if (Introspector().GetAllPropertyList(*this, lists)) return;
+  KXSpecificationIntrospector::Table<KXSpecification::SpecListProperty> const* lists = nullptr;
+  if (Introspector().GetAllPropertyList(holder, lists)) return 0;
   for (KXInteger i = 0; i < lists->GetCount(); ++i) {
-    SpecListProperty const* descriptor = lists->ValueAt(i);
-    SpecListProperty::KXInstance& list = descriptor->GetInstance(*this);
-    KXInteger index = IndexOfDying(*this, list, dying.Get());
+    KXSpecification::SpecListProperty const* descriptor = lists->ValueAt(i);
+    KXSpecification::SpecListProperty::KXInstance& list = descriptor->GetInstance(holder);
+    KXInteger index = IndexOfDying(holder, list, dying.Get());
     if (index < 0) continue;
-    (void)list.RemoveValue(*this, index, descriptor->GetInvalidationType());
-    return;
+    (void)list.RemoveValue(holder, index, descriptor->GetInvalidationType());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void KXSpecification::_RemoveSpecBeforeDelete(R<KXSpecification> const& dying) {
+  // Every reference goes: one left behind would read null once the model
+  // object is deleted, and this holder's update would fail for good. Each
+  // pass removes one, and the passes go on while the dying one still counts
+  // this holder among its fathers (a link to it is another father).
+  if (!dying.Get() || !RemoveOneReference(*this, dying)) return;
+  for (;;) {
+    int found;
+    auto const* info = dying->GetFatherTable().Get(R<KXSpecificationBase>(this), found);
+    if (!found || info->count <= 0 || !RemoveOneReference(*this, dying)) return;
   }
 }

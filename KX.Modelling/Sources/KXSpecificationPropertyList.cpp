@@ -1,5 +1,7 @@
 #include "KXSpecificationPropertyList.h"
 
+#include <utility>
+
 #include "KXLinkBase.h"
 
 namespace {
@@ -165,14 +167,20 @@ KXInteger KXSpecificationPropertyList<T>::KXInstance::FindOnlySpec(KXSpecificati
 template <class T>
 void KXSpecificationPropertyList<T>::KXInstance::_DestroyForOwner(KXSpecificationBase& owner) {
   if constexpr (kIsSpec) {
-    KXTList<T> elements(_list);
+    // The list is emptied before its elements go, and the owner saved once
+    // before and once after: a save records the whole list, so saving it
+    // around each element would make destroying a list of n elements cost
+    // n * n. The elements still go in list order.
+    if (_list.count == 0) return;
+    owner.SaveToChangeLog();
+    KXTList<T> elements(std::move(_list));
+    _list.RemoveAll();
+    owner.SaveToChangeLog();
     for (R<KXSpecificationBase> const& element : elements) {
       KXSpecificationBase* object = element.Get();
       if (!object) continue;
-      owner.SaveToChangeLog();
       owner.RemoveFather(element);
       if (object->GetIsAggregatedBy().GetObject() == &owner) delete object;
-      owner.SaveToChangeLog();
     }
   }
   _list.RemoveAll();

@@ -3,6 +3,7 @@
 
 #include "KXContainer.h"
 #include "KXDocumentSeam.h"
+#include "KXElementName.h"
 #include "KXError.h"
 #include "KXFactories.h"
 #include "KXMathFactory.h"
@@ -84,9 +85,25 @@ void ReadAttribute(KXXmlDom const& element, KXTDictionary<KXString, KXAttribute>
 
 }  // namespace
 
+bool KXIsWholeClassElementName(KXString const& name) {
+  if (!name.BeginWith(KX_ClassNamePrefix)) return true;
+  KXString const rest = name.SubKXString(2);
+  static char16_t const digits[] = u"0123456789";
+  for (int i = 0; i < 10; ++i)
+    if (rest.BeginWith(KXString(digits + i, 1))) return true;
+  return false;
+}
+
 void KXSpecification::SetDataModelRegistration(void (*registration)()) { gRegistration = registration; }
 
-R<KXSpecification> KXSpecification::Instanciate(KXString const& name) { return Make(KX_ClassNamePrefix + name); }
+R<KXSpecification> KXSpecification::Instanciate(KXString const& name) {
+  R<KXSpecification> spec = Make(KX_ClassNamePrefix + name);
+  // Classes without the prefix, or whose name after it begins with a digit,
+  // are written by their whole name; any other name with the prefix (such
+  // as "KXWall") names no element.
+  if (!spec && KXIsWholeClassElementName(name)) spec = Make(name);
+  return spec;
+}
 
 R<KXSpecification> KXSpecification::Instanciate(KXString const& name, KXString const& id) {
   R<KXSpecification> spec = Instanciate(name);

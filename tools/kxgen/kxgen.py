@@ -15,6 +15,8 @@ output folder of the build tree:
   datamodel/KXDataModelRegistration.cpp  registration functions, the class
                                    list, the start-up registration, the
                                    creator table and KXMain
+  grammar/KXModelElements.rng       a RELAX NG grammar of the model objects'
+                                   XML elements, for tests
   resources/KXDataModel.xml, resources/KXDataModel_auto.xml
 
 Output is deterministic (input order, LF, no time stamps).
@@ -632,6 +634,91 @@ def emit_resources(classes):
     return "".join(main), "".join(auto)
 
 
+# The fixed attributes every element may carry, and those of the classes
+# that write their element themselves.
+ELEMENT_FIXED = ("type", "ID", "label", "duplicatedFrom")
+ELEMENT_OWN_WRITERS = {"KXVariable": ("value",), "KXExpression": ("value",)}
+# The classes whose list members may be written bare inside their element.
+ELEMENT_BARE_MEMBERS = ("KXLevel", "KXGroup", "KXBuildingReference", "KXComponentSmart", "KXDefaultComponentWithBay")
+INT_PATTERN = r"-?[0-9]+|@.+"
+DOUBLE_PATTERN = r"-?[0-9]+(\.[0-9]+)?|NaN|[+\-]infini|@.+"
+
+
+def element_name(c):
+    """The class name without "KX"; the whole class name when it has no such
+    prefix or the rest would begin with a digit, which no XML name does."""
+    if not c.name.startswith("KX"):
+        return c.name
+    rest = c.name[2:]
+    return c.name if rest[:1].isdigit() else rest
+
+
+def is_container(by_name, c):
+    return any(k.name == "KXContainer" for k in chain(by_name, c))
+
+
+def emit_element_grammar(classes, by_name):
+    """A RELAX NG grammar of the XML elements of the model objects: a root
+    "Model" holding any of them; each element with the attributes it may
+    carry (the fixed ones and one per single property of the class and its
+    ancestors, numbers by their written form) and, as children, only
+    elements named after its properties and lists (and, for the classes
+    that write list members bare, any element), whose content is free."""
+    out = ['<?xml version="1.0" encoding="UTF-8"?>\n',
+           '<grammar xmlns="http://relaxng.org/ns/structure/1.0"'
+           ' datatypeLibrary="http://www.w3.org/2001/XMLSchema-datatypes">\n',
+           '  <start>\n    <element name="Model">\n      <zeroOrMore><ref name="spec"/></zeroOrMore>\n'
+           '    </element>\n  </start>\n']
+    elements = [c for c in classes if c.creatable and not is_container(by_name, c)]
+    out.append('  <define name="spec">\n    <choice>\n')
+    for c in elements:
+        out.append(f'      <ref name="{c.name}"/>\n')
+    out.append('    </choice>\n  </define>\n')
+    out.append('  <define name="int"><data type="string"><param name="pattern">'
+               f'{xml_escape(INT_PATTERN)}</param></data></define>\n')
+    out.append('  <define name="double"><data type="string"><param name="pattern">'
+               f'{xml_escape(DOUBLE_PATTERN)}</param></data></define>\n')
+    out.append('  <define name="content"><zeroOrMore><choice><attribute><anyName/></attribute><text/>'
+               '<ref name="any"/></choice></zeroOrMore></define>\n')
+    out.append('  <define name="any"><element><anyName/><ref name="content"/></element></define>\n')
+    for c in elements:
+        attributes = {}
+        for name in ELEMENT_FIXED + ELEMENT_OWN_WRITERS.get(c.name, ()):
+            attributes[name] = "text"
+        children = []
+        bare = False
+        for k in chain(by_name, c):
+            bare = bare or k.name in ELEMENT_BARE_MEMBERS
+            for p in k.props:
+                if p.single:
+                    kind = {"int": "int", "double": "double"}.get(p.kind, "text")
+                    attributes.setdefault(p.name, kind)
+                if p.name not in children:
+                    children.append(p.name)
+        out.append(f'  <define name="{c.name}">\n    <element name="{xml_escape(element_name(c))}">\n')
+        # One attribute pattern per kind with a choice of names: a pattern per
+        # optional attribute makes libxml2's validation exponential.
+        by_kind = {}
+        for name, kind in attributes.items():
+            by_kind.setdefault(kind, []).append(name)
+        for kind, names in by_kind.items():
+            value = "<text/>" if kind == "text" else f'<ref name="{kind}"/>'
+            choice = "".join(f"<name>{xml_escape(n)}</name>" for n in names)
+            out.append(f'      <zeroOrMore><attribute><choice>{choice}</choice>{value}</attribute></zeroOrMore>\n')
+        if children or bare:
+            out.append('      <zeroOrMore>\n        <choice>\n')
+            if bare:
+                out.append('          <ref name="any"/>\n')
+            for name in children:
+                out.append(f'          <element name="{xml_escape(name)}"><ref name="content"/></element>\n')
+            out.append('        </choice>\n      </zeroOrMore>\n')
+        else:
+            out.append('      <empty/>\n')
+        out.append('    </element>\n  </define>\n')
+    out.append("</grammar>\n")
+    return "".join(out)
+
+
 def write(path, text):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     data = text.encode("utf-8")
@@ -659,6 +746,7 @@ def generate(schema_path, vocabulary_path, outdir, resourcedir=None, factories_p
         "modelling/KXVocabulary.cpp": emit_vocabulary_source(vocabulary),
         "datamodel/KXDataModelClasses.h": emit_datamodel_header(classes, by_name),
         "datamodel/KXDataModelRegistration.cpp": emit_registration(classes, by_name, registrations),
+        "grammar/KXModelElements.rng": emit_element_grammar(classes, by_name),
     }
     for i, text in enumerate(emit_datamodel_sources(classes, by_name)):
         files[f"datamodel/KXDataModelClasses{i + 1}.cpp"] = text
