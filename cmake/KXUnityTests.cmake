@@ -16,6 +16,7 @@ set(KX_UNITY_ALONE
   KX.3D/Tests/KXVRMLWriterTest.cpp
   KX.DataModel/Tests/KXDataModelTest.cpp
   KX.DataModel/Tests/KXModelRecordProbeTest.cpp
+  KX.DataModel/Tests/KXModelXmlTest.cpp
   KX.GM.Geometry/Tests/KXGeomBSplineQueryTest.cpp
   KX.GM.Geometry/Tests/KXGeomBSplineSurfProbeTest.cpp
   KX.GM.Geometry/Tests/KXGeomBSplineSurfTessellationTest.cpp
@@ -32,6 +33,7 @@ set(KX_UNITY_ALONE
   KX.Math.Double/Tests/KXPathServicesTest.cpp
   KX.Math/Tests/KXVector2Test.cpp
   KX.Modelling/Tests/KXSetsAndOptionsTest.cpp
+  KX.Modelling/Tests/KXSpecificationCopyTest.cpp
   KX.Modelling/Tests/KXValueTest.cpp
   KX.System.Crypto/Tests/KXCryptoSHA256Test.cpp
   KX.System.IO/Tests/KXStreamBufferRscTest.cpp
