@@ -27,6 +27,7 @@
 #include "KXPlatView.h"
 #include "KXPythonOracle.h"
 #include "KXTestErrors.h"
+#include "KXTestRayCast.h"
 #include "KXSelectionSet.h"
 #include "KXUIPainterGDI_Quartz.h"
 
@@ -349,16 +350,8 @@ TEST(KX3DPainterSoftTest, FastFrameCoverageMatchesARayCast) {
   Render r(s, w, h, 0);
   ASSERT_EQ(r.status, 0);
 
-  KX3DViewpoint const& v = s.scene.viewpoint;
-  KXTest::OracleRow input = {double(w), double(h), v.eye.x, v.eye.y, v.eye.z, v.sight.x, v.sight.y, v.sight.z,
-                             v.up.x, v.up.y, v.up.z, v.fov};
-  for (KXPoint3 const& q : triangles) {
-    input.push_back(q.x);
-    input.push_back(q.y);
-    input.push_back(q.z);
-  }
-  std::vector<KXTest::OracleRow> const answers =
-      KXTest::RunOracle(std::string(KX_TEST_DATA) + "/raycast_coverage.py", "coverage", {input}, size_t(w * h));
+  std::vector<KXTest::OracleRow> const answers = KXTest::RayCastCoverage(
+      std::string(KX_TEST_DATA) + "/raycast_coverage.py", w, h, s.scene.viewpoint, triangles);
   ASSERT_EQ(answers.size(), 1u);
   KXTest::OracleRow const& want = answers[0];
   int covered = 0, differ = 0;
