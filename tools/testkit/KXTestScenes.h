@@ -1,0 +1,39 @@
+#pragma once
+// Meshes that the 3D tests and benchmarks build their scenes from.
+
+#include <cmath>
+
+#include "KX3DGeometryModel.h"
+
+namespace KXTest {
+
+// A box from (-half, -half, 0) to (half, half, height): 8 corners, 12
+// triangles facing out.
+inline void BoxModel(KX3DGeometryModel& model, double half, double height) {
+  double const c[8][3] = {{-half, -half, 0},      {half, -half, 0},      {half, half, 0},      {-half, half, 0},
+                          {-half, -half, height}, {half, -half, height}, {half, half, height}, {-half, half, height}};
+  for (auto const& p : c) model.AddVertex(p[0], p[1], p[2]);
+  for (KXInteger i : {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4, 1, 2, 6, 1, 6, 5, 2, 3, 7, 2, 7, 6, 3,
+                      0, 4, 3, 4, 7})
+    model.indices.Add(i);
+  model.triangleCount = 12;
+}
+
+// A wavy n x n grid of squares, `step` apart from (origin, origin), of
+// height 100 sin(0.3 i) cos(0.2 j), two triangles per square, normals up.
+inline void WavyMeshModel(KX3DGeometryModel& model, int n, double step, double origin) {
+  for (int i = 0; i <= n; ++i)
+    for (int j = 0; j <= n; ++j) {
+      KXInteger const v =
+          model.AddVertex(i * step + origin, j * step + origin, 100 * std::sin(i * 0.3) * std::cos(j * 0.2));
+      model.vertices[v].normal = KXDVector3(0, 0, 1);
+    }
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      KXInteger const a = i * (n + 1) + j, b = a + n + 1;
+      for (KXInteger k : {a, b, b + 1, a, b + 1, a + 1}) model.indices.Add(k);
+    }
+  model.triangleCount = 2 * n * n;
+}
+
+}  // namespace KXTest
