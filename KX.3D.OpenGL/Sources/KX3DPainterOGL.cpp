@@ -149,20 +149,7 @@ KX3DPainter::RenderMode KX3DPainterOGL::SetRenderMode(RenderMode mode) {
 
 KX3DPainter::ZMode KX3DPainterOGL::SetZMode(ZMode mode) {
   ZMode const before = _zMode;
-  switch (mode) {
-    case ZTestWrite:
-      glEnable(GL_DEPTH_TEST);
-      glDepthMask(GL_TRUE);
-      break;
-    case ZTest:
-      glEnable(GL_DEPTH_TEST);
-      glDepthMask(GL_FALSE);
-      break;
-    case ZNone:
-      glDisable(GL_DEPTH_TEST);
-      glDepthMask(GL_FALSE);
-      break;
-  }
+  KXOGLApplyZMode(mode);
   _zMode = mode;
   return before;
 }

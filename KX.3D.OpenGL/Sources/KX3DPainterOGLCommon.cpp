@@ -73,3 +73,20 @@ void KXOGLPainterBenchLimits(KXContextAGL& context, KXXmlDom& report, bool frame
   }
   if (context.IsInitialised()) (void)context.MakeCurrent();
 }
+
+void KXOGLApplyZMode(KX3DPainter::ZMode mode) {
+  switch (mode) {
+    case KX3DPainter::ZTestWrite:
+      glEnable(GL_DEPTH_TEST);
+      glDepthMask(GL_TRUE);
+      break;
+    case KX3DPainter::ZTest:
+      glEnable(GL_DEPTH_TEST);
+      glDepthMask(GL_FALSE);
+      break;
+    case KX3DPainter::ZNone:
+      glDisable(GL_DEPTH_TEST);
+      glDepthMask(GL_FALSE);
+      break;
+  }
+}

@@ -1,11 +1,13 @@
 // What the two OpenGL painters (the shader painter and the fixed-pipeline
 // one) do alike: probe the extensions they need on a temporary context, list
-// the GL limits of the bench description, and walk a group's children.
+// the GL limits of the bench description, set the depth state of a Z mode
+// and walk a group's children.
 
 #pragma once
 
 #include "KX3DGroup.h"
 #include "KX3DOccurence.h"
+#include "KX3DPainter.h"
 #include "KX3DReference.h"
 #include "KXContextAGL.h"
 #include "KXTransform3.h"
@@ -23,6 +25,9 @@
 // `framebufferLimits` adds the renderbuffer and colour attachment limits.
 // `context` is made current again afterwards when initialised.
 void KXOGLPainterBenchLimits(KXContextAGL& context, KXXmlDom& report, bool framebufferLimits);
+
+// Sets the depth test and depth writes of a Z mode.
+void KXOGLApplyZMode(KX3DPainter::ZMode mode);
 
 // Draws each child of `group` (filled first) with its transform composed
 // onto `transform` and its index pushed on `occurrence`, through
