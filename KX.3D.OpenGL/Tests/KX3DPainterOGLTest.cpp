@@ -34,6 +34,7 @@
 #include "KXShaderOGL.h"
 #include "KXTestErrors.h"
 #include "KXTestRayCast.h"
+#include "KXTestScenes.h"
 #include "KXUIImage.h"
 #include "KXUIPainter.h"
 #include "KXXmlDom.h"
@@ -57,16 +58,7 @@ struct TestScene {
   ~TestScene() { scene.SetObject(R<KX3DObject>()); }
   KX3DGeometry& Add(std::vector<KXPoint3> const& points, KX3DMaterial* m = nullptr) {
     KX3DGeometryModel model;
-    for (KXPoint3 const& q : points) model.AddVertex(q.x, q.y, q.z);
-    for (size_t i = 0; i + 2 < points.size(); i += 3) {
-      KXPoint3 const &a = points[i], &b = points[i + 1], &c = points[i + 2];
-      double const ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
-      double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-      double const n = std::sqrt(nx * nx + ny * ny + nz * nz);
-      for (size_t k = i; k < i + 3; ++k) model.vertices[KXInteger(k)].normal = KXDVector3(nx / n, ny / n, nz / n);
-    }
-    for (KXInteger i = 0; i < KXInteger(points.size()); ++i) model.indices.Add(i);
-    model.triangleCount = KXInteger(points.size() / 3);
+    KXTest::FlatTrianglesModel(model, points);
     geometries.push_back(std::make_unique<KX3DGeometry>());
     KX3DGeometry& g = *geometries.back();
     EXPECT_EQ(g.Set(model), 0);

@@ -2,6 +2,7 @@
 // Meshes that the 3D tests and benchmarks build their scenes from.
 
 #include <cmath>
+#include <vector>
 
 #include "KX3DGeometryModel.h"
 
@@ -17,6 +18,21 @@ inline void BoxModel(KX3DGeometryModel& model, double half, double height) {
                       0, 4, 3, 4, 7})
     model.indices.Add(i);
   model.triangleCount = 12;
+}
+
+// Separate triangles, three points each, each triangle's vertices carrying
+// its face normal.
+inline void FlatTrianglesModel(KX3DGeometryModel& model, std::vector<KXPoint3> const& points) {
+  for (KXPoint3 const& q : points) model.AddVertex(q.x, q.y, q.z);
+  for (size_t i = 0; i + 2 < points.size(); i += 3) {
+    KXPoint3 const &a = points[i], &b = points[i + 1], &c = points[i + 2];
+    double const ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+    double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+    double const n = std::sqrt(nx * nx + ny * ny + nz * nz);
+    for (size_t k = i; k < i + 3; ++k) model.vertices[KXInteger(k)].normal = KXDVector3(nx / n, ny / n, nz / n);
+  }
+  for (KXInteger i = 0; i < KXInteger(points.size()); ++i) model.indices.Add(i);
+  model.triangleCount = KXInteger(points.size() / 3);
 }
 
 // A wavy n x n grid of squares, `step` apart from (origin, origin), of
