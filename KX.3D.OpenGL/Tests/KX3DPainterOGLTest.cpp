@@ -66,15 +66,7 @@ struct TestScene {
     g.flags &= ~KXUInteger(KX3DObject::Solid);
     root.children.Add(KX3DReference(R<KX3DObject>(&g)));
     for (KXPoint3 const& q : points) all.push_back(q);
-    KXPoint3 lo = all[0], hi = all[0];
-    for (KXPoint3 const& q : all) {
-      lo = KXPoint3(std::fmin(lo.x, q.x), std::fmin(lo.y, q.y), std::fmin(lo.z, q.z));
-      hi = KXPoint3(std::fmax(hi.x, q.x), std::fmax(hi.y, q.y), std::fmax(hi.z, q.z));
-    }
-    KXPoint3 const c((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2);
-    root.sphere = KXSphere(std::sqrt((hi.x - c.x) * (hi.x - c.x) + (hi.y - c.y) * (hi.y - c.y) +
-                                     (hi.z - c.z) * (hi.z - c.z)) + 1,
-                           c);
+    root.sphere = KXTest::BoundingSphere(all);
     return g;
   }
   // A square floor of half side s at height z, as two triangles.

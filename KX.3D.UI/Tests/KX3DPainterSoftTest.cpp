@@ -294,16 +294,7 @@ struct TestScene {
     UpdateSphere();
     return g;
   }
-  void UpdateSphere() {
-    KXPoint3 lo = all[0], hi = all[0];
-    for (KXPoint3 const& q : all) {
-      lo = KXPoint3(std::fmin(lo.x, q.x), std::fmin(lo.y, q.y), std::fmin(lo.z, q.z));
-      hi = KXPoint3(std::fmax(hi.x, q.x), std::fmax(hi.y, q.y), std::fmax(hi.z, q.z));
-    }
-    KXPoint3 const c((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2);
-    KXFloat const r = std::sqrt((hi.x - c.x) * (hi.x - c.x) + (hi.y - c.y) * (hi.y - c.y) + (hi.z - c.z) * (hi.z - c.z));
-    root.sphere = KXSphere(r + 1, c);
-  }
+  void UpdateSphere() { root.sphere = KXTest::BoundingSphere(all); }
   void Look(KXPoint3 const& eye, KXPoint3 const& target) {
     scene.viewpoint.Set(eye, target);
     scene.viewpoint.up = KXVector3(0, 0, 1);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "KX3DGeometryModel.h"
+#include "KXSphere.h"
 
 namespace KXTest {
 
@@ -33,6 +34,19 @@ inline void FlatTrianglesModel(KX3DGeometryModel& model, std::vector<KXPoint3> c
   }
   for (KXInteger i = 0; i < KXInteger(points.size()); ++i) model.indices.Add(i);
   model.triangleCount = KXInteger(points.size() / 3);
+}
+
+// The sphere around the box of the points (not empty), its radius 1 more
+// than the box's half diagonal.
+inline KXSphere BoundingSphere(std::vector<KXPoint3> const& points) {
+  KXPoint3 lo = points[0], hi = points[0];
+  for (KXPoint3 const& q : points) {
+    lo = KXPoint3(std::fmin(lo.x, q.x), std::fmin(lo.y, q.y), std::fmin(lo.z, q.z));
+    hi = KXPoint3(std::fmax(hi.x, q.x), std::fmax(hi.y, q.y), std::fmax(hi.z, q.z));
+  }
+  KXPoint3 const c((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2);
+  KXFloat const r = std::sqrt((hi.x - c.x) * (hi.x - c.x) + (hi.y - c.y) * (hi.y - c.y) + (hi.z - c.z) * (hi.z - c.z));
+  return KXSphere(r + 1, c);
 }
 
 // A wavy n x n grid of squares, `step` apart from (origin, origin), of
