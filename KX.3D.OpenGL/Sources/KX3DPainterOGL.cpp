@@ -33,12 +33,6 @@ namespace {
 
 char const kSource[] = "KX.3D.OpenGL/Sources/KX3DPainterOGL";
 
-void DropCallback(KXPointer kind, KXEventSource::CallbackID id) {
-  int found = 0;
-  R<KXEventSource>* source = KX3DEvents::_GetEventSources().Get(kind, found);
-  if (found && source->Get()) (*source)->RemoveCallback(id);
-}
-
 }  // namespace
 
 KX3DPainterOGL::KX3DPainterOGL() {
@@ -53,8 +47,8 @@ KX3DPainterOGL::KX3DPainterOGL() {
 }
 
 KX3DPainterOGL::~KX3DPainterOGL() {
-  DropCallback(KX3DEvents::Kind(&KX3DEvents::ModifiedGeometry), _modifiedCallback);
-  DropCallback(KX3DEvents::Kind(&KX3DEvents::ModifiedScene), _sceneCallback);
+  KX3DEvents::RemoveCallback(KX3DEvents::Kind(&KX3DEvents::ModifiedGeometry), _modifiedCallback);
+  KX3DEvents::RemoveCallback(KX3DEvents::Kind(&KX3DEvents::ModifiedScene), _sceneCallback);
   (void)_Release();
 }
 

@@ -45,12 +45,6 @@ char const kSource[] = "KX.3D.OpenGL/Sources/KX3DPainterOGL_NS";
 
 KXInteger TickClock() { return KXInteger(GetTickCount()); }
 
-void DropCallback(KXPointer kind, KXEventSource::CallbackID id) {
-  int found = 0;
-  R<KXEventSource>* source = KX3DEvents::_GetEventSources().Get(kind, found);
-  if (found && source->Get()) (*source)->RemoveCallback(id);
-}
-
 // Process-wide, as every OpenGL Draw3D of this painter runs on the main
 // thread one at a time: the scene index and the overlay index of a frame.
 // Made on first use, kept until the program ends.
@@ -91,8 +85,8 @@ KX3DPainterOGL_NS::KX3DPainterOGL_NS() {
 }
 
 KX3DPainterOGL_NS::~KX3DPainterOGL_NS() {
-  DropCallback(KX3DEvents::Kind(&KX3DEvents::ModifiedGeometry), _modifiedCallback);
-  DropCallback(KX3DEvents::Kind(&KX3DEvents::ModifiedScene), _sceneCallback);
+  KX3DEvents::RemoveCallback(KX3DEvents::Kind(&KX3DEvents::ModifiedGeometry), _modifiedCallback);
+  KX3DEvents::RemoveCallback(KX3DEvents::Kind(&KX3DEvents::ModifiedScene), _sceneCallback);
   (void)_Release();
 }
 
