@@ -38,6 +38,7 @@
 #include "KXBox.h"
 #include "KXMainThreadSection.h"
 #include "KXSettings.h"
+#include "KXTestScenes.h"
 #include "KXUIHDRImage.h"
 
 namespace {
@@ -186,13 +187,7 @@ struct JobScene {
   KX3DMaterial material;
   JobScene() {
     KX3DGeometryModel model;
-    double const c[8][3] = {{-200, -200, 0}, {200, -200, 0}, {200, 200, 0}, {-200, 200, 0},
-                            {-200, -200, 400}, {200, -200, 400}, {200, 200, 400}, {-200, 200, 400}};
-    for (auto const& p : c) model.AddVertex(p[0], p[1], p[2]);
-    for (KXInteger i : {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4, 1, 2, 6, 1, 6, 5, 2, 3, 7, 2, 7, 6, 3,
-                        0, 4, 3, 4, 7})
-      model.indices.Add(i);
-    model.triangleCount = 12;
+    KXTest::BoxModel(model, 200, 400);
     (void)box.Set(model);
     material.diffusion = 0.6f;
     box.material = &material;

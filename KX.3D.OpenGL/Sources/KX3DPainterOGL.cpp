@@ -16,6 +16,7 @@
 #include "KX3DGeometry.h"
 #include "KX3DGeometryVisu.h"
 #include "KX3DOverlayBase.h"
+#include "KX3DPainterOGLCommon.h"
 #include "KX3DScene.h"
 #include "KXError.h"
 #include "KXOGLExtensionLoader.h"
@@ -32,12 +33,6 @@ namespace {
 
 char const kSource[] = "KX.3D.OpenGL/Sources/KX3DPainterOGL";
 
-void DropCallback(KXPointer kind, KXEventSource::CallbackID id) {
-  int found = 0;
-  R<KXEventSource>* source = KX3DEvents::_GetEventSources().Get(kind, found);
-  if (found && source->Get()) (*source)->RemoveCallback(id);
-}
-
 }  // namespace
 
 KX3DPainterOGL::KX3DPainterOGL() {
@@ -52,8 +47,8 @@ KX3DPainterOGL::KX3DPainterOGL() {
 }
 
 KX3DPainterOGL::~KX3DPainterOGL() {
-  DropCallback(KX3DEvents::Kind(&KX3DEvents::ModifiedGeometry), _modifiedCallback);
-  DropCallback(KX3DEvents::Kind(&KX3DEvents::ModifiedScene), _sceneCallback);
+  KX3DEvents::RemoveCallback(KX3DEvents::Kind(&KX3DEvents::ModifiedGeometry), _modifiedCallback);
+  KX3DEvents::RemoveCallback(KX3DEvents::Kind(&KX3DEvents::ModifiedScene), _sceneCallback);
   (void)_Release();
 }
 
@@ -110,62 +105,10 @@ int KX3DPainterOGL::Init(R<KXUIImageData> const& image) {
 
 int KX3DPainterOGL::MakeCurrent() { return _context.MakeCurrent(); }
 
-int KX3DPainterOGL::GetAvailability() {
-  int result = 0;
-  {
-    KXUIImageData image;
-    if (image.Create(128, 128)) return 1;
-    KXContextAGL temporary(0);
-    if (temporary.Init(R<KXUIImageData>(&image))) return 1;
-    KXOGLExtensionLoader loader;
-    if (_fakeExtensions) {
-      loader._SetFromList(_fakeExtensions);
-    } else {
-      char const* list = reinterpret_cast<char const*>(glGetString(GL_EXTENSIONS));
-      loader._SetFromList(list ? list : "");
-    }
-    static char const* const keys[] = {
-        "GetAvailability.ARB_multitexture.NotSupported",         "GetAvailability.ARB_texture_cube_map.NotSupported",
-        "GetAvailability.ARB_transpose_matrix.NotSupported",     "GetAvailability.ARB_vertex_buffer_object.NotSupported",
-        "GetAvailability.ARB_shader_objects.NotSupported",       "GetAvailability.ARB_framebuffer_object.NotSupported"};
-    for (int flag = 0; flag < 6; ++flag) {
-      if (!loader.Has(static_cast<KXOGLExtensionLoader::Flag>(flag))) {
-        KXError::SetNonSystemError(kSource, __LINE__, keys[flag]);
-        result = 1;
-        break;
-      }
-    }
-  }
-  // The temporary context left the thread without one: the painter's own
-  // is made current again.
-  if (_context.IsInitialised() && _context.MakeCurrent()) return 1;
-  return result;
-}
+int KX3DPainterOGL::GetAvailability() { return KXOGLPainterAvailability(_context, _fakeExtensions, 6); }
 
 int KX3DPainterOGL::GetBenchDescription(KXXmlDom& report) {
-  {
-    KXUIImageData image;
-    if (image.Create(128, 128)) return 0;
-    KXContextAGL temporary(0);
-    if (temporary.Init(R<KXUIImageData>(&image))) return 0;
-    struct Limit {
-      char16_t const* name;
-      GLenum value;
-    } const limits[] = {{u"GL_MAX_ATTRIB_STACK_DEPTH", GL_MAX_ATTRIB_STACK_DEPTH},
-                        {u"GL_MAX_CLIP_PLANES", GL_MAX_CLIP_PLANES},
-                        {u"GL_MAX_LIGHTS", GL_MAX_LIGHTS},
-                        {u"GL_MAX_TEXTURE_SIZE", GL_MAX_TEXTURE_SIZE},
-                        {u"GL_MAX_CUBE_MAP_TEXTURE_SIZE_ARB", GL_MAX_CUBE_MAP_TEXTURE_SIZE_ARB},
-                        {u"GL_MAX_TEXTURE_UNITS_ARB", GL_MAX_TEXTURE_UNITS_ARB},
-                        {u"GL_MAX_RENDERBUFFER_SIZE", GL_MAX_RENDERBUFFER_SIZE_EXT},
-                        {u"GL_MAX_COLOR_ATTACHMENTS", GL_MAX_COLOR_ATTACHMENTS_EXT}};
-    for (Limit const& l : limits) {
-      GLint value = 0;
-      glGetIntegerv(l.value, &value);
-      AddXmlDomChild<int>(report, KXString(l.name), int(value));
-    }
-  }
-  if (_context.IsInitialised()) (void)_context.MakeCurrent();
+  KXOGLPainterBenchLimits(_context, report, true);
   return 0;
 }
 
@@ -200,20 +143,7 @@ KX3DPainter::RenderMode KX3DPainterOGL::SetRenderMode(RenderMode mode) {
 
 KX3DPainter::ZMode KX3DPainterOGL::SetZMode(ZMode mode) {
   ZMode const before = _zMode;
-  switch (mode) {
-    case ZTestWrite:
-      glEnable(GL_DEPTH_TEST);
-      glDepthMask(GL_TRUE);
-      break;
-    case ZTest:
-      glEnable(GL_DEPTH_TEST);
-      glDepthMask(GL_FALSE);
-      break;
-    case ZNone:
-      glDisable(GL_DEPTH_TEST);
-      glDepthMask(GL_FALSE);
-      break;
-  }
+  KXOGLApplyZMode(mode);
   _zMode = mode;
   return before;
 }

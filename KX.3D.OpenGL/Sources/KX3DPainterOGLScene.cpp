@@ -17,6 +17,7 @@
 #include "KX3DObjectPainted.h"
 #include "KX3DOccurence.h"
 #include "KX3DPainterOGL.h"
+#include "KX3DPainterOGLCommon.h"
 #include "KX3DReference.h"
 #include "KX3DScene.h"
 #include "KX3DSceneLocation.h"
@@ -114,18 +115,10 @@ int KX3DPainterOGL::_Draw3DObject(DrawPass pass, KXTransform3 const& transform, 
 
 int KX3DPainterOGL::_Draw3DGroup(DrawPass pass, KXTransform3 const& transform, KX3DOccurence& occurrence,
                                  KX3DGroup* group) {
-  if (!group) return 0;
-  if (group->Fill()) return 1;
-  for (KXInteger i = 0; i < group->children.GetCount(); ++i) {
-    KX3DReference const& child = group->children[i];
-    KXTransform3 childTransform = transform;
-    child.AddTransfo(childTransform);
-    if (occurrence.Push(i)) return 1;
-    int const failed = _Draw3DObject(pass, childTransform, occurrence, child.object);
-    occurrence.Pop();
-    if (failed) return 1;
-  }
-  return 0;
+  auto const draw = [&](KXTransform3 const& childTransform, auto const& object) {
+    return _Draw3DObject(pass, childTransform, occurrence, object);
+  };
+  return KXOGLDrawGroupChildren(transform, occurrence, group, draw);
 }
 
 // ---- Index passes.

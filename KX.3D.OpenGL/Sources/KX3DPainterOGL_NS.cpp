@@ -19,6 +19,7 @@
 #include "KX3DGeometryVisu.h"
 #include "KX3DGroup.h"
 #include "KX3DMaterialShader.h"
+#include "KX3DPainterOGLCommon.h"
 #include "KX3DRTRadiosity.h"
 #include "KX3DObjectPainted.h"
 #include "KX3DOccurence.h"
@@ -43,12 +44,6 @@ namespace {
 char const kSource[] = "KX.3D.OpenGL/Sources/KX3DPainterOGL_NS";
 
 KXInteger TickClock() { return KXInteger(GetTickCount()); }
-
-void DropCallback(KXPointer kind, KXEventSource::CallbackID id) {
-  int found = 0;
-  R<KXEventSource>* source = KX3DEvents::_GetEventSources().Get(kind, found);
-  if (found && source->Get()) (*source)->RemoveCallback(id);
-}
 
 // Process-wide, as every OpenGL Draw3D of this painter runs on the main
 // thread one at a time: the scene index and the overlay index of a frame.
@@ -90,8 +85,8 @@ KX3DPainterOGL_NS::KX3DPainterOGL_NS() {
 }
 
 KX3DPainterOGL_NS::~KX3DPainterOGL_NS() {
-  DropCallback(KX3DEvents::Kind(&KX3DEvents::ModifiedGeometry), _modifiedCallback);
-  DropCallback(KX3DEvents::Kind(&KX3DEvents::ModifiedScene), _sceneCallback);
+  KX3DEvents::RemoveCallback(KX3DEvents::Kind(&KX3DEvents::ModifiedGeometry), _modifiedCallback);
+  KX3DEvents::RemoveCallback(KX3DEvents::Kind(&KX3DEvents::ModifiedScene), _sceneCallback);
   (void)_Release();
 }
 
@@ -161,58 +156,10 @@ int KX3DPainterOGL_NS::Init(R<KXUIImageData> const& image) {
   return _Init(true);
 }
 
-int KX3DPainterOGL_NS::GetAvailability() {
-  int result = 0;
-  {
-    KXUIImageData image;
-    if (image.Create(128, 128)) return 1;
-    KXContextAGL temporary(0);
-    if (temporary.Init(R<KXUIImageData>(&image))) return 1;
-    KXOGLExtensionLoader loader;
-    if (_fakeExtensions) {
-      loader._SetFromList(_fakeExtensions);
-    } else {
-      char const* list = reinterpret_cast<char const*>(glGetString(GL_EXTENSIONS));
-      loader._SetFromList(list ? list : "");
-    }
-    static char const* const keys[] = {"GetAvailability.ARB_multitexture.NotSupported",
-                                       "GetAvailability.ARB_texture_cube_map.NotSupported",
-                                       "GetAvailability.ARB_transpose_matrix.NotSupported"};
-    for (int flag = 0; flag < 3; ++flag) {
-      if (!loader.Has(static_cast<KXOGLExtensionLoader::Flag>(flag))) {
-        KXError::SetNonSystemError(kSource, __LINE__, keys[flag]);
-        result = 1;
-        break;
-      }
-    }
-  }
-  // The temporary context left the thread without one.
-  if (_context.IsInitialised() && _context.MakeCurrent()) return 1;
-  return result;
-}
+int KX3DPainterOGL_NS::GetAvailability() { return KXOGLPainterAvailability(_context, _fakeExtensions, 3); }
 
 int KX3DPainterOGL_NS::GetBenchDescription(KXXmlDom& report) {
-  {
-    KXUIImageData image;
-    if (image.Create(128, 128)) return 0;
-    KXContextAGL temporary(0);
-    if (temporary.Init(R<KXUIImageData>(&image))) return 0;
-    struct Limit {
-      char16_t const* name;
-      GLenum value;
-    } const limits[] = {{u"GL_MAX_ATTRIB_STACK_DEPTH", GL_MAX_ATTRIB_STACK_DEPTH},
-                        {u"GL_MAX_CLIP_PLANES", GL_MAX_CLIP_PLANES},
-                        {u"GL_MAX_LIGHTS", GL_MAX_LIGHTS},
-                        {u"GL_MAX_TEXTURE_SIZE", GL_MAX_TEXTURE_SIZE},
-                        {u"GL_MAX_CUBE_MAP_TEXTURE_SIZE_ARB", GL_MAX_CUBE_MAP_TEXTURE_SIZE_ARB},
-                        {u"GL_MAX_TEXTURE_UNITS_ARB", GL_MAX_TEXTURE_UNITS_ARB}};
-    for (Limit const& l : limits) {
-      GLint value = 0;
-      glGetIntegerv(l.value, &value);
-      AddXmlDomChild<int>(report, KXString(l.name), int(value));
-    }
-  }
-  if (_context.IsInitialised()) (void)_context.MakeCurrent();
+  KXOGLPainterBenchLimits(_context, report, false);
   return 0;
 }
 
@@ -251,20 +198,7 @@ KX3DPainter::RenderMode KX3DPainterOGL_NS::SetRenderMode(RenderMode mode) {
 
 KX3DPainter::ZMode KX3DPainterOGL_NS::SetZMode(ZMode mode) {
   ZMode const before = _zMode;
-  switch (mode) {
-    case ZTestWrite:
-      glEnable(GL_DEPTH_TEST);
-      glDepthMask(GL_TRUE);
-      break;
-    case ZTest:
-      glEnable(GL_DEPTH_TEST);
-      glDepthMask(GL_FALSE);
-      break;
-    case ZNone:
-      glDisable(GL_DEPTH_TEST);
-      glDepthMask(GL_FALSE);
-      break;
-  }
+  KXOGLApplyZMode(mode);
   _zMode = mode;
   return before;
 }
@@ -619,18 +553,10 @@ int KX3DPainterOGL_NS::_Draw3DObject(DrawPass pass, KXTransform3 const& transfor
 
 int KX3DPainterOGL_NS::_Draw3DGroup(DrawPass pass, KXTransform3 const& transform, KX3DOccurence& occurrence,
                                     KX3DGroup* group) {
-  if (!group) return 0;
-  if (group->Fill()) return 1;
-  for (KXInteger i = 0; i < group->children.GetCount(); ++i) {
-    KX3DReference const& child = group->children[i];
-    KXTransform3 childTransform = transform;
-    child.AddTransfo(childTransform);
-    if (occurrence.Push(i)) return 1;
-    int const failed = _Draw3DObject(pass, childTransform, occurrence, child.object);
-    occurrence.Pop();
-    if (failed) return 1;
-  }
-  return 0;
+  auto const draw = [&](KXTransform3 const& childTransform, auto const& object) {
+    return _Draw3DObject(pass, childTransform, occurrence, object);
+  };
+  return KXOGLDrawGroupChildren(transform, occurrence, group, draw);
 }
 
 // ---- Frame.

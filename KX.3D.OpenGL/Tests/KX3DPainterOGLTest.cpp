@@ -33,6 +33,8 @@
 #include "KXSelectionSet.h"
 #include "KXShaderOGL.h"
 #include "KXTestErrors.h"
+#include "KXTestRayCast.h"
+#include "KXTestScenes.h"
 #include "KXUIImage.h"
 #include "KXUIPainter.h"
 #include "KXXmlDom.h"
@@ -56,16 +58,7 @@ struct TestScene {
   ~TestScene() { scene.SetObject(R<KX3DObject>()); }
   KX3DGeometry& Add(std::vector<KXPoint3> const& points, KX3DMaterial* m = nullptr) {
     KX3DGeometryModel model;
-    for (KXPoint3 const& q : points) model.AddVertex(q.x, q.y, q.z);
-    for (size_t i = 0; i + 2 < points.size(); i += 3) {
-      KXPoint3 const &a = points[i], &b = points[i + 1], &c = points[i + 2];
-      double const ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
-      double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-      double const n = std::sqrt(nx * nx + ny * ny + nz * nz);
-      for (size_t k = i; k < i + 3; ++k) model.vertices[KXInteger(k)].normal = KXDVector3(nx / n, ny / n, nz / n);
-    }
-    for (KXInteger i = 0; i < KXInteger(points.size()); ++i) model.indices.Add(i);
-    model.triangleCount = KXInteger(points.size() / 3);
+    KXTest::FlatTrianglesModel(model, points);
     geometries.push_back(std::make_unique<KX3DGeometry>());
     KX3DGeometry& g = *geometries.back();
     EXPECT_EQ(g.Set(model), 0);
@@ -73,15 +66,7 @@ struct TestScene {
     g.flags &= ~KXUInteger(KX3DObject::Solid);
     root.children.Add(KX3DReference(R<KX3DObject>(&g)));
     for (KXPoint3 const& q : points) all.push_back(q);
-    KXPoint3 lo = all[0], hi = all[0];
-    for (KXPoint3 const& q : all) {
-      lo = KXPoint3(std::fmin(lo.x, q.x), std::fmin(lo.y, q.y), std::fmin(lo.z, q.z));
-      hi = KXPoint3(std::fmax(hi.x, q.x), std::fmax(hi.y, q.y), std::fmax(hi.z, q.z));
-    }
-    KXPoint3 const c((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2);
-    root.sphere = KXSphere(std::sqrt((hi.x - c.x) * (hi.x - c.x) + (hi.y - c.y) * (hi.y - c.y) +
-                                     (hi.z - c.z) * (hi.z - c.z)) + 1,
-                           c);
+    root.sphere = KXTest::BoundingSphere(all);
     return g;
   }
   // A square floor of half side s at height z, as two triangles.
@@ -315,12 +300,8 @@ TEST(KX3DPainterOGLTest, FastFrameCoverageMatchesARayCast) {
   p.painter.SetSunLight(KXVector3(0.3f, 0.2f, -1));
   ASSERT_EQ(p.Frame(s, 0), 0) << KXTest::ErrorKeys();
 
-  KX3DViewpoint const& v = s.scene.viewpoint;
-  KXTest::OracleRow input = {double(w), double(h), v.eye.x, v.eye.y, v.eye.z, v.sight.x, v.sight.y, v.sight.z,
-                             v.up.x, v.up.y, v.up.z, v.fov};
-  for (KXPoint3 const& q : triangles) input.insert(input.end(), {q.x, q.y, q.z});
-  std::vector<KXTest::OracleRow> const answers = KXTest::RunOracle(
-      std::string(KX_SOURCE_DIR) + "/KX.3D.UI/Tests/Data/raycast_coverage.py", "coverage", {input}, size_t(w * h));
+  std::vector<KXTest::OracleRow> const answers = KXTest::RayCastCoverage(
+      std::string(KX_SOURCE_DIR) + "/KX.3D.UI/Tests/Data/raycast_coverage.py", w, h, s.scene.viewpoint, triangles);
   ASSERT_EQ(answers.size(), 1u);
   int covered = 0, differ = 0;
   for (int y = 0; y < h; ++y)

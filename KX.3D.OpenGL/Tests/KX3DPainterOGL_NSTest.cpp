@@ -25,6 +25,7 @@
 #include "KXPlatGL.h"
 #include "KXPythonOracle.h"
 #include "KXTestErrors.h"
+#include "KXTestRayCast.h"
 #include "KXUIImageData.h"
 #include "KXXmlDom.h"
 
@@ -178,12 +179,8 @@ TEST(KX3DPainterOGL_NSTest, QualityZeroCoverageMatchesARayCast) {
   ASSERT_EQ(p.Draw(s, 0), 0) << KXTest::ErrorKeys();
   ASSERT_EQ(p.End(s), 0) << KXTest::ErrorKeys();
 
-  KX3DViewpoint const& v = s.scene.viewpoint;
-  KXTest::OracleRow input = {double(w), double(h), v.eye.x, v.eye.y, v.eye.z, v.sight.x, v.sight.y, v.sight.z,
-                             v.up.x, v.up.y, v.up.z, v.fov};
-  for (KXPoint3 const& q : triangles) input.insert(input.end(), {q.x, q.y, q.z});
-  std::vector<KXTest::OracleRow> const answers = KXTest::RunOracle(
-      std::string(KX_SOURCE_DIR) + "/KX.3D.UI/Tests/Data/raycast_coverage.py", "coverage", {input}, size_t(w * h));
+  std::vector<KXTest::OracleRow> const answers = KXTest::RayCastCoverage(
+      std::string(KX_SOURCE_DIR) + "/KX.3D.UI/Tests/Data/raycast_coverage.py", w, h, s.scene.viewpoint, triangles);
   ASSERT_EQ(answers.size(), 1u);
   int covered = 0, differ = 0;
   for (int y = 0; y < h; ++y)

@@ -20,6 +20,7 @@
 #include "KX3DReference.h"
 #include "KX3DScene.h"
 #include "KXMainThreadSection.h"
+#include "KXTestScenes.h"
 #include "KXUIImageData.h"
 
 namespace {
@@ -28,17 +29,7 @@ TEST(KX3DPainterOGL_NSThreadTest, SoftwareLevelAgainstMainThreadGLFrames) {
   KXMainThreadUnsafeScope section;
   KX3DGeometryModel model;
   int const n = 30;
-  for (int i = 0; i <= n; ++i)
-    for (int j = 0; j <= n; ++j) {
-      KXInteger const v = model.AddVertex(i * 60.0 - 900, j * 60.0 - 900, 100 * std::sin(i * 0.3) * std::cos(j * 0.2));
-      model.vertices[v].normal = KXDVector3(0, 0, 1);
-    }
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      KXInteger const a = i * (n + 1) + j, b = a + n + 1;
-      for (KXInteger k : {a, b, b + 1, a, b + 1, a + 1}) model.indices.Add(k);
-    }
-  model.triangleCount = 2 * n * n;
+  KXTest::WavyMeshModel(model, n, 60.0, -900);
   KX3DGeometry geometry;
   ASSERT_EQ(geometry.Set(model), 0);
   KX3DMaterial material;

@@ -25,12 +25,6 @@ namespace {
 
 char const* const kSource = "KX.3D.UI/Sources/KX3DPainterSoft";
 
-void DropCallback(KXPointer kind, KXEventSource::CallbackID id) {
-  int found = 0;
-  R<KXEventSource>* source = KX3DEvents::_GetEventSources().Get(kind, found);
-  if (found && source->Get()) (*source)->RemoveCallback(id);
-}
-
 // The drawable form of an empty geometry reference.
 KX3DGeometryVisu& EmptyGeometry() {
   static KX3DGeometryVisu* const empty = new KX3DGeometryVisu;
@@ -49,8 +43,8 @@ KX3DPainterSoft::KX3DPainterSoft() {
 }
 
 KX3DPainterSoft::~KX3DPainterSoft() {
-  DropCallback(KX3DEvents::Kind(&KX3DEvents::ModifiedGeometry), _modifiedCallback);
-  DropCallback(KX3DEvents::Kind(&KX3DEvents::ModifiedScene), _flushCallback);
+  KX3DEvents::RemoveCallback(KX3DEvents::Kind(&KX3DEvents::ModifiedGeometry), _modifiedCallback);
+  KX3DEvents::RemoveCallback(KX3DEvents::Kind(&KX3DEvents::ModifiedScene), _flushCallback);
   FlushCache();
   for (KXInteger i = 0; i < _overlayCache.GetCount(); ++i) delete _overlayCache.ValueAt(i).image.Get();
   _overlayCache.RemoveAll();

@@ -27,6 +27,8 @@
 #include "KXPlatView.h"
 #include "KXPythonOracle.h"
 #include "KXTestErrors.h"
+#include "KXTestRayCast.h"
+#include "KXTestScenes.h"
 #include "KXSelectionSet.h"
 #include "KXUIPainterGDI_Quartz.h"
 
@@ -281,17 +283,7 @@ struct TestScene {
   KX3DGeometry& Add(std::vector<KXPoint3> const& points, KXTransform3 const& transform = KXTransform3(),
                     bool solid = false) {
     KX3DGeometryModel model;
-    for (KXPoint3 const& q : points) model.AddVertex(q.x, q.y, q.z);
-    // Each triangle's vertices carry its face normal.
-    for (size_t i = 0; i + 2 < points.size(); i += 3) {
-      KXPoint3 const &a = points[i], &b = points[i + 1], &c = points[i + 2];
-      double const ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
-      double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-      double const n = std::sqrt(nx * nx + ny * ny + nz * nz);
-      for (size_t k = i; k < i + 3; ++k) model.vertices[KXInteger(k)].normal = KXDVector3(nx / n, ny / n, nz / n);
-    }
-    for (KXInteger i = 0; i < KXInteger(points.size()); ++i) model.indices.Add(i);
-    model.triangleCount = KXInteger(points.size() / 3);
+    KXTest::FlatTrianglesModel(model, points);
     geometries.push_back(std::make_unique<KX3DGeometry>());
     KX3DGeometry& g = *geometries.back();
     EXPECT_EQ(g.Set(model), 0);
@@ -302,16 +294,7 @@ struct TestScene {
     UpdateSphere();
     return g;
   }
-  void UpdateSphere() {
-    KXPoint3 lo = all[0], hi = all[0];
-    for (KXPoint3 const& q : all) {
-      lo = KXPoint3(std::fmin(lo.x, q.x), std::fmin(lo.y, q.y), std::fmin(lo.z, q.z));
-      hi = KXPoint3(std::fmax(hi.x, q.x), std::fmax(hi.y, q.y), std::fmax(hi.z, q.z));
-    }
-    KXPoint3 const c((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2);
-    KXFloat const r = std::sqrt((hi.x - c.x) * (hi.x - c.x) + (hi.y - c.y) * (hi.y - c.y) + (hi.z - c.z) * (hi.z - c.z));
-    root.sphere = KXSphere(r + 1, c);
-  }
+  void UpdateSphere() { root.sphere = KXTest::BoundingSphere(all); }
   void Look(KXPoint3 const& eye, KXPoint3 const& target) {
     scene.viewpoint.Set(eye, target);
     scene.viewpoint.up = KXVector3(0, 0, 1);
@@ -349,16 +332,8 @@ TEST(KX3DPainterSoftTest, FastFrameCoverageMatchesARayCast) {
   Render r(s, w, h, 0);
   ASSERT_EQ(r.status, 0);
 
-  KX3DViewpoint const& v = s.scene.viewpoint;
-  KXTest::OracleRow input = {double(w), double(h), v.eye.x, v.eye.y, v.eye.z, v.sight.x, v.sight.y, v.sight.z,
-                             v.up.x, v.up.y, v.up.z, v.fov};
-  for (KXPoint3 const& q : triangles) {
-    input.push_back(q.x);
-    input.push_back(q.y);
-    input.push_back(q.z);
-  }
-  std::vector<KXTest::OracleRow> const answers =
-      KXTest::RunOracle(std::string(KX_TEST_DATA) + "/raycast_coverage.py", "coverage", {input}, size_t(w * h));
+  std::vector<KXTest::OracleRow> const answers = KXTest::RayCastCoverage(
+      std::string(KX_TEST_DATA) + "/raycast_coverage.py", w, h, s.scene.viewpoint, triangles);
   ASSERT_EQ(answers.size(), 1u);
   KXTest::OracleRow const& want = answers[0];
   int covered = 0, differ = 0;

@@ -58,9 +58,12 @@ class KX3DEvents {
   /// Registers the listener's member function for "KX3DEvents::Modified" on
   /// the kind's event source (made now when the kind has none), with no user
   /// data; returns the callback id. The callback receives the kind's source
-  /// as sender. Listeners are removed through that source (_GetEventSources).
+  /// as sender. RemoveCallback removes it.
   static KXEventSource::CallbackID AddCallback(R<KXObject> const& listener, KXPointer kind,
                                                KXEventSource::Function function);
+  /// Removes a callback that AddCallback registered for the kind; nothing
+  /// when the kind has no event source.
+  static void RemoveCallback(KXPointer kind, KXEventSource::CallbackID id);
   /// Each kind's event source, kept for the life of the process.
   static KXTDictionary<KXPointer, R<KXEventSource>>& _GetEventSources();
 };

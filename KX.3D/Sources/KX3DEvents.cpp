@@ -29,6 +29,12 @@ KXEventSource::CallbackID KX3DEvents::AddCallback(R<KXObject> const& listener, K
   return (*source)->AddCallback(listener, Modified, function);
 }
 
+void KX3DEvents::RemoveCallback(KXPointer kind, KXEventSource::CallbackID id) {
+  int found = 0;
+  R<KXEventSource>* source = _GetEventSources().Get(kind, found);
+  if (found && source->Get()) (*source)->RemoveCallback(id);
+}
+
 void KX3DEvents::ModifiedScene(R<KX3DScene> const& scene) { Send(Kind(&ModifiedScene), scene); }
 void KX3DEvents::ModifiedGraph(R<KX3DScene> const& scene) { Send(Kind(&ModifiedGraph), scene); }
 void KX3DEvents::ModifiedLights(R<KX3DScene> const& scene) { Send(Kind(&ModifiedLights), scene); }

@@ -112,6 +112,17 @@ int SaveAs(KX3DDoc& doc, std::string const& path) {
 
 }  // namespace
 
+KXProbe::ProbeDocument::ProbeDocument() : doc(new KX3DDocVisu) { doc->LinkDoc(); }
+
+KXProbe::ProbeDocument::~ProbeDocument() { doc->UnlinkDoc(); }
+
+int KXProbe::ProbeDocument::Read(std::string const& path) {
+  KXStreamFile file;
+  KXStreamBufferMemory text;
+  if (file.OpenRead(Arg(path)) || file.CopyTo(text)) return 1;
+  return ReadProbeScene(std::string(reinterpret_cast<char const*>(text.GetBuffer()), text.GetSize64()), *doc);
+}
+
 int KXProbe::ReadProbeScene(std::string const& text, KX3DDocVisu& doc) {
   KX3DGroup& root = RootGroup(doc);
   (void)root;

@@ -53,23 +53,7 @@ R<KXTop1Solid> PrismSolid(KXGMFactory& factory, Prism const& prism) {
   if (ReadPolygons("polygon\n" + prism.rings, polygons) || polygons.size() != 1) return nullptr;
   R<KXGeomSurf> plane(factory.CreatePlaneFloor(prism.z0, 1).Get());
   if (!plane.Get()) return nullptr;
-  KXTList<R<KXTop1Wire>> wires;
-  for (size_t k = 0; k < polygons[0].size(); ++k) {
-    Ring ring = polygons[0][k];
-    double area = 0;
-    for (size_t i = 0; i < ring.size(); ++i)
-      area += ring[i].x * ring[(i + 1) % ring.size()].y - ring[(i + 1) % ring.size()].x * ring[i].y;
-    if ((area > 0) != (k == 0)) std::reverse(ring.begin(), ring.end());
-    KXTList<KXDPoint2> points;
-    for (KXDPoint2 const& p : ring) points.Add(p);
-    points.Add(ring[0]);
-    R<KXTop1Wire> wire = factory.CreateWire_From2DPoints(points, plane, 0);
-    if (!wire.Get()) return nullptr;
-    wires.Add(wire);
-  }
-  R<KXTop1Wire> outer = wires[0];
-  wires.Remove(0);
-  R<KXTop1Face> face = factory.CreateFace_FromWires(outer, wires);
+  R<KXTop1Face> face = PolygonFace(factory, polygons[0], plane);
   if (!face.Get()) return nullptr;
   return factory.CreateSolid_ExtrudeFace(face, prism.z1 - prism.z0);
 }

@@ -54,7 +54,10 @@ int ReadPolygons(std::string const& text, std::vector<Polygon>& polygons) {
 }
 
 R<KXTop1Face> PolygonFace(KXGMFactory& factory, Polygon const& polygon) {
-  R<KXGeomSurf> plane(factory.GetPlaneZ0());
+  return PolygonFace(factory, polygon, R<KXGeomSurf>(factory.GetPlaneZ0()));
+}
+
+R<KXTop1Face> PolygonFace(KXGMFactory& factory, Polygon const& polygon, R<KXGeomSurf> const& plane) {
   KXTList<R<KXTop1Wire>> wires;
   for (size_t k = 0; k < polygon.size(); ++k) {
     Ring ring = polygon[k];

@@ -13,6 +13,7 @@
 
 #include "KXDPoint2.h"
 #include "KXGMFactory.h"
+#include "KXGeomSurf.h"
 #include "KXTop1Face.h"
 #include "KXTop1Solid.h"
 
@@ -28,6 +29,8 @@ int ReadPolygons(std::string const& text, std::vector<Polygon>& polygons);
 /// CreateWire_From2DPoints (closed by its first point), the face of
 /// CreateFace_FromWires. Null when a creator failed.
 R<KXTop1Face> PolygonFace(KXGMFactory& factory, Polygon const& polygon);
+/// The same on the given plane.
+R<KXTop1Face> PolygonFace(KXGMFactory& factory, Polygon const& polygon, R<KXGeomSurf> const& plane);
 /// The solid text of a solid.
 std::string SolidText(KXTop1Solid const& solid);
 /// "%.17g", whatever the locale.

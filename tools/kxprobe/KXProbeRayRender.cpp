@@ -23,18 +23,10 @@ using namespace KXProbe;
 namespace {
 
 KXProbeVerb rtCast("rt-cast", "SCENE < RAYS", 1, [](std::vector<std::string> const& a) {
-  KX3DDocVisu* doc = new KX3DDocVisu;
-  doc->LinkDoc();
-  struct Unlink {
-    KX3DDocVisu* doc;
-    ~Unlink() { doc->UnlinkDoc(); }
-  } unlink{doc};
-  KXStreamFile file;
-  KXStreamBufferMemory text;
-  if (file.OpenRead(Arg(a[0])) || file.CopyTo(text)) return 1;
-  if (ReadProbeScene(std::string(reinterpret_cast<char const*>(text.GetBuffer()), text.GetSize64()), *doc)) return 1;
+  ProbeDocument probe;
+  if (probe.Read(a[0])) return 1;
   KX3DRayRender tracer;
-  if (tracer.SetScene(doc->Get3DScene())) return 1;
+  if (tracer.SetScene(probe.doc->Get3DScene())) return 1;
   std::istringstream input(ReadStdin());
   std::string out;
   for (std::string line; std::getline(input, line);) {
@@ -81,23 +73,15 @@ KXProbeVerb rtTrace("rt-trace", "SCENE W H AA OUT.raw [SEED]", -1, [](std::vecto
     return Fail("rt-trace.BadSize", a[1] + " " + a[2]);
   if (!whole(a[3], antialiasing)) return Fail("rt-trace.BadAntialiasing", a[3]);
   if (a.size() == 6 && !whole(a[5], seed)) return Fail("rt-trace.BadSeed", a[5]);
-  KX3DDocVisu* doc = new KX3DDocVisu;
-  doc->LinkDoc();
-  struct Unlink {
-    KX3DDocVisu* doc;
-    ~Unlink() { doc->UnlinkDoc(); }
-  } unlink{doc};
-  KXStreamFile file;
-  KXStreamBufferMemory text;
-  if (file.OpenRead(Arg(a[0])) || file.CopyTo(text)) return 1;
-  if (ReadProbeScene(std::string(reinterpret_cast<char const*>(text.GetBuffer()), text.GetSize64()), *doc)) return 1;
+  ProbeDocument probe;
+  if (probe.Read(a[0])) return 1;
   KX3DRayRender tracer;
   tracer.SetSeed(seed);
   tracer.SetBackground(KX3DRayRender::BackgroundTransparent);
   tracer.SetRadiosity(KX3DRayRender::RadiosityNone);
   tracer.SetSoftShadow(0);
   tracer.SetAntialiasing(antialiasing);
-  if (tracer.SetScene(doc->Get3DScene())) return 1;
+  if (tracer.SetScene(probe.doc->Get3DScene())) return 1;
   KXUIHDRImage image;
   if (image.Create(width, height, 3) || tracer.Render(image)) return 1;
   std::string bytes;

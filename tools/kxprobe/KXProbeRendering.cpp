@@ -31,19 +31,6 @@ using namespace KXProbe;
 
 namespace {
 
-/// A plain document whose scene is read from the probe scene file.
-struct ProbeDocument {
-  KX3DDocVisu* doc = new KX3DDocVisu;
-  ProbeDocument() { doc->LinkDoc(); }
-  ~ProbeDocument() { doc->UnlinkDoc(); }
-  int Read(std::string const& path) {
-    KXStreamFile file;
-    KXStreamBufferMemory text;
-    if (file.OpenRead(Arg(path)) || file.CopyTo(text)) return 1;
-    return ReadProbeScene(std::string(reinterpret_cast<char const*>(text.GetBuffer()), text.GetSize64()), *doc);
-  }
-};
-
 bool Size(std::string const& text, int& value) {
   auto r = std::from_chars(text.data(), text.data() + text.size(), value);
   return r.ec == std::errc() && r.ptr == text.data() + text.size() && value >= 0 && value <= 16384;

@@ -18,4 +18,13 @@ namespace KXProbe {
 /// owned by the document) from the text: 0, or 1 with "scene.BadLine".
 int ReadProbeScene(std::string const& text, KX3DDocVisu& doc);
 
+/// A plain document, linked while this lives, whose scene Read fills from
+/// the probe scene file at `path`: 0, or 1 with the error recorded.
+struct ProbeDocument {
+  KX3DDocVisu* doc;
+  ProbeDocument();
+  ~ProbeDocument();
+  [[nodiscard]] int Read(std::string const& path);
+};
+
 }  // namespace KXProbe
