@@ -10,6 +10,7 @@
 
 #include "KXChangeLog.h"
 #include "KXConstant.h"
+#include "KXContainer.h"
 #include "KXExpression.h"
 #include "KXDataModelClasses.h"
 #include "KXLinkManager.h"
@@ -236,6 +237,45 @@ TEST_F(SpecificationUndo, FormulaChangesAndDeletionsAreUndone) {
   a->SetValue(4, 0);
   EXPECT_EQ(kept->EvalDouble(), 5);
   EXPECT_EQ(formula->EvalDouble(), 40);
+}
+
+TEST_F(SpecificationUndo, UnusedContainerMembersComeBackAndTheListIsLoggedTwice) {
+  KXTestDocumentScope scope;
+  auto* container = new KXContainer;
+  KXObjectDeleteHandler<KXSpecification> own(container);
+  container->SetID(u"box");
+  char16_t const* const ids[] = {u"p0", u"p1", u"p2", u"p3"};
+  std::vector<std::string> members;
+  for (char16_t const* id : ids) {
+    auto* member = new KXPosition;
+    member->SetID(id);
+    ASSERT_EQ(container->_AddSpec(KX_Specifications, R<KXSpecification>(member)), 0);
+    members.push_back(Dump(member));
+  }
+  std::string const containerBefore = Dump(container);
+
+  KXChangeLog edits;
+  KXChangeLog::SetCurrentLog(R<KXChangeLog>(&edits));
+  container->DeleteUnUsedSpecs();
+  KXTList<R<KXSpecification>> left;
+  ASSERT_EQ(container->_GetSpecs_NoTest(KX_Specifications, left), 0);
+  EXPECT_EQ(left.count, 0);
+  // The whole list goes to the log before the first removal and after the
+  // last one, not at every removal.
+  KXInteger const boxID = KXChangeLogItem::GetID(container);
+  int listStates = 0;
+  for (KXChangeLog::Stream const& record : edits.GetRecords())
+    if (record.id == boxID && record.kind == KXChangeLog::State) ++listStates;
+  EXPECT_EQ(listStates, 2);
+
+  ASSERT_EQ(edits.Rollback(), 0) << KXTest::ErrorKeys();
+  KXChangeLog::SetCurrentLog(R<KXChangeLog>(&scope.Log()));
+  EXPECT_EQ(Dump(container), containerBefore);
+  for (size_t i = 0; i < members.size(); ++i) {
+    R<KXSpecification> back = scope.Document().GetObject(KXString(ids[i]));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(Dump(back.Get()), members[i]);
+  }
 }
 
 }  // namespace

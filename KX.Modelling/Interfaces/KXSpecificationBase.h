@@ -159,6 +159,9 @@ class KXSpecificationBase : public KXObject {
   KXInteger _invalid = 1;
   /// Non-zero for a build result, never saved to the change log.
   KXInteger _isResult = 0;
+  /// Non-zero while a batch of changes is under way whose states before and
+  /// after are saved by the batch itself: the element's own saves are skipped.
+  KXInteger _savesDeferred = 0;
   KXString _label;
   KXString _id;
   /// Carried by the undo record; nothing here reads it.

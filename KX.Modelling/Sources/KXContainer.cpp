@@ -43,9 +43,20 @@ void KXContainer::DeleteUnUsedSpecs() {
   KXTList<R<KXSpecification>> members;
   if (_GetDirectSpecs(KX_Specifications, members)) return;
   SpecListProperty::KXInstance& list = Specifications;
+  // Every removal would write the container's whole list to the change log,
+  // which makes deleting N members cost N x N. Its state is saved once before
+  // the first removal and once after the last instead: undo restores the
+  // oldest state of the log, so it brings back the same list.
+  KXInteger const deferred = _savesDeferred;
+  bool batched = false;
   for (KXInteger i = members.count - 1; i >= 0; --i) {
     KXSpecification* member = members[i].Get();
     if (!member || !member->IsDeleteable()) continue;
+    if (!batched) {
+      SaveToChangeLog();
+      _savesDeferred = 1;
+      batched = true;
+    }
     // Walking backwards, the member's entry is met first from the list's
     // end: the search and the removal cost nothing, however long the list.
     KXInteger index = list.FindOnlySpec(member);
@@ -53,6 +64,9 @@ void KXContainer::DeleteUnUsedSpecs() {
     if (index >= 0) (void)_RemoveSpecInList(KX_Specifications, static_cast<int>(index));
     delete member;
   }
+  if (!batched) return;
+  _savesDeferred = deferred;
+  SaveToChangeLog();
 }
 
 int KXContainer::Contains(R<KXSpecification> const& spec) const {

@@ -60,7 +60,7 @@ void KXSpecificationBase::GetNewName() {}
 
 void KXSpecificationBase::SaveToChangeLog() {
   // A failed save only loses this undo record; the change itself goes on.
-  if (!_isResult) (void)KXChangeLog::Save(this);
+  if (!_isResult && !_savesDeferred) (void)KXChangeLog::Save(this);
 }
 
 // ---------------------------------------------------------------- identity
