@@ -310,6 +310,9 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   int _firstNewTag = -1;
   int _lastTentativeEdge = -1;
   KXTList<R<KXTop1Solid>> _resultSolids;
+  /// The faces the run made, in the order they were made; the solids are
+  /// built from them.
+  KXTList<R<KXTop1Face>> _resultFaces;
   double _zTop = 0;
   double _zBottom = 0;
   R<KXTop1Face> _sectionFaceA;
