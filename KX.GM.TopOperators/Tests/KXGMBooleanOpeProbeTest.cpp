@@ -107,6 +107,10 @@ TEST(KXGMBooleanOpeProbeTest, CrossingSolidsAgreeWithShapely) {
       {"window in a room", "diff", "", room + Box(1000, -100, 1900, 300, 900, 2100), 1},
       {"section of a wall", "inter", "", wall + Box(-500, -500, 4500, 700, 1000, 1200), 1},
       {"section of a room", "inter", "", room + Box(-500, -500, 4500, 3700, 1000, 1200), 1},
+      {"section of four walls given one by one", "inter", "",
+       Box(0, 0, 4200, 200, 0, 2500) + Box(4000, 0, 4200, 3200, 0, 2500) + Box(0, 3000, 4200, 3200, 0, 2500) +
+           Box(0, 0, 200, 3200, 0, 2500) + Box(-500, -500, 4500, 3700, 1000, 1200),
+       1},
       {"T of walls of different heights", "union", "",
        Box(0, 0, 4000, 200, 0, 2500) + Box(1900, 200, 2100, 3000, 0, 3000), 1},
       {"crossing walls of different heights", "union", "",
