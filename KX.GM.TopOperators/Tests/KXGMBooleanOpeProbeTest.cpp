@@ -121,6 +121,9 @@ TEST(KXGMBooleanOpeProbeTest, CrossingSolidsAgreeWithShapely) {
        Box(0, 0, 100, 100, 0, 100) + Box(50, 50, 150, 150, 50, 150), 1},
       {"boxes crossing at a corner, difference", "diff", "",
        Box(0, 0, 100, 100, 0, 100) + Box(50, 50, 150, 150, 50, 150), 1},
+      {"box across the corner of a slab's hole", "diff", "",
+       Prism(0, 20, {0, 0, 100, 0, 100, 100, 0, 100}) + "40 40 60 40 60 60 40 60\n" + Box(50, 50, 70, 70, -10, 30),
+       1},
       // The slab's top keeps an island inside the ring's hole: the island's
       // loop is a face of its own, not a hole of the slab's face.
       {"ring cut out of a slab", "diff", "",
