@@ -299,6 +299,10 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   char const* _SaveSuffix() const override;
 
  private:
+  /// 1 when the solids meet along edges only (every tentative edge lies on
+  /// an edge of each) and neither has a vertex inside the other: they touch
+  /// and nothing crosses.
+  int _TouchOnlyAlongEdges();
   /// Deletes what a failed run made (unless debugging) and releases the results.
   void _DiscardFailedRun();
 

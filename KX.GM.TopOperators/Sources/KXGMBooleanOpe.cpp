@@ -595,6 +595,15 @@ int KXGMBooleanOpe::RunKXBool() {
                                   static_cast<int>(i),
                                   R<KXTop1Face>(&_facesB[static_cast<int>(j)]->_As<KXTop1Face>()),
                                   static_cast<int>(j));
+  if (!_boolError && _lastTentativeEdge >= 0 && _TouchOnlyAlongEdges()) {
+    // The solids meet along edges only: nothing crosses.
+    for (KXGMTentativeEdge& t : _tentativeEdges) {
+      KXErrorKeepScope keep;
+      if (t.edge.Get()) (void)_factory->DelTopology(R<KXTop1Item>(t.edge.Get()));
+    }
+    _tentativeEdges.clear();
+    _lastTentativeEdge = -1;
+  }
   if (!_boolError && _lastTentativeEdge >= 0) {
     R<KXTop1Solid> const solidA(&a);
     ClassInputVertices(solidA, _boxB, _solidB, 1);
@@ -667,6 +676,51 @@ int KXGMBooleanOpe::RunKXBool() {
     return 1;
   }
   return 0;
+}
+
+int KXGMBooleanOpe::_TouchOnlyAlongEdges() {
+  auto onEdge = [](KXGMBoolType c) { return c == ON_EDGE || c == ON_VERTEX; };
+  for (KXGMTentativeEdge const& t : _tentativeEdges)
+    if (!onEdge(t.records[1].firstType) || !onEdge(t.records[1].secondType)) return 0;
+  // Every meeting lies on edges of both solids. Faces of the two that lie on
+  // one surface on the same side of such an edge overlap there: the solids
+  // share a face and are united through it.
+  for (KXGMTentativeEdge const& t : _tentativeEdges) {
+    if (!t.edge.Get()) continue;
+    for (int k = 0; k < 2; ++k) {
+      R<KXGeomSurf> surface;
+      t.edge->GetSurfOn(k, surface);
+      KXDPoint2 p;
+      KXDVector2 d;
+      if (!surface.Get() || !t.edge->GetDerivativeOn(0.5, surface, p, d)) continue;
+      double const n = std::sqrt(d.x * d.x + d.y * d.y);
+      if (n <= 0) continue;
+      for (double side : {0.5, -0.5}) {
+        KXDPoint2 const q(p.x - d.y / n * side, p.y + d.x / n * side);
+        bool inA = false, inB = false;
+        for (int first : {1, 0})
+          for (R<KXTop1Item> const& f : first ? _facesA : _facesB) {
+            if (!f.Get() || !f->_As<KXTop1Face>().IsSurface(surface)) continue;
+            R<KXTop1Item> on;
+            if (IsNotOnFace(q, first, R<KXTop1Face>(&f->_As<KXTop1Face>()), on, 0.1) == 1) (first ? inA : inB) = true;
+          }
+        if (inA && inB) return 0;
+      }
+    }
+  }
+  // Solids that only touch each keep a vertex outside the other and none
+  // inside it.
+  R<KXTop1Solid> const solidA(&_inputs[0]->_As<KXTop1Solid>());
+  ClassInputVertices(solidA, _boxB, _solidB, 1);
+  ClassInputVertices(_solidB, _boxA, solidA, 0);
+  bool outside = false;
+  for (auto const& [tag, info] : _vertexBoolInfos) {
+    if (info.firstType == IN_SOLID || info.secondType == IN_SOLID || info.firstType == UNDEF_SOLID ||
+        info.secondType == UNDEF_SOLID)
+      return 0;
+    outside |= info.firstType == OUT_SOLID || info.secondType == OUT_SOLID;
+  }
+  return outside ? 1 : 0;
 }
 
 void KXGMBooleanOpe::_DiscardFailedRun() {

@@ -91,6 +91,7 @@ TEST(KXGMBooleanOpeProbeTest, CrossingSolidsAgreeWithShapely) {
   // The room's walls as one prism around its floor.
   std::string const room = Prism(0, 2500, {0, 0, 4200, 0, 4200, 3200, 0, 3200}) + "200 200 4000 200 4000 3000 200 3000\n";
   std::string const l = Box(0, 0, 1000, 200, 0, 2500) + Box(0, 0, 200, 1000, 0, 2500);
+  std::string const edge = Box(0, 0, 100, 100, 0, 100) + Box(100, 0, 200, 100, 100, 200);
   std::vector<Case> const cases = {
       {"L corner through the pipeline", "union", "0", l, 1},
       {"L corner by sections", "union", "1", l, 1},
@@ -121,6 +122,15 @@ TEST(KXGMBooleanOpeProbeTest, CrossingSolidsAgreeWithShapely) {
        Box(0, 0, 100, 100, 0, 100) + Box(50, 50, 150, 150, 50, 150), 1},
       {"boxes crossing at a corner, difference", "diff", "",
        Box(0, 0, 100, 100, 0, 100) + Box(50, 50, 150, 150, 50, 150), 1},
+      // Boxes that touch along an edge or at a corner only: nothing crosses,
+      // the operands are handed out as when they do not meet.
+      {"boxes touching along an edge, union", "union", "", edge, 2},
+      {"boxes touching along an edge, difference", "diff", "", edge, 1},
+      {"boxes touching along an edge, intersection", "inter", "", edge, 0},
+      {"boxes touching along an edge, flush sides", "union", "",
+       Box(20, 10, 70, 60, 40, 50) + Box(70, 10, 130, 50, 50, 60), 2},
+      {"boxes touching at a corner", "union", "0",
+       Box(0, 0, 100, 100, 0, 100) + Box(100, 100, 200, 200, 100, 200), 2},
       // The tools are united first; away from the solid, their union is
       // handed out beside it, not the tools that overlap.
       {"tools overlapping one another, away from the solid", "union", "",
