@@ -124,3 +124,39 @@ TEST(KXGMBooleanOpeBuildTest, ResultSolidsMustBeClosedAndConsistentlyOriented) {
 
 }  // namespace bool3d_build
 }  // namespace
+
+namespace {
+namespace bool3d_build {
+
+TEST(KXGMBooleanOpeBuildTest, WallsOfDifferentHeightsUnitedLeaveOnlyTheResult) {
+  // The level's walls united with the remove-input option: the walls are
+  // gone, and every item the run made and kept belongs to the result.
+  KXGMFactory f;
+  R<KXTop1Solid> w1 = Slab(f, 0, 0, 400, 20, 0, 250), w2 = Slab(f, 190, 0, 210, 300, 0, 300),
+                 w3 = Slab(f, 0, 280, 400, 300, 0, 200);
+  int const start = f.GetNewTopTag();
+  KXTList<R<KXTop1Item>> tools;
+  tools.Add(R<KXTop1Item>(w2.Get()));
+  tools.Add(R<KXTop1Item>(w3.Get()));
+  KXGMBooleanOpe ope(&f, w1, tools, KXGMBooleanOpe::BOOL_UNION, 1);
+  ASSERT_EQ(ope.Run(), 0) << KXTest::ErrorKeys();
+  ASSERT_EQ(ope.GetResults().count, 1);
+  for (R<KXTop1Solid> const& w : {w1, w2, w3}) EXPECT_EQ(w.Get(), nullptr);
+  KXTop1Item* result = ope.GetResult().Get();
+  EXPECT_EQ(KXGMBooleanOpe::CheckSolidShells(result->_As<KXTop1Solid>()), 0);
+  KXTList<R<KXGeomItem>> geometry;
+  KXTList<R<KXTop1Item>> reachable;
+  result->GetAllGeomAndTop(geometry, reachable);
+  KXTList<R<KXTop1Item>> made;
+  f.GetTopItemListFromTo(start, -1, made, -1);
+  int stray = 0;
+  for (R<KXTop1Item> const& item : made) {
+    bool found = item.Get() == result;
+    for (R<KXTop1Item> const& r : reachable) found |= r.Get() == item.Get();
+    stray += found ? 0 : 1;
+  }
+  EXPECT_EQ(stray, 0) << made.count << " items made";
+}
+
+}  // namespace bool3d_build
+}  // namespace
