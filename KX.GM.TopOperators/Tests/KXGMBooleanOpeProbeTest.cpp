@@ -131,6 +131,12 @@ TEST(KXGMBooleanOpeProbeTest, CrossingSolidsAgreeWithShapely) {
        Box(20, 10, 70, 60, 40, 50) + Box(70, 10, 130, 50, 50, 60), 2},
       {"boxes touching at a corner", "union", "0",
        Box(0, 0, 100, 100, 0, 100) + Box(100, 100, 200, 200, 100, 200), 2},
+      // A ring closed by a floor and a lid: the inner shell is a cavity of
+      // the one solid.
+      {"ring closed by a floor and a lid", "union", "0",
+       Prism(0, 100, {0, 0, 100, 0, 100, 100, 0, 100}) + "20 20 80 20 80 80 20 80\n" +
+           Box(-10, -10, 110, 110, 100, 110) + Box(-10, -10, 110, 110, -10, 0),
+       1},
       // The tools are united first; away from the solid, their union is
       // handed out beside it, not the tools that overlap.
       {"tools overlapping one another, away from the solid", "union", "",
