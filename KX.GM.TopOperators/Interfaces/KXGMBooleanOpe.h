@@ -303,6 +303,9 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   /// an edge of each) and neither has a vertex inside the other: they touch
   /// and nothing crosses.
   int _TouchOnlyAlongEdges();
+  /// Whether, on a surface the edge lies on, a face of A and a face of B
+  /// both cover a point a little off the edge's middle on the same side.
+  bool _FacesOverlapAlong(R<KXTop1Edge> const& edge);
   /// Deletes what a failed run made (unless debugging) and releases the results.
   void _DiscardFailedRun();
 

@@ -678,6 +678,34 @@ int KXGMBooleanOpe::RunKXBool() {
   return 0;
 }
 
+bool KXGMBooleanOpe::_FacesOverlapAlong(R<KXTop1Edge> const& edge) {
+  if (!edge.Get()) return false;
+  for (int k = 0; k < edge->GetNbCurvesRep(); ++k) {
+    short orientation = 1;
+    R<KXGeomCurve> rep = edge->GetCurveRep(k, orientation);
+    if (!rep.Get() || !rep->IsGeomType(KXGeomItem::Curve2D)) continue;
+    R<KXGeomSurf> const surface = rep->_As<KXGeomCurve2D>().GetSurface();
+    KXDPoint2 p;
+    KXDVector2 d;
+    if (!surface.Get() || !edge->GetDerivativeOn(0.5, surface, p, d)) continue;
+    double const n = std::sqrt(d.x * d.x + d.y * d.y);
+    if (n <= 0) continue;
+    // A point a little off the edge's middle, on each side in turn.
+    for (double side : {0.5, -0.5}) {
+      KXDPoint2 const q(p.x - d.y / n * side, p.y + d.x / n * side);
+      bool inA = false, inB = false;
+      for (int first : {1, 0})
+        for (R<KXTop1Item> const& f : first ? _facesA : _facesB) {
+          if (!f.Get() || !f->_As<KXTop1Face>().IsSurface(surface)) continue;
+          R<KXTop1Item> on;
+          if (IsNotOnFace(q, first, R<KXTop1Face>(&f->_As<KXTop1Face>()), on, 0.1) == 1) (first ? inA : inB) = true;
+        }
+      if (inA && inB) return true;
+    }
+  }
+  return false;
+}
+
 int KXGMBooleanOpe::_TouchOnlyAlongEdges() {
   auto onEdge = [](KXGMBoolType c) { return c == ON_EDGE || c == ON_VERTEX; };
   for (KXGMTentativeEdge const& t : _tentativeEdges)
@@ -685,29 +713,8 @@ int KXGMBooleanOpe::_TouchOnlyAlongEdges() {
   // Every meeting lies on edges of both solids. Faces of the two that lie on
   // one surface on the same side of such an edge overlap there: the solids
   // share a face and are united through it.
-  for (KXGMTentativeEdge const& t : _tentativeEdges) {
-    if (!t.edge.Get()) continue;
-    for (int k = 0; k < 2; ++k) {
-      R<KXGeomSurf> surface;
-      t.edge->GetSurfOn(k, surface);
-      KXDPoint2 p;
-      KXDVector2 d;
-      if (!surface.Get() || !t.edge->GetDerivativeOn(0.5, surface, p, d)) continue;
-      double const n = std::sqrt(d.x * d.x + d.y * d.y);
-      if (n <= 0) continue;
-      for (double side : {0.5, -0.5}) {
-        KXDPoint2 const q(p.x - d.y / n * side, p.y + d.x / n * side);
-        bool inA = false, inB = false;
-        for (int first : {1, 0})
-          for (R<KXTop1Item> const& f : first ? _facesA : _facesB) {
-            if (!f.Get() || !f->_As<KXTop1Face>().IsSurface(surface)) continue;
-            R<KXTop1Item> on;
-            if (IsNotOnFace(q, first, R<KXTop1Face>(&f->_As<KXTop1Face>()), on, 0.1) == 1) (first ? inA : inB) = true;
-          }
-        if (inA && inB) return 0;
-      }
-    }
-  }
+  for (KXGMTentativeEdge const& t : _tentativeEdges)
+    if (_FacesOverlapAlong(t.edge)) return 0;
   // Solids that only touch each keep a vertex outside the other and none
   // inside it.
   R<KXTop1Solid> const solidA(&_inputs[0]->_As<KXTop1Solid>());

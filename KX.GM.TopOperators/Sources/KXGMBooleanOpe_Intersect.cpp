@@ -809,7 +809,9 @@ void KXGMBooleanOpe::MergeTentativesEdges() {
       int const d = (a0 < a1 && b0 < b1) || (a0 > a1 && b1 < b0) ? 1 : -1;
       bool const q = (ia.GetCurveIndRepOn(surface) == sideA) == (ib.GetCurveIndRepOn(surface) == sideB);
       bool const out = sameSideOut ? ((d == 1 && !q) || (d == -1 && q)) : ((d == -1 && !q) || (d == 1 && q));
-      if (out) {
+      // Faces of the two solids that only touch along the edge, each on
+      // its own side of it, keep it: it still bounds the faces of each.
+      if (out && _FacesOverlapAlong(c.edge)) {
         c.info.firstType = c.info.secondType = ON_EDGE_OUT;
         break;
       }

@@ -137,6 +137,10 @@ TEST(KXGMBooleanOpeProbeTest, CrossingSolidsAgreeWithShapely) {
        Prism(0, 100, {0, 0, 100, 0, 100, 100, 0, 100}) + "20 20 80 20 80 80 20 80\n" +
            Box(-10, -10, 110, 110, 100, 110) + Box(-10, -10, 110, 110, -10, 0),
        1},
+      // A notch flush with the bottom, and a tool touching the bottom's back
+      // edge from outside: that edge still bounds the bottom and the back.
+      {"notch, and a tool touching along an edge", "diff", "0",
+       Box(20, 20, 80, 70, 60, 110) + Box(30, 0, 40, 60, 60, 70) + Box(0, 70, 60, 130, 50, 60), 1},
       // The tools are united first; away from the solid, their union is
       // handed out beside it, not the tools that overlap.
       {"tools overlapping one another, away from the solid", "union", "",
