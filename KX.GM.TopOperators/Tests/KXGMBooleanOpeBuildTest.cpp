@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "KXError.h"
 #include "KXGMBooleanOpe.h"
@@ -156,6 +158,36 @@ TEST(KXGMBooleanOpeBuildTest, WallsOfDifferentHeightsUnitedLeaveOnlyTheResult) {
     stray += found ? 0 : 1;
   }
   EXPECT_EQ(stray, 0) << made.count << " items made";
+}
+
+}  // namespace bool3d_build
+}  // namespace
+
+namespace {
+namespace bool3d_build {
+
+TEST(KXGMBooleanOpeBuildTest, ALoopInsideAHoleIsAFaceOfItsOwn) {
+  // A ring cut out of a slab: on the slab's top, the ring's outer loop is a
+  // hole of the slab's face, and the ring's inner loop, inside that hole,
+  // bounds the island's own face.
+  KXGMFactory f;
+  double const inner[4] = {40, 40, 60, 60};
+  R<KXTop1Solid> slab = Slab(f, 0, 0, 100, 100, 0, 20), ring = Slab(f, 20, 20, 80, 80, -10, 30, inner);
+  KXGMBooleanOpe ope(&f, slab, ring, KXGMBooleanOpe::BOOL_DIFF, 0);
+  ope.SetRun2D(0);
+  ASSERT_EQ(ope.Run(), 0) << KXTest::ErrorKeys();
+  EXPECT_EQ(ope.GetResults().count, 2);
+  std::vector<int> holesOnTop;
+  for (R<KXTop1Face> const& face : ope.GetResultFaces()) {
+    ASSERT_NE(face.Get(), nullptr);
+    double height = 0;
+    if (face->IsOnHorizontalPlane(height) && std::fabs(height - 20) < 1e-9)
+      holesOnTop.push_back(face->GetNbTopBorder() - 1);
+  }
+  std::sort(holesOnTop.begin(), holesOnTop.end());
+  EXPECT_EQ(holesOnTop, (std::vector<int>{0, 1}));
+  // Every wire traced was used: two per surface loop, each in a face.
+  for (KXGMBooleanOpe::KXGMResultWire const& w : ope.GetResultWires()) EXPECT_NE(w.wire.Get(), nullptr);
 }
 
 }  // namespace bool3d_build
