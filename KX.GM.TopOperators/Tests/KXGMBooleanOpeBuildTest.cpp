@@ -130,6 +130,26 @@ TEST(KXGMBooleanOpeBuildTest, ResultSolidsMustBeClosedAndConsistentlyOriented) {
 namespace {
 namespace bool3d_build {
 
+// The number of items the run made (tag at or above start) that no result
+// holds.
+int StrayItems(KXGMFactory& f, int start, KXTList<R<KXTop1Item>> const& results) {
+  KXTList<R<KXTop1Item>> reachable;
+  for (R<KXTop1Item> const& r : results) {
+    KXTList<R<KXGeomItem>> geometry;
+    r->GetAllGeomAndTop(geometry, reachable);
+    reachable.Add(r);
+  }
+  KXTList<R<KXTop1Item>> made;
+  f.GetTopItemListFromTo(start, -1, made, -1);
+  int stray = 0;
+  for (R<KXTop1Item> const& item : made) {
+    bool found = false;
+    for (R<KXTop1Item> const& r : reachable) found |= r.Get() == item.Get();
+    stray += found ? 0 : 1;
+  }
+  return stray;
+}
+
 TEST(KXGMBooleanOpeBuildTest, WallsOfDifferentHeightsUnitedLeaveOnlyTheResult) {
   // The level's walls united with the remove-input option: the walls are
   // gone, and every item the run made and kept belongs to the result.
@@ -144,20 +164,32 @@ TEST(KXGMBooleanOpeBuildTest, WallsOfDifferentHeightsUnitedLeaveOnlyTheResult) {
   ASSERT_EQ(ope.Run(), 0) << KXTest::ErrorKeys();
   ASSERT_EQ(ope.GetResults().count, 1);
   for (R<KXTop1Solid> const& w : {w1, w2, w3}) EXPECT_EQ(w.Get(), nullptr);
-  KXTop1Item* result = ope.GetResult().Get();
-  EXPECT_EQ(KXGMBooleanOpe::CheckSolidShells(result->_As<KXTop1Solid>()), 0);
-  KXTList<R<KXGeomItem>> geometry;
-  KXTList<R<KXTop1Item>> reachable;
-  result->GetAllGeomAndTop(geometry, reachable);
-  KXTList<R<KXTop1Item>> made;
-  f.GetTopItemListFromTo(start, -1, made, -1);
-  int stray = 0;
-  for (R<KXTop1Item> const& item : made) {
-    bool found = item.Get() == result;
-    for (R<KXTop1Item> const& r : reachable) found |= r.Get() == item.Get();
-    stray += found ? 0 : 1;
+  EXPECT_EQ(KXGMBooleanOpe::CheckSolidShells(ope.GetResult()->_As<KXTop1Solid>()), 0);
+  EXPECT_EQ(StrayItems(f, start, ope.GetResults()), 0);
+}
+
+TEST(KXGMBooleanOpeBuildTest, BoxesTouchingAlongAnEdgeAreHandedOutUnchanged) {
+  // The edges the intersection made along the common edge are dropped with
+  // everything else the run made.
+  struct Case {
+    int type;
+    int results;
+  };
+  Case const cases[] = {{KXGMBooleanOpe::BOOL_UNION, 2}, {KXGMBooleanOpe::BOOL_DIFF, 1}, {KXGMBooleanOpe::BOOL_INTER, 0}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.type);
+    KXGMFactory f;
+    R<KXTop1Solid> a = Slab(f, 0, 0, 10, 10, 0, 10), b = Slab(f, 10, 0, 20, 10, 10, 20);
+    int const start = f.GetNewTopTag();
+    KXGMBooleanOpe ope(&f, a, b, c.type, 0);
+    ope.SetRun2D(0);
+    ASSERT_EQ(ope.Run(), 0) << KXTest::ErrorKeys();
+    ASSERT_EQ(ope.GetResults().count, c.results);
+    if (c.results) {
+      EXPECT_EQ(ope.GetResults()[0].Get(), static_cast<KXTop1Item*>(a.Get()));
+    }
+    EXPECT_EQ(StrayItems(f, start, ope.GetResults()), 0);
   }
-  EXPECT_EQ(stray, 0) << made.count << " items made";
 }
 
 }  // namespace bool3d_build
