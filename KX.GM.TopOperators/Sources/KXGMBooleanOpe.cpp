@@ -149,12 +149,13 @@ int KXGMBooleanOpe::RunBoolean() {
     return 0;
   }
   // Nothing meets: the operands are handed out as they are. With three or
-  // more inputs the tools themselves stand for the temporary second operand.
+  // more inputs the solids gathered into the temporary second operand (the
+  // tools, overlapping ones united) stand for it.
   auto addB = [&]() {
     if (n == 2) {
       AddTopResult(R<KXTop1Item>(_solidB.Get()));
     } else {
-      for (int i = 1; i < n; ++i) AddTopResult(_inputs[i]);
+      AddTopResults(_toolsOfB);
     }
   };
   switch (_type) {
@@ -269,6 +270,9 @@ int KXGMBooleanOpe::ComputeSolidsB() {
       _temporaryB->AddTopBorder(shell, orient, 1);
     }
   }
+  _toolsOfB.RemoveAll();
+  for (Tool const& g : group)
+    if (g.solid.Get()) _toolsOfB.Add(g.solid);
   _solidB = R<KXTop1Solid>(_temporaryB);
   return 0;
 }
@@ -380,6 +384,65 @@ int KXGMBooleanOpe::IsNotOnFace(KXDPoint2 point, int, R<KXTop1Face> const& face,
   if (!face.Get()) return -1;
   FaceCurves& fc = _FaceCache(face);
   return face->IsInOutFace(point, on, fc.curves, fc.limits, fc.senses, fc.box2D, tolerance, 0);
+}
+
+void KXGMBooleanOpe::CacheWireCurves(R<KXTop1Wire> const& wire) {
+  if (!wire.Get() || _faceCurves.count(wire->GetTopTag())) return;
+  FaceCurves fc;
+  fc.box2D = KXDBox(KXDPoint3(-1000000000.0, -1000000000.0, -1000000000.0),
+                    KXDPoint3(1000000000.0, 1000000000.0, 1000000000.0));
+  wire->GetGeomCurves2DInfo(fc.curves, fc.limits, fc.senses);
+  _faceCurves.emplace(wire->GetTopTag(), fc);
+}
+
+int KXGMBooleanOpe::IsNotOnWire(KXDPoint2 point, R<KXTop1Wire> const& wire, R<KXTop1Item>& on, double tolerance) {
+  if (!wire.Get()) return -1;
+  CacheWireCurves(wire);
+  FaceCurves& fc = _faceCurves[wire->GetTopTag()];
+  // The wire is lent to the scratch face as its only loop for the length of
+  // the test, so that a point on it is reported by its edge or vertex.
+  R<KXGeomSurf> surface;
+  short sense = 1;
+  wire->GetSurfSupport(surface, sense);
+  _scratchFace.SetExternalLoop(wire);
+  _scratchFace.SetSurfRep(surface, sense);
+  int const r = _scratchFace.IsInOutFace(point, on, fc.curves, fc.limits, fc.senses, fc.box2D, tolerance, 0);
+  _scratchFace.ClearItem(0);
+  return r;
+}
+
+KXGMBooleanOpe::KXGMTentativeEdge const* KXGMBooleanOpe::GetCandidate(R<KXTop1Item> const& edge) {
+  if (!edge.Get()) return nullptr;
+  auto found = _candidateIndex.find(edge.Get());
+  if (found == _candidateIndex.end() || found->second >= _tentativeEdges.size() ||
+      _tentativeEdges[found->second].edge.Get() != edge.Get()) {
+    _candidateIndex.clear();
+    for (size_t i = 0; i < _tentativeEdges.size(); ++i)
+      if (_tentativeEdges[i].edge.Get()) _candidateIndex[_tentativeEdges[i].edge.Get()] = i;
+    found = _candidateIndex.find(edge.Get());
+    if (found == _candidateIndex.end()) return nullptr;
+  }
+  return &_tentativeEdges[found->second];
+}
+
+int KXGMBooleanOpe::IsOnInternalWire(R<KXTop1Edge> const& edge, int first, R<KXGeomSurf> const& surface) {
+  KXGMTentativeEdge const* c = GetCandidate(R<KXTop1Item>(edge.Get()));
+  if (!c) return 0;
+  R<KXTop1Item> reference;
+  if (first && c->info.firstType == ON_EDGE)
+    reference = c->info.firstItem;
+  else if (c->info.secondType == ON_EDGE)
+    reference = c->info.secondItem;
+  if (!reference.Get() || !reference->IsTopType(KXTop1Item::Edge)) return 0;
+  KXTop1Edge& input = reference->_As<KXTop1Edge>();
+  R<KXGeomSurf> s0, s1;
+  input.GetSurfOn(0, s0);
+  input.GetSurfOn(1, s1);
+  int const index = s0.Get() && s0.Get() == surface.Get() ? 0 : (s1.Get() && s1.Get() == surface.Get() ? 1 : -1);
+  if (index < 0) return 0;
+  short side = 0, faces[2] = {0, 0}, wires[2] = {0, 0};
+  if (!GetEdgeSenses(reference, first, side, faces, wires)) return 0;
+  return faces[index] == 10 || faces[index] == -10 ? 1 : 0;
 }
 
 int KXGMBooleanOpe::IsNotOnSolid(KXDPoint3 point, int first, R<KXTop1Item>& on, double tolerance, int primaryRay) {
@@ -532,6 +595,15 @@ int KXGMBooleanOpe::RunKXBool() {
                                   static_cast<int>(i),
                                   R<KXTop1Face>(&_facesB[static_cast<int>(j)]->_As<KXTop1Face>()),
                                   static_cast<int>(j));
+  if (!_boolError && _lastTentativeEdge >= 0 && _TouchOnlyAlongEdges()) {
+    // The solids meet along edges only: nothing crosses.
+    for (KXGMTentativeEdge& t : _tentativeEdges) {
+      KXErrorKeepScope keep;
+      if (t.edge.Get()) (void)_factory->DelTopology(R<KXTop1Item>(t.edge.Get()));
+    }
+    _tentativeEdges.clear();
+    _lastTentativeEdge = -1;
+  }
   if (!_boolError && _lastTentativeEdge >= 0) {
     R<KXTop1Solid> const solidA(&a);
     ClassInputVertices(solidA, _boxB, _solidB, 1);
@@ -545,10 +617,13 @@ int KXGMBooleanOpe::RunKXBool() {
                                                                              t == BOOL_OUTSIDE);
     MergeCrossVertices();
     MergeTentativesEdges();
-    // The faces cross: the stages that cut the faces along the intersection
-    // edges and build the result from them are not available yet.
-    KXError::SetNonSystemError(kSource, __LINE__, "RunKXBool.CrossingFacesNotSupported");
-    _boolError = 999;
+    // Building: wires, faces, then solids, each while nothing failed.
+    CreateWires();
+    if (!_boolError) CreateFaces();
+    if (!_boolError) CreateSolids();
+    // >>> AddInfosInResult() is called here: whenever the building stage was
+    // entered, even after an error.
+    if (!_debugMode) CleanResult();
   }
   if (!_boolError && _lastTentativeEdge < 0) {
     // No face of A meets a face of B: the solids are disjoint or nested.
@@ -582,7 +657,7 @@ int KXGMBooleanOpe::RunKXBool() {
     }
     if (_type == BOOL_UNION || _type == BOOL_UNION_2D) {
       if (b.GetTopTag() < 0) {
-        for (int i = 1; i < _inputs.count; ++i) AddTopResult(_inputs[i]);
+        AddTopResults(_toolsOfB);
       } else {
         AddTopResult(R<KXTop1Item>(&b));
       }
@@ -601,6 +676,58 @@ int KXGMBooleanOpe::RunKXBool() {
     return 1;
   }
   return 0;
+}
+
+bool KXGMBooleanOpe::_FacesOverlapAlong(R<KXTop1Edge> const& edge) {
+  if (!edge.Get()) return false;
+  for (int k = 0; k < edge->GetNbCurvesRep(); ++k) {
+    short orientation = 1;
+    R<KXGeomCurve> rep = edge->GetCurveRep(k, orientation);
+    if (!rep.Get() || !rep->IsGeomType(KXGeomItem::Curve2D)) continue;
+    R<KXGeomSurf> const surface = rep->_As<KXGeomCurve2D>().GetSurface();
+    KXDPoint2 p;
+    KXDVector2 d;
+    if (!surface.Get() || !edge->GetDerivativeOn(0.5, surface, p, d)) continue;
+    double const n = std::sqrt(d.x * d.x + d.y * d.y);
+    if (n <= 0) continue;
+    // A point a little off the edge's middle, on each side in turn.
+    for (double side : {0.5, -0.5}) {
+      KXDPoint2 const q(p.x - d.y / n * side, p.y + d.x / n * side);
+      bool inA = false, inB = false;
+      for (int first : {1, 0})
+        for (R<KXTop1Item> const& f : first ? _facesA : _facesB) {
+          if (!f.Get() || !f->_As<KXTop1Face>().IsSurface(surface)) continue;
+          R<KXTop1Item> on;
+          if (IsNotOnFace(q, first, R<KXTop1Face>(&f->_As<KXTop1Face>()), on, 0.1) == 1) (first ? inA : inB) = true;
+        }
+      if (inA && inB) return true;
+    }
+  }
+  return false;
+}
+
+int KXGMBooleanOpe::_TouchOnlyAlongEdges() {
+  auto onEdge = [](KXGMBoolType c) { return c == ON_EDGE || c == ON_VERTEX; };
+  for (KXGMTentativeEdge const& t : _tentativeEdges)
+    if (!onEdge(t.records[1].firstType) || !onEdge(t.records[1].secondType)) return 0;
+  // Every meeting lies on edges of both solids. Faces of the two that lie on
+  // one surface on the same side of such an edge overlap there: the solids
+  // share a face and are united through it.
+  for (KXGMTentativeEdge const& t : _tentativeEdges)
+    if (_FacesOverlapAlong(t.edge)) return 0;
+  // Solids that only touch each keep a vertex outside the other and none
+  // inside it.
+  R<KXTop1Solid> const solidA(&_inputs[0]->_As<KXTop1Solid>());
+  ClassInputVertices(solidA, _boxB, _solidB, 1);
+  ClassInputVertices(_solidB, _boxA, solidA, 0);
+  bool outside = false;
+  for (auto const& [tag, info] : _vertexBoolInfos) {
+    if (info.firstType == IN_SOLID || info.secondType == IN_SOLID || info.firstType == UNDEF_SOLID ||
+        info.secondType == UNDEF_SOLID)
+      return 0;
+    outside |= info.firstType == OUT_SOLID || info.secondType == OUT_SOLID;
+  }
+  return outside ? 1 : 0;
 }
 
 void KXGMBooleanOpe::_DiscardFailedRun() {
