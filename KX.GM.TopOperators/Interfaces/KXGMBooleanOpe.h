@@ -21,6 +21,7 @@
 #include "KXTop1Solid.h"
 #include "KXTop1Vertex.h"
 #include "KXTop1SolidSet.h"
+#include "KXTop1Wire.h"
 
 class KXGMBooleanOpe : public KXGMTopOpe {
   KX_DECLARE_TYPE()
@@ -289,6 +290,51 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   /// The name of a position code, long (shortForm 0) or short.
   static void GetDescriptionType(KXGMBoolType const& type, KXString& out, int shortForm);
 
+  /// A 2D point against a lone wire on its support: 1 inside, -1 outside, 0
+  /// on it (on: the edge or vertex). Reads the wire's 2D curves cached under
+  /// its tag (CacheWireCurves).
+  int IsNotOnWire(KXDPoint2 point, R<KXTop1Wire> const& wire, R<KXTop1Item>& on, double tolerance);
+  /// Stores the wire's 2D curves, limits and senses under its tag, once.
+  void CacheWireCurves(R<KXTop1Wire> const& wire);
+  /// 1 when the input edge the candidate lies on (of A when first is
+  /// non-zero and it lies on one, else of B) is used on the surface by an
+  /// inner wire of its face, else 0.
+  int IsOnInternalWire(R<KXTop1Edge> const& edge, int first, R<KXGeomSurf> const& surface);
+  /// The candidate record of an edge, or null.
+  KXGMTentativeEdge const* GetCandidate(R<KXTop1Item> const& edge);
+
+  /// Traces, surface by surface, closed chains of candidate edges and makes
+  /// a wire of each (resultWires). A chain that meets a tie of turns gives
+  /// up its first edge.
+  void CreateWires();
+  /// Drops the wires that close no shell, checks that every edge is used by
+  /// two wires (boolError 321, 322), nests each surface's wires into outer
+  /// wires and holes and makes the faces (323); every face must be valid
+  /// (329, "CreateFaces.InvalidFaceResult").
+  void CreateFaces();
+  /// Gives a wire of undetermined sense the sense of the input face it lies
+  /// in, reversing it when its turn disagrees.
+  void ComputeRelativeOrient(R<KXTop1Wire> const& wire);
+  /// Groups the faces into connected shells, makes a solid of each, puts a
+  /// shell lying inside another solid into it as a cavity, and hands out
+  /// the solids whose shells are closed and consistently oriented (else
+  /// 331, "CreateSolids.InvalidSolidResult").
+  void CreateSolids();
+  /// 0 when every shell of the solid is closed and each of its edges is run
+  /// once in each direction by the loops of its two faces.
+  static int CheckSolidShells(KXTop1Solid const& solid);
+
+  /// A result wire and how many wires of its surface contain it.
+  struct KXGMResultWire {
+    R<KXTop1Wire> wire;
+    int count = 0;
+    /// Indexes in the result wires of the wires found inside it.
+    std::vector<size_t> holes;
+  };
+  std::vector<KXGMResultWire> const& GetResultWires() const { return _resultWires; }
+  KXTList<R<KXTop1Face>> const& GetResultFaces() const { return _resultFaces; }
+  KXTList<R<KXTop1Solid>> const& GetResultSolids() const { return _resultSolids; }
+
  protected:
   char const* _SaveSuffix() const override;
 
@@ -357,6 +403,16 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   int _firstNewTag = -1;
   int _lastTentativeEdge = -1;
   KXTList<R<KXTop1Solid>> _resultSolids;
+  /// A face lent to the point-against-wire test, empty between calls.
+  KXTop1Face _scratchFace;
+  /// Candidate edge to its index in _tentativeEdges.
+  std::unordered_map<KXTop1Item const*, size_t> _candidateIndex;
+  /// The candidate edges that start or end at a vertex.
+  std::unordered_map<KXTop1Item const*, std::vector<R<KXTop1Edge>>> _vertexEdges;
+  /// How many wires use each candidate edge, in the order they were entered.
+  std::vector<std::pair<R<KXTop1Edge>, int>> _edgeUseCounts;
+  std::unordered_map<KXTop1Item const*, size_t> _edgeUseIndex;
+  std::vector<KXGMResultWire> _resultWires;
   /// The faces the run made, in the order they were made; the solids are
   /// built from them.
   KXTList<R<KXTop1Face>> _resultFaces;

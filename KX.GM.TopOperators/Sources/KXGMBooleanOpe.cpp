@@ -384,6 +384,65 @@ int KXGMBooleanOpe::IsNotOnFace(KXDPoint2 point, int, R<KXTop1Face> const& face,
   return face->IsInOutFace(point, on, fc.curves, fc.limits, fc.senses, fc.box2D, tolerance, 0);
 }
 
+void KXGMBooleanOpe::CacheWireCurves(R<KXTop1Wire> const& wire) {
+  if (!wire.Get() || _faceCurves.count(wire->GetTopTag())) return;
+  FaceCurves fc;
+  fc.box2D = KXDBox(KXDPoint3(-1000000000.0, -1000000000.0, -1000000000.0),
+                    KXDPoint3(1000000000.0, 1000000000.0, 1000000000.0));
+  wire->GetGeomCurves2DInfo(fc.curves, fc.limits, fc.senses);
+  _faceCurves.emplace(wire->GetTopTag(), fc);
+}
+
+int KXGMBooleanOpe::IsNotOnWire(KXDPoint2 point, R<KXTop1Wire> const& wire, R<KXTop1Item>& on, double tolerance) {
+  if (!wire.Get()) return -1;
+  CacheWireCurves(wire);
+  FaceCurves& fc = _faceCurves[wire->GetTopTag()];
+  // The wire is lent to the scratch face as its only loop for the length of
+  // the test, so that a point on it is reported by its edge or vertex.
+  R<KXGeomSurf> surface;
+  short sense = 1;
+  wire->GetSurfSupport(surface, sense);
+  _scratchFace.SetExternalLoop(wire);
+  _scratchFace.SetSurfRep(surface, sense);
+  int const r = _scratchFace.IsInOutFace(point, on, fc.curves, fc.limits, fc.senses, fc.box2D, tolerance, 0);
+  _scratchFace.ClearItem(0);
+  return r;
+}
+
+KXGMBooleanOpe::KXGMTentativeEdge const* KXGMBooleanOpe::GetCandidate(R<KXTop1Item> const& edge) {
+  if (!edge.Get()) return nullptr;
+  auto found = _candidateIndex.find(edge.Get());
+  if (found == _candidateIndex.end() || found->second >= _tentativeEdges.size() ||
+      _tentativeEdges[found->second].edge.Get() != edge.Get()) {
+    _candidateIndex.clear();
+    for (size_t i = 0; i < _tentativeEdges.size(); ++i)
+      if (_tentativeEdges[i].edge.Get()) _candidateIndex[_tentativeEdges[i].edge.Get()] = i;
+    found = _candidateIndex.find(edge.Get());
+    if (found == _candidateIndex.end()) return nullptr;
+  }
+  return &_tentativeEdges[found->second];
+}
+
+int KXGMBooleanOpe::IsOnInternalWire(R<KXTop1Edge> const& edge, int first, R<KXGeomSurf> const& surface) {
+  KXGMTentativeEdge const* c = GetCandidate(R<KXTop1Item>(edge.Get()));
+  if (!c) return 0;
+  R<KXTop1Item> reference;
+  if (first && c->info.firstType == ON_EDGE)
+    reference = c->info.firstItem;
+  else if (c->info.secondType == ON_EDGE)
+    reference = c->info.secondItem;
+  if (!reference.Get() || !reference->IsTopType(KXTop1Item::Edge)) return 0;
+  KXTop1Edge& input = reference->_As<KXTop1Edge>();
+  R<KXGeomSurf> s0, s1;
+  input.GetSurfOn(0, s0);
+  input.GetSurfOn(1, s1);
+  int const index = s0.Get() && s0.Get() == surface.Get() ? 0 : (s1.Get() && s1.Get() == surface.Get() ? 1 : -1);
+  if (index < 0) return 0;
+  short side = 0, faces[2] = {0, 0}, wires[2] = {0, 0};
+  if (!GetEdgeSenses(reference, first, side, faces, wires)) return 0;
+  return faces[index] == 10 || faces[index] == -10 ? 1 : 0;
+}
+
 int KXGMBooleanOpe::IsNotOnSolid(KXDPoint3 point, int first, R<KXTop1Item>& on, double tolerance, int primaryRay) {
   KXDVector3 const d = primaryRay ? _rayDirection1 : _rayDirection2;
   KXDBox ray;
@@ -547,10 +606,13 @@ int KXGMBooleanOpe::RunKXBool() {
                                                                              t == BOOL_OUTSIDE);
     MergeCrossVertices();
     MergeTentativesEdges();
-    // The faces cross: the stages that cut the faces along the intersection
-    // edges and build the result from them are not available yet.
-    KXError::SetNonSystemError(kSource, __LINE__, "RunKXBool.CrossingFacesNotSupported");
-    _boolError = 999;
+    // Building: wires, faces, then solids, each while nothing failed.
+    CreateWires();
+    if (!_boolError) CreateFaces();
+    if (!_boolError) CreateSolids();
+    // >>> AddInfosInResult() is called here: whenever the building stage was
+    // entered, even after an error.
+    if (!_debugMode) CleanResult();
   }
   if (!_boolError && _lastTentativeEdge < 0) {
     // No face of A meets a face of B: the solids are disjoint or nested.

@@ -83,30 +83,82 @@ TEST(KXGMBooleanOpeProbeTest, ExtrusionsAgreeWithShapely) {
   for (Case const& c : cases) Check(c);
 }
 
-TEST(KXGMBooleanOpeProbeTest, CrossingSolidsOutsideTheSectionRunFailWithAKey) {
-  // The 3D pipeline's face-face intersection is what these need.
-  struct Failure {
-    char const* name;
-    std::string op;
-    std::string run2d;
-    std::string prisms;
+TEST(KXGMBooleanOpeProbeTest, CrossingSolidsAgreeWithShapely) {
+  // Faces of the two operands cross: the 3D pipeline cuts them along their
+  // intersection and builds the result.
+  KX_REQUIRE_PROGRAM("/usr/bin/python3", "python3-shapely");
+  std::string const wall = Box(0, 0, 4000, 200, 0, 2500);
+  // The room's walls as one prism around its floor.
+  std::string const room = Prism(0, 2500, {0, 0, 4200, 0, 4200, 3200, 0, 3200}) + "200 200 4000 200 4000 3000 200 3000\n";
+  std::string const l = Box(0, 0, 1000, 200, 0, 2500) + Box(0, 0, 200, 1000, 0, 2500);
+  std::vector<Case> const cases = {
+      {"L corner through the pipeline", "union", "0", l, 1},
+      {"L corner by sections", "union", "1", l, 1},
+      {"window", "diff", "", wall + Box(1000, -100, 1900, 300, 900, 2100), 1},
+      {"door from below the floor", "diff", "", wall + Box(1000, -100, 1900, 300, -100, 2100), 1},
+      {"door from the floor", "diff", "", wall + Box(1000, -100, 1900, 300, 0, 2100), 1},
+      {"three windows", "diff", "",
+       wall + Box(300, -100, 800, 300, 900, 2100) + Box(1500, -100, 2000, 300, 900, 2100) +
+           Box(2800, -100, 3500, 300, 900, 2100),
+       1},
+      {"overlapping openings", "diff", "",
+       wall + Box(1000, -100, 1900, 300, 900, 2100) + Box(1500, -100, 2500, 300, 0, 1500), 1},
+      {"a niche", "diff", "", wall + Box(1000, -100, 1900, 100, 900, 2100), 1},
+      {"window in a room", "diff", "", room + Box(1000, -100, 1900, 300, 900, 2100), 1},
+      {"section of a wall", "inter", "", wall + Box(-500, -500, 4500, 700, 1000, 1200), 1},
+      {"section of a room", "inter", "", room + Box(-500, -500, 4500, 3700, 1000, 1200), 1},
+      {"T of walls of different heights", "union", "",
+       Box(0, 0, 4000, 200, 0, 2500) + Box(1900, 200, 2100, 3000, 0, 3000), 1},
+      {"crossing walls of different heights", "union", "",
+       Box(0, 1000, 4000, 1200, 0, 2500) + Box(1900, 0, 2100, 3000, 0, 3000), 1},
+      {"boxes crossing at a corner, union", "union", "",
+       Box(0, 0, 100, 100, 0, 100) + Box(50, 50, 150, 150, 50, 150), 1},
+      {"boxes crossing at a corner, intersection", "inter", "",
+       Box(0, 0, 100, 100, 0, 100) + Box(50, 50, 150, 150, 50, 150), 1},
+      {"boxes crossing at a corner, difference", "diff", "",
+       Box(0, 0, 100, 100, 0, 100) + Box(50, 50, 150, 150, 50, 150), 1},
+      // The slab's top keeps an island inside the ring's hole: the island's
+      // loop is a face of its own, not a hole of the slab's face.
+      {"ring cut out of a slab", "diff", "",
+       Box(0, 0, 1000, 1000, 0, 200) + Prism(-100, 300, {200, 200, 800, 200, 800, 800, 200, 800}) +
+           "400 400 600 400 600 600 400 600\n",
+       2},
   };
-  std::vector<Failure> const failures = {
-      {"a window", "diff", "", Box(0, 0, 4000, 200, 0, 2500) + Box(1000, -100, 1900, 300, 900, 2100)},
-      {"the L corner without the section run", "union", "0",
-       Box(0, 0, 1000, 200, 0, 2500) + Box(0, 0, 200, 1000, 0, 2500)},
+  for (Case const& c : cases) Check(c);
+}
+
+TEST(KXGMBooleanOpeProbeTest, NearDegenerateCasesAreRightOrFailCleanly) {
+  // Coincident and nearly coincident faces: the right closed solid, or a
+  // clean failure with a key and no result; never a wrong or open solid.
+  KX_REQUIRE_PROGRAM("/usr/bin/python3", "python3-shapely");
+  std::string const wall = Box(0, 0, 4000, 200, 0, 2500);
+  std::string const room = Box(0, 0, 4200, 200, 0, 2500) + Box(4000, 0, 4200, 3200, 0, 2500) +
+                           Box(0, 3000, 4200, 3200, 0, 2500) + Box(0, 0, 200, 3200, 0, 2500);
+  std::vector<Case> const cases = {
+      {"room of four walls through the pipeline", "union", "0", room, 1},
+      {"flush window", "diff", "", wall + Box(1000, 0, 1900, 200, 900, 2100), 1},
+      {"window flush on one side", "diff", "", wall + Box(1000, 0, 1900, 300, 900, 2100), 1},
+      {"touching boxes", "union", "0", Box(0, 0, 100, 100, 0, 100) + Box(100, 0, 200, 100, 0, 100), 1},
+      {"touching boxes, shifted", "union", "", Box(0, 0, 100, 100, 0, 100) + Box(100, 50, 200, 150, 0, 120), 1},
+      {"stacked boxes", "union", "", Box(0, 0, 100, 100, 0, 100) + Box(0, 0, 100, 100, 100, 200), 1},
+      {"stacked boxes, shifted", "union", "", Box(0, 0, 100, 100, 0, 100) + Box(50, 50, 150, 150, 100, 200), 1},
+      {"opening 0.05 proud of the wall", "diff", "", wall + Box(1000, -0.05, 1900, 200.05, 900, 2100), 1},
   };
-  for (Failure const& f : failures) {
-    SCOPED_TRACE(f.name);
-    std::vector<std::string> args = {"gm-bool3d", f.op};
-    if (!f.run2d.empty()) {
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"gm-bool3d", c.op};
+    if (!c.run2d.empty()) {
       args.push_back("--run2d");
-      args.push_back(f.run2d);
+      args.push_back(c.run2d);
     }
-    KXTest::RunResult r = KXTest::Probe(args, f.prisms);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("RunKXBool.CrossingFacesNotSupported"), std::string::npos) << r.err;
-    EXPECT_EQ(r.out, "");
+    KXTest::RunResult r = KXTest::Probe(args, c.prisms);
+    if (r.status == 0) {
+      Check(c);
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err, "");
+      EXPECT_EQ(r.out, "");
+    }
   }
 }
 

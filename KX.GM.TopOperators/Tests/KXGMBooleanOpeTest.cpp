@@ -100,11 +100,14 @@ TEST(KXGMBooleanOpeTest, SolidsThatDoNotMeet) {
 }
 
 TEST(KXGMBooleanOpeTest, AFailedUnionOfToolsFailsTheRun) {
-  // Two tools that overlap with different heights need the 3D pipeline to be
-  // united; that union fails, and so does the run, leaving nothing behind.
+  // Two overlapping tools, one of them a column: their union needs the
+  // intersection of a plane with a cylinder, which fails, and so does the
+  // run, leaving nothing behind.
   KXGMFactory f;
   R<KXTop1Solid> a = Prism(f, 0, 0, 100, 20, 0, 100);
-  R<KXTop1Solid> t1 = Prism(f, 10, -10, 30, 30, 20, 80), t2 = Prism(f, 20, -10, 40, 30, 30, 90);
+  R<KXTop1Solid> t1 = Prism(f, 10, -10, 30, 30, 20, 80);
+  R<KXTop1Solid> t2 = f.CreateCylinder(KXDPoint3(30, 10, 30), KXDVector3(0, 0, 1), KXDVector3(1, 0, 0), 0, 60, 8);
+  ASSERT_NE(t2.Get(), nullptr);
   int const start = f.GetNewTopTag();
   KXGMBooleanOpe ope(&f, a, Items({t1, t2}), KXGMBooleanOpe::BOOL_DIFF, 0);
   EXPECT_FAILS_WITH(ope.Run(), "RunBoolean.ComputeSolidsB_Failed");
@@ -114,27 +117,26 @@ TEST(KXGMBooleanOpeTest, AFailedUnionOfToolsFailsTheRun) {
   EXPECT_NE(t1.Get(), nullptr);
 }
 
-TEST(KXGMBooleanOpeTest, SectionRunResultsAndAFailedRun) {
+TEST(KXGMBooleanOpeTest, SectionRunAndPipelineAgree) {
+  // An L of two walls: the section run and the 3D pipeline both give one
+  // closed prism between the walls' heights.
   KXGMFactory f;
   R<KXTop1Solid> a = Prism(f, 0, 0, 100, 20, 0, 100), b = Prism(f, 0, 0, 20, 100, 0, 100);
-  KXGMBooleanOpe ope(&f, a, b, KXGMBooleanOpe::BOOL_UNION, 0);
-  ASSERT_EQ(ope.Run(), 0);
-  ASSERT_EQ(ope.GetResults().count, 1);
-  double zMin = 0, zMax = 0;
-  R<KXTop1Face> bottom;
-  EXPECT_TRUE(ope.GetResult()->_As<KXTop1Solid>().GetZExtrusionInfo(zMin, zMax, bottom));
-  EXPECT_EQ(zMin, 0);
-  EXPECT_EQ(zMax, 100);
-  // The same solids through the 3D pipeline: the run fails with its key and
-  // code, hands out nothing and leaves nothing in the factory.
-  int const start = f.GetNewTopTag();
-  KXGMBooleanOpe pipeline(&f, a, b, KXGMBooleanOpe::BOOL_UNION, 0);
-  pipeline.SetRun2D(0);
-  EXPECT_FAILS_WITH(pipeline.Run(), "RunKXBool.Boolean_KO");
-  EXPECT_TRUE(KXTest::HasErrorKey("RunKXBool.CrossingFacesNotSupported"));
-  EXPECT_EQ(pipeline.GetBoolError(), 999);
-  EXPECT_EQ(pipeline.GetResults().count, 0);
-  EXPECT_EQ(CountFrom(f, start), 0);
+  for (int run2D : {1, 0}) {
+    SCOPED_TRACE(run2D);
+    KXGMBooleanOpe ope(&f, a, b, KXGMBooleanOpe::BOOL_UNION, 0);
+    ope.SetRun2D(run2D);
+    ASSERT_EQ(ope.Run(), 0) << KXTest::ErrorKeys();
+    EXPECT_EQ(ope.GetBoolError(), 0);
+    ASSERT_EQ(ope.GetResults().count, 1);
+    KXTop1Solid const& solid = ope.GetResult()->_As<KXTop1Solid>();
+    EXPECT_EQ(KXGMBooleanOpe::CheckSolidShells(solid), 0);
+    double zMin = 0, zMax = 0;
+    R<KXTop1Face> bottom;
+    EXPECT_TRUE(solid.GetZExtrusionInfo(zMin, zMax, bottom));
+    EXPECT_EQ(zMin, 0);
+    EXPECT_EQ(zMax, 100);
+  }
 }
 
 TEST(KXGMBooleanOpeTest, WallsOfARoomUnitedWithRemoveInput) {
