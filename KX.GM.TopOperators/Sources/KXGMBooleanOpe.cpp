@@ -610,8 +610,9 @@ int KXGMBooleanOpe::RunKXBool() {
     CreateWires();
     if (!_boolError) CreateFaces();
     if (!_boolError) CreateSolids();
-    // >>> AddInfosInResult() is called here: whenever the building stage was
-    // entered, even after an error.
+    // What the inputs carried goes onto the items made, whenever the
+    // building stage was entered, even after an error.
+    AddInfosInResult();
     if (!_debugMode) CleanResult();
   }
   if (!_boolError && _lastTentativeEdge < 0) {

@@ -218,6 +218,7 @@ KXTList<R<KXTop1Item>> KXGMBooleanOpe::GetTopList(int kind) {
                           t.info.secondType == ON_FACE_OUT || t.info.secondType == ON_EDGE_OUT;
       list(t.edge.Get(), leaves ? 3 : 2);
     }
+    for (KXGMResultWire const& w : _resultWires) list(w.wire.Get(), -1);
   }
   return out;
 }

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "KXError.h"
 #include "KXGMBooleanOpe.h"
 #include "KXGMFactory.h"
 #include "KXGeomPlane.h"
@@ -204,6 +205,8 @@ TEST(KXGMBooleanOpeInfoTest, WorkingEdgesListedAndPaintedForDisplay) {
       }
     }
     EXPECT_EQ(edges, classified);
+    // Then the wires the run traced.
+    EXPECT_EQ(static_cast<size_t>(candidates.count - edges), ope.GetResultWires().size());
     EXPECT_EQ(ope.GetTopList(1).count, 0);
     EXPECT_EQ(ope.GetTopList(4).count, 0);
   }
@@ -278,6 +281,89 @@ TEST(KXGMBooleanOpeInfoTest, CandidateEdgesCarryTheTypesOfWhatTheyLieOn) {
   EXPECT_GT(pieces, 0);
   // The inputs keep what they had.
   for (R<KXTop1Item> const& f : x.a->GetFaces()) EXPECT_EQ(f->GetTypes().GetCount(), 1);
+}
+
+// Names every face of the solid after itself ("FA12": face 12 of A), with
+// a polygon side of the same name.
+void NameFaces(R<KXTop1Solid> const& solid, char const* prefix) {
+  for (R<KXTop1Item> const& f : solid->GetFaces()) {
+    std::string const n = prefix + std::to_string(f->GetTopTag());
+    f->AddType(Text(n), 0);
+    f->AddPolSide(Text("side" + n), 0);
+  }
+}
+
+TEST(KXGMBooleanOpeInfoTest, ResultFacesTakeWhatTheirOriginFacesCarry) {
+  struct Case {
+    char const* name;
+    int type;
+    bool flush;
+    int fromA, fromB, fromBoth;
+  };
+  Case const cases[] = {
+      // The bar through the cube's face x = 10: the cube's six faces stay in
+      // a difference (x = 10 with a hole) and in a union; the bar's four
+      // sides and one end come from B; an intersection keeps a piece of
+      // x = 10.
+      {"window", KXGMBooleanOpe::BOOL_DIFF, false, 6, 5, 0},
+      {"bar", KXGMBooleanOpe::BOOL_UNION, false, 6, 5, 0},
+      {"piece", KXGMBooleanOpe::BOOL_INTER, false, 1, 5, 0},
+      // Two walls in an L, flush outside: the floor, the top and the two
+      // outer faces are each one face made from a face of each wall.
+      {"flush corner", KXGMBooleanOpe::BOOL_UNION, true, 2, 2, 4},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    KXGMFactory f;
+    R<KXTop1Solid> const a = c.flush ? Box(f, 0, 0, 10, 2, 0, 10) : Box(f, 0, 0, 10, 10, 0, 10);
+    R<KXTop1Solid> const b = c.flush ? Box(f, 8, 0, 10, 10, 0, 10) : Box(f, 5, 3, 15, 7, 4, 6);
+    NameFaces(a, "FA");
+    NameFaces(b, "FB");
+    std::vector<R<KXTop1Item>> inputs;
+    for (R<KXTop1Solid> const& s : {a, b})
+      for (R<KXTop1Item> const& f : s->GetFaces()) inputs.push_back(f);
+    KXGMBooleanOpe ope(&f, a, b, c.type, 0);
+    ope.SetRun2D(0);
+    ASSERT_EQ(ope.Run(), 0);
+    ASSERT_EQ(ope.GetResults().count, 1);
+    KXTList<R<KXTop1Item>> faces;
+    ope.GetResult()->GetFaces(faces);
+    int fromA = 0, fromB = 0, fromBoth = 0;
+    for (R<KXTop1Item> const& r : faces) {
+      // The input faces on the result face's plane are its origins: it
+      // carries their names and sides, and has them as naming fathers.
+      R<KXGeomSurf> rs;
+      short sense = 1;
+      r->_As<KXTop1Face>().GetSurfRep(rs, sense);
+      std::set<std::string> expected, sides;
+      std::set<KXTop1Item*> origins;
+      for (R<KXTop1Item> const& input : inputs) {
+        R<KXGeomSurf> is;
+        input->_As<KXTop1Face>().GetSurfRep(is, sense);
+        if (!rs->_As<KXGeomPlane>().IsEqual(R<KXGeomPlane>(&is->_As<KXGeomPlane>()))) continue;
+        origins.insert(input.Get());
+        for (std::string const& n : Names(input->GetTypes())) {
+          expected.insert(n);
+          sides.insert("side" + n);
+        }
+      }
+      EXPECT_EQ(Names(r->GetTypes()), expected);
+      EXPECT_EQ(Names(r->GetPolSides()), sides);
+      KXGN1Node* node = KXGenericNaming1::GetNode(r);
+      ASSERT_NE(node, nullptr);
+      KXTList<R<KXTop1Item>> fathers;
+      node->GetFathers(fathers);
+      std::set<KXTop1Item*> fatherSet;
+      for (R<KXTop1Item> const& father : fathers) fatherSet.insert(father.Get());
+      EXPECT_EQ(fatherSet, origins);
+      bool const a = expected.size() && expected.begin()->rfind("FA", 0) == 0;
+      bool const b = expected.size() && expected.rbegin()->rfind("FB", 0) == 0;
+      ++(a && b ? fromBoth : (a ? fromA : fromB));
+    }
+    EXPECT_EQ(fromA, c.fromA);
+    EXPECT_EQ(fromB, c.fromB);
+    EXPECT_EQ(fromBoth, c.fromBoth);
+  }
 }
 
 }  // namespace bool3d_info
