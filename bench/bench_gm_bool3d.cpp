@@ -1,7 +1,7 @@
 // Costs of the solid boolean against CGAL's corefinement in the same run, on
-// a level's walls: the union of 100 wall prisms 2500 high (a grid of rooms,
-// each wall's ends inside the walls it meets), then 40 windows (z 900 to
-// 2100) cut through the united walls one after the other. The peer unites
+// a level's walls: the union of 100 wall prisms (a grid of rooms, each
+// wall's ends inside the walls it meets), then 40 windows (z 900 to 2100)
+// cut through the united walls one after the other. The peer unites
 // and subtracts the same prisms, triangulated, with
 // Polygon_mesh_processing::corefine_and_compute_union and
 // corefine_and_compute_difference on Surface_mesh over the exact-predicates
@@ -38,13 +38,14 @@ constexpr double kRoomX = 4000, kRoomY = 3000;
 /// 10 walls along y, 200 thick and running the whole level, and 90 walls
 /// along x between each pair of neighbours, 200 thick, each end 50 inside
 /// the wall it meets. The walls along x alternate by 600 in y from one
-/// column to the next, so that no two walls lie in line.
-std::vector<Prism> Walls() {
+/// column to the next, so that no two walls lie in line. The walls along y
+/// are alongY high, the others kHeight.
+std::vector<Prism> Walls(double alongY = kHeight) {
   std::vector<Prism> walls;
   double const length = 10 * kRoomY;
   for (int i = 0; i < 10; ++i) {
     double const x = i * kRoomX;
-    walls.push_back({x - 100, -500, x + 100, length + 500, 0, kHeight});
+    walls.push_back({x - 100, -500, x + 100, length + 500, 0, alongY});
   }
   for (int i = 0; i < 9; ++i)
     for (int j = 0; j < 10; ++j) {
@@ -104,15 +105,20 @@ R<KXTop1Solid> UniteWalls(KXGMFactory& f, std::vector<Prism> const& walls, int r
   return R<KXTop1Solid>(&results[0]->_As<KXTop1Solid>());
 }
 
+/// Argument 0: the walls along y 100 higher, so that every union goes
+/// through the 3D pipeline; 1: walls of one height, which take the section
+/// run (the face boolean and one extrusion), as a level build does.
+std::vector<Prism> WallsOfRun(int64_t sections) { return Walls(sections ? kHeight : kHeight + 100); }
+
 void BM_KernelUnion(benchmark::State& state) {
-  std::vector<Prism> const walls = Walls();
+  std::vector<Prism> const walls = WallsOfRun(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     std::string why;
     {
       KXGMFactory f;
       state.ResumeTiming();
-      R<KXTop1Solid> united = UniteWalls(f, walls, static_cast<int>(state.range(0)), why);
+      R<KXTop1Solid> united = UniteWalls(f, walls, 1, why);
       state.PauseTiming();
     }
     state.ResumeTiming();
@@ -181,7 +187,7 @@ bool CgalUnion(std::vector<Mesh> meshes, Mesh& out) {
 
 void BM_CgalUnion(benchmark::State& state) {
   std::vector<Mesh> meshes;
-  for (Prism const& p : Walls()) meshes.push_back(MeshPrism(p));
+  for (Prism const& p : WallsOfRun(state.range(0))) meshes.push_back(MeshPrism(p));
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<Mesh> copies = meshes;
@@ -221,9 +227,7 @@ void BM_CgalOpenings(benchmark::State& state) {
 
 }  // namespace
 
-// Argument: 0 runs the 3D pipeline, 1 lets equal extrusions take the
-// section run (the face boolean and one extrusion), as a level build does.
 BENCHMARK(BM_KernelUnion)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CgalUnion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CgalUnion)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KernelOpenings)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CgalOpenings)->Unit(benchmark::kMillisecond);
