@@ -370,6 +370,10 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   };
   std::unordered_map<int, FaceCurves> _faceCurves;
   FaceCurves& _FaceCache(R<KXTop1Face> const& face);
+  /// Gives the stretch between two points of a relimitation that follow
+  /// each other without a segment the classification of its middle, so that
+  /// the merge reads points and segments in turn.
+  void _FillRelimitationGaps(KXGMRelimitation& list);
   /// Walks the two relimitations of one curve pair side by side.
   void _MergeRelimitations(KXGMRelimitation& onA, KXGMRelimitation& onB, R<KXGeomSurf> const& surfA,
                            R<KXGeomSurf> const& surfB);

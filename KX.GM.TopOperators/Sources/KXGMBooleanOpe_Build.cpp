@@ -104,7 +104,9 @@ void KXGMBooleanOpe::CreateWires() {
     b = c ? c->info.secondType : UNDEF;
     return c;
   };
-  for (auto& [surface, edgesOnSurface] : _surfaceEdges) {
+  for (auto& entry : _surfaceEdges) {
+    R<KXGeomSurf> const surface = entry.first;
+    std::vector<R<KXTop1Edge>>& edgesOnSurface = entry.second;
     std::vector<R<KXTop1Edge>> free = edgesOnSurface;
     Chain q;
     // Start edge: four passes over the free edges, the first edge accepted

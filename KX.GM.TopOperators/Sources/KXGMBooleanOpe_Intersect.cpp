@@ -304,9 +304,38 @@ void KXGMBooleanOpe::ComputeIntersectFaceXFace(R<KXTop1Face> const& faceA, int, 
   };
   if (relimit(_newGeomFaceA, firstA, _curvePointsA) == 0) return;
   if (relimit(_newGeomFaceB, firstB, _curvePointsB) == 0) return;
-  for (size_t n = firstPoints; n < _curvePointsA.size() && n < _curvePointsB.size(); ++n)
+  for (size_t n = firstPoints; n < _curvePointsA.size() && n < _curvePointsB.size(); ++n) {
+    _FillRelimitationGaps(_curvePointsA[n].second);
+    _FillRelimitationGaps(_curvePointsB[n].second);
     _MergeRelimitations(_curvePointsA[n].second, _curvePointsB[n].second, surfA, surfB);
+  }
   _lastTentativeEdge = static_cast<int>(_tentativeEdges.size()) - 1;
+}
+
+void KXGMBooleanOpe::_FillRelimitationGaps(KXGMRelimitation& list) {
+  if (list.empty() || !list[0].item.Get() || !list[0].item->IsTopType(KXTop1Item::Face) || !list[0].curve.Get())
+    return;
+  R<KXTop1Face> const face(&list[0].item->_As<KXTop1Face>());
+  R<KXTop1Item> const faceItem(face.Get());
+  for (size_t i = 0; i + 1 < list.size(); ++i) {
+    if (list[i].param == kUnset || list[i + 1].param == kUnset) continue;
+    // Two points in a row: the stretch between them is placed by its middle.
+    KXDPoint2 m;
+    list[i].curve->Get2DPosition((list[i].param + list[i + 1].param) / 2, m);
+    R<KXTop1Item> on;
+    int r = IsNotOnFace(m, 0, face, on, 0.1);
+    if (r == 0 && on.Get() && on->GetTopDimension() == 0) r = IsNotOnFace(m, 0, face, on, 0.01);
+    KXGMIntPoc segment;
+    if (r == 1) {
+      segment.Set(kUnset, kUnset, ON_FACE, faceItem, list[i].curve, nullptr);
+    } else if (r == 0 && on.Get() && on->GetTopDimension() == 1) {
+      segment.Set(kUnset, kUnset, ON_EDGE, on, list[i].curve, nullptr);
+    } else {
+      // Outside, or a stretch too short to leave a vertex's neighbourhood.
+      segment.Set(kUnset, kUnset, OUT_FACE, faceItem, list[i].curve, nullptr);
+    }
+    list.insert(list.begin() + static_cast<long>(i) + 1, segment);
+  }
 }
 
 void KXGMBooleanOpe::_MergeRelimitations(KXGMRelimitation& onA, KXGMRelimitation& onB, R<KXGeomSurf> const& surfA,

@@ -107,6 +107,10 @@ TEST(KXGMBooleanOpeProbeTest, CrossingSolidsAgreeWithShapely) {
       {"window in a room", "diff", "", room + Box(1000, -100, 1900, 300, 900, 2100), 1},
       {"section of a wall", "inter", "", wall + Box(-500, -500, 4500, 700, 1000, 1200), 1},
       {"section of a room", "inter", "", room + Box(-500, -500, 4500, 3700, 1000, 1200), 1},
+      {"section of four walls given one by one", "inter", "",
+       Box(0, 0, 4200, 200, 0, 2500) + Box(4000, 0, 4200, 3200, 0, 2500) + Box(0, 3000, 4200, 3200, 0, 2500) +
+           Box(0, 0, 200, 3200, 0, 2500) + Box(-500, -500, 4500, 3700, 1000, 1200),
+       1},
       {"T of walls of different heights", "union", "",
        Box(0, 0, 4000, 200, 0, 2500) + Box(1900, 200, 2100, 3000, 0, 3000), 1},
       {"crossing walls of different heights", "union", "",
@@ -117,6 +121,9 @@ TEST(KXGMBooleanOpeProbeTest, CrossingSolidsAgreeWithShapely) {
        Box(0, 0, 100, 100, 0, 100) + Box(50, 50, 150, 150, 50, 150), 1},
       {"boxes crossing at a corner, difference", "diff", "",
        Box(0, 0, 100, 100, 0, 100) + Box(50, 50, 150, 150, 50, 150), 1},
+      {"box across the corner of a slab's hole", "diff", "",
+       Prism(0, 20, {0, 0, 100, 0, 100, 100, 0, 100}) + "40 40 60 40 60 60 40 60\n" + Box(50, 50, 70, 70, -10, 30),
+       1},
       // The slab's top keeps an island inside the ring's hole: the island's
       // loop is a face of its own, not a hole of the slab's face.
       {"ring cut out of a slab", "diff", "",
