@@ -179,8 +179,8 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   // Result information and inspection (KXGMBooleanOpe_Info.cpp).
 
   /// Carries onto the items made by the run what the design model attached
-  /// to the input items: a new vertex placed on an input vertex takes its
-  /// types; a candidate edge takes the types of the input edges and faces it
+  /// to the input items: a new vertex at the place of input vertices takes
+  /// their types, and elsewhere "Intersection"; a candidate edge takes the types of the input edges and faces it
   /// lies on, the polygon sides of the input edges, and "Intersection" when
   /// it lies on no input edge; a result face takes the types and polygon
   /// sides of the input faces it was cut from, which become its naming

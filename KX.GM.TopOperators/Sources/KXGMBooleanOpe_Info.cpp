@@ -14,15 +14,38 @@
 void KXGMBooleanOpe::AddInfosInResult() {
   int const start = GetNewTopTag();
   auto made = [start](KXTop1Item const* item) { return item && item->GetTopTag() >= start; };
-  // A vertex made by the run takes the types of the input vertices it sits on.
+  // Every vertex of the result is made by the run: one at the place of an
+  // input vertex (of either solid) takes its types, one anywhere else was
+  // made along the intersection.
+  struct Placed {
+    KXDPoint3 p;
+    KXTop1Item* vertex;
+  };
+  std::vector<Placed> inputs;
   for (auto const& entry : _vertexBoolInfos) {
-    KXGMBoolInfo const& info = entry.second;
-    KXTop1Item* vertex = info.item.Get();
-    if (!made(vertex)) continue;
-    bool const onFirst = info.firstType == ON_VERTEX, onSecond = info.secondType == ON_VERTEX;
-    if (onFirst) vertex->AddAllTypesFrom(info.firstItem);
-    if (onSecond) vertex->AddAllTypesFrom(info.secondItem);
-    if (!onFirst && !onSecond) vertex->AddType(KXString(KXTypeIntersection), 0);
+    KXTop1Item* vertex = entry.second.item.Get();
+    if (!vertex || !vertex->IsTopType(KXTop1Item::Vertex)) continue;
+    Placed placed{KXDPoint3(), vertex};
+    vertex->_As<KXTop1Vertex>().Get3DPosition(0, placed.p);
+    inputs.push_back(placed);
+  }
+  std::sort(inputs.begin(), inputs.end(), [](Placed const& a, Placed const& b) { return a.p.x < b.p.x; });
+  KXTList<R<KXTop1Item>> vertices;
+  TopCreatedOfType(vertices, KXTop1Item::Vertex);
+  for (R<KXTop1Item> const& v : vertices) {
+    if (!made(v.Get())) continue;
+    KXDPoint3 p;
+    v->_As<KXTop1Vertex>().Get3DPosition(0, p);
+    bool placed = false;
+    auto from = std::lower_bound(inputs.begin(), inputs.end(), p.x - 0.1,
+                                 [](Placed const& a, double x) { return a.p.x < x; });
+    for (auto it = from; it != inputs.end() && it->p.x <= p.x + 0.1; ++it) {
+      double const dx = it->p.x - p.x, dy = it->p.y - p.y, dz = it->p.z - p.z;
+      if (dx * dx + dy * dy + dz * dz >= 0.01) continue;
+      placed = true;
+      v->AddAllTypesFrom(R<KXTop1Item>(it->vertex));
+    }
+    if (!placed) v->AddType(KXString(KXTypeIntersection), 0);
   }
   // A candidate edge takes the types of the input edges and faces it lies
   // on, and the polygon sides of the edges; lying on no input edge, it was

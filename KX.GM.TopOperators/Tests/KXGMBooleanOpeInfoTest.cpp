@@ -1,8 +1,9 @@
 // What the solid boolean leaves to inspect after a run (the intersection
 // geometries with their faces and relimitations, the working edges painted
 // for display) and what it carries onto the items it made: the types and
-// polygon sides of the input edges and faces, "Intersection" on the edges
-// made where faces cross.
+// polygon sides of the input vertices, edges and faces, the faces' naming
+// links, and "Intersection" on the edges and vertices made where faces
+// cross.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "KXError.h"
 #include "KXGMBooleanOpe.h"
 #include "KXGMFactory.h"
+#include "KXTop1Vertex.h"
 #include "KXGeomPlane.h"
 #include "KXGenericNaming1.h"
 #include "KXTop1Wire.h"
@@ -284,33 +286,46 @@ TEST(KXGMBooleanOpeInfoTest, CandidateEdgesCarryTheTypesOfWhatTheyLieOn) {
 }
 
 // Names every face of the solid after itself ("FA12": face 12 of A), with
-// a polygon side of the same name.
+// a polygon side of the same name, and every vertex ("VA3").
 void NameFaces(R<KXTop1Solid> const& solid, char const* prefix) {
   for (R<KXTop1Item> const& f : solid->GetFaces()) {
     std::string const n = prefix + std::to_string(f->GetTopTag());
     f->AddType(Text(n), 0);
     f->AddPolSide(Text("side" + n), 0);
   }
+  KXTList<R<KXTop1Item>> vertices;
+  solid->GetVertices(vertices);
+  for (R<KXTop1Item> const& v : vertices) v->AddType(Text("V" + std::string(prefix + 1) + std::to_string(v->GetTopTag())), 0);
 }
 
-TEST(KXGMBooleanOpeInfoTest, ResultFacesTakeWhatTheirOriginFacesCarry) {
+KXDPoint3 At(R<KXTop1Item> const& vertex) {
+  KXDPoint3 p;
+  vertex->_As<KXTop1Vertex>().Get3DPosition(0, p);
+  return p;
+}
+
+TEST(KXGMBooleanOpeInfoTest, ResultItemsTakeWhatTheirOriginsCarry) {
   struct Case {
     char const* name;
     int type;
     bool flush;
     int fromA, fromB, fromBoth;
+    int crossingVertices;
   };
   Case const cases[] = {
       // The bar through the cube's face x = 10: the cube's six faces stay in
       // a difference (x = 10 with a hole) and in a union; the bar's four
       // sides and one end come from B; an intersection keeps a piece of
       // x = 10.
-      {"window", KXGMBooleanOpe::BOOL_DIFF, false, 6, 5, 0},
-      {"bar", KXGMBooleanOpe::BOOL_UNION, false, 6, 5, 0},
-      {"piece", KXGMBooleanOpe::BOOL_INTER, false, 1, 5, 0},
+      // The four corners where the bar goes through x = 10 are made along
+      // the intersection.
+      {"window", KXGMBooleanOpe::BOOL_DIFF, false, 6, 5, 0, 4},
+      {"bar", KXGMBooleanOpe::BOOL_UNION, false, 6, 5, 0, 4},
+      {"piece", KXGMBooleanOpe::BOOL_INTER, false, 1, 5, 0, 4},
       // Two walls in an L, flush outside: the floor, the top and the two
-      // outer faces are each one face made from a face of each wall.
-      {"flush corner", KXGMBooleanOpe::BOOL_UNION, true, 2, 2, 4},
+      // outer faces are each one face made from a face of each wall; the
+      // inner corner is made along the intersection.
+      {"flush corner", KXGMBooleanOpe::BOOL_UNION, true, 2, 2, 4, 2},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -319,9 +334,13 @@ TEST(KXGMBooleanOpeInfoTest, ResultFacesTakeWhatTheirOriginFacesCarry) {
     R<KXTop1Solid> const b = c.flush ? Box(f, 8, 0, 10, 10, 0, 10) : Box(f, 5, 3, 15, 7, 4, 6);
     NameFaces(a, "FA");
     NameFaces(b, "FB");
-    std::vector<R<KXTop1Item>> inputs;
-    for (R<KXTop1Solid> const& s : {a, b})
+    std::vector<R<KXTop1Item>> inputs, inputVertices;
+    for (R<KXTop1Solid> const& s : {a, b}) {
       for (R<KXTop1Item> const& f : s->GetFaces()) inputs.push_back(f);
+      KXTList<R<KXTop1Item>> vertices;
+      s->GetVertices(vertices);
+      for (R<KXTop1Item> const& v : vertices) inputVertices.push_back(v);
+    }
     KXGMBooleanOpe ope(&f, a, b, c.type, 0);
     ope.SetRun2D(0);
     ASSERT_EQ(ope.Run(), 0);
@@ -363,6 +382,26 @@ TEST(KXGMBooleanOpeInfoTest, ResultFacesTakeWhatTheirOriginFacesCarry) {
     EXPECT_EQ(fromA, c.fromA);
     EXPECT_EQ(fromB, c.fromB);
     EXPECT_EQ(fromBoth, c.fromBoth);
+    // A vertex of the result at the place of input vertices has their
+    // types; any other was made along the intersection.
+    KXTList<R<KXTop1Item>> vertices;
+    ope.GetResult()->_As<KXTop1Solid>().GetVertices(vertices);
+    int crossing = 0;
+    for (R<KXTop1Item> const& v : vertices) {
+      KXDPoint3 const p = At(v);
+      std::set<std::string> expected;
+      for (R<KXTop1Item> const& input : inputVertices) {
+        KXDPoint3 const q = At(input);
+        if ((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z) < 0.01)
+          for (std::string const& n : Names(input->GetTypes())) expected.insert(n);
+      }
+      if (expected.empty()) {
+        expected.insert("Intersection");
+        ++crossing;
+      }
+      EXPECT_EQ(Names(v->GetTypes()), expected) << p.x << " " << p.y << " " << p.z;
+    }
+    EXPECT_EQ(crossing, c.crossingVertices);
   }
 }
 
