@@ -3,6 +3,7 @@
 // through which a run's working data is inspected.
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "KXGMBooleanOpe.h"
@@ -30,22 +31,27 @@ void KXGMBooleanOpe::AddInfosInResult() {
     inputs.push_back(placed);
   }
   std::sort(inputs.begin(), inputs.end(), [](Placed const& a, Placed const& b) { return a.p.x < b.p.x; });
-  KXTList<R<KXTop1Item>> vertices;
-  TopCreatedOfType(vertices, KXTop1Item::Vertex);
-  for (R<KXTop1Item> const& v : vertices) {
-    if (!made(v.Get())) continue;
-    KXDPoint3 p;
-    v->_As<KXTop1Vertex>().Get3DPosition(0, p);
-    bool placed = false;
-    auto from = std::lower_bound(inputs.begin(), inputs.end(), p.x - 0.1,
-                                 [](Placed const& a, double x) { return a.p.x < x; });
-    for (auto it = from; it != inputs.end() && it->p.x <= p.x + 0.1; ++it) {
-      double const dx = it->p.x - p.x, dy = it->p.y - p.y, dz = it->p.z - p.z;
-      if (dx * dx + dy * dy + dz * dz >= 0.01) continue;
-      placed = true;
-      v->AddAllTypesFrom(R<KXTop1Item>(it->vertex));
+  // The result is built from the candidate edges: their ends are its vertices.
+  std::unordered_set<KXTop1Vertex*> seen;
+  for (KXGMTentativeEdge const& t : _tentativeEdges) {
+    if (!made(t.edge.Get())) continue;
+    R<KXTop1Vertex> ends[2];
+    t.edge->GetVertices(ends[0], ends[1], 1);
+    for (R<KXTop1Vertex> const& v : ends) {
+      if (!made(v.Get()) || !seen.insert(v.Get()).second) continue;
+      KXDPoint3 p;
+      v->Get3DPosition(0, p);
+      bool placed = false;
+      auto from = std::lower_bound(inputs.begin(), inputs.end(), p.x - 0.1,
+                                   [](Placed const& a, double x) { return a.p.x < x; });
+      for (auto it = from; it != inputs.end() && it->p.x <= p.x + 0.1; ++it) {
+        double const dx = it->p.x - p.x, dy = it->p.y - p.y, dz = it->p.z - p.z;
+        if (dx * dx + dy * dy + dz * dz >= 0.01) continue;
+        placed = true;
+        v->AddAllTypesFrom(R<KXTop1Item>(it->vertex));
+      }
+      if (!placed) v->AddType(KXString(KXTypeIntersection), 0);
     }
-    if (!placed) v->AddType(KXString(KXTypeIntersection), 0);
   }
   // A candidate edge takes the types of the input edges and faces it lies
   // on, and the polygon sides of the edges; lying on no input edge, it was
