@@ -250,9 +250,11 @@ TEST(KXGMBooleanOpeInfoTest, CandidateEdgesCarryTheTypesOfWhatTheyLieOn) {
     name(s->GetFaces(), s.Get() == x.a.Get() ? "FA" : "FB", false);
     name(edges, s.Get() == x.a.Get() ? "EA" : "EB", true);
   }
+  // The run carries the information once it has built the result; debug
+  // mode keeps every candidate to look at.
   KXGMBooleanOpe ope(&x.f, x.a, x.b, KXGMBooleanOpe::BOOL_DIFF, 0);
-  RunKept(ope);
-  ope.AddInfosInResult();
+  ope.SetDebugMode(1).SetRun2D(0);
+  ASSERT_EQ(ope.Run(), 0);
   int crossing = 0, pieces = 0;
   for (KXGMBooleanOpe::KXGMTentativeEdge const& t : ope.GetTentativeEdges()) {
     if (!t.edge.Get()) continue;
