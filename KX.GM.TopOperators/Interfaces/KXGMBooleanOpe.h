@@ -402,6 +402,9 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   std::unordered_map<int, KXGMBoolInfo> _vertexBoolInfos;
   /// The temporary second operand of three or more inputs, owned here.
   KXTop1Solid* _temporaryB = nullptr;
+  /// The solids whose shells make up the temporary second operand: the
+  /// tools, those that overlap united.
+  KXTList<R<KXTop1Item>> _toolsOfB;
   KXDBox _boxA;
   KXDBox _boxB;
   int _firstNewTag = -1;

@@ -150,12 +150,13 @@ int KXGMBooleanOpe::RunBoolean() {
     return 0;
   }
   // Nothing meets: the operands are handed out as they are. With three or
-  // more inputs the tools themselves stand for the temporary second operand.
+  // more inputs the solids gathered into the temporary second operand (the
+  // tools, overlapping ones united) stand for it.
   auto addB = [&]() {
     if (n == 2) {
       AddTopResult(R<KXTop1Item>(_solidB.Get()));
     } else {
-      for (int i = 1; i < n; ++i) AddTopResult(_inputs[i]);
+      AddTopResults(_toolsOfB);
     }
   };
   switch (_type) {
@@ -270,6 +271,9 @@ int KXGMBooleanOpe::ComputeSolidsB() {
       _temporaryB->AddTopBorder(shell, orient, 1);
     }
   }
+  _toolsOfB.RemoveAll();
+  for (Tool const& g : group)
+    if (g.solid.Get()) _toolsOfB.Add(g.solid);
   _solidB = R<KXTop1Solid>(_temporaryB);
   return 0;
 }
@@ -647,7 +651,7 @@ int KXGMBooleanOpe::RunKXBool() {
     }
     if (_type == BOOL_UNION || _type == BOOL_UNION_2D) {
       if (b.GetTopTag() < 0) {
-        for (int i = 1; i < _inputs.count; ++i) AddTopResult(_inputs[i]);
+        AddTopResults(_toolsOfB);
       } else {
         AddTopResult(R<KXTop1Item>(&b));
       }

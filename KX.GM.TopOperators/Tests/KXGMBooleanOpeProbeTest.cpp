@@ -121,6 +121,10 @@ TEST(KXGMBooleanOpeProbeTest, CrossingSolidsAgreeWithShapely) {
        Box(0, 0, 100, 100, 0, 100) + Box(50, 50, 150, 150, 50, 150), 1},
       {"boxes crossing at a corner, difference", "diff", "",
        Box(0, 0, 100, 100, 0, 100) + Box(50, 50, 150, 150, 50, 150), 1},
+      // The tools are united first; away from the solid, their union is
+      // handed out beside it, not the tools that overlap.
+      {"tools overlapping one another, away from the solid", "union", "",
+       Box(30, 70, 90, 120, 30, 70) + Box(70, 10, 130, 30, 40, 60) + Box(70, 10, 80, 40, 0, 50), 2},
       {"box across the corner of a slab's hole", "diff", "",
        Prism(0, 20, {0, 0, 100, 0, 100, 100, 0, 100}) + "40 40 60 40 60 60 40 60\n" + Box(50, 50, 70, 70, -10, 30),
        1},
