@@ -180,11 +180,11 @@ class KXGMBooleanOpe : public KXGMTopOpe {
 
   /// Carries onto the items made by the run what the design model attached
   /// to the input items: a new vertex at the place of input vertices takes
-  /// their types, and elsewhere "Intersection"; a candidate edge takes the types of the input edges and faces it
-  /// lies on, the polygon sides of the input edges, and "Intersection" when
-  /// it lies on no input edge; a result face takes the types and polygon
-  /// sides of the input faces it was cut from, which become its naming
-  /// fathers.
+  /// their types, and elsewhere "Intersection"; a candidate edge takes the
+  /// types of the input edges and faces it lies on, the polygon sides of the
+  /// input edges, and "Intersection" when it lies on no input edge; a result
+  /// face takes the types and polygon sides of the input faces it was cut
+  /// from, which become its naming fathers.
   void AddInfosInResult();
   /// The section run carries nothing: the face operator did.
   void AddInfosInResultWith2D();
@@ -342,9 +342,10 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   /// Deletes what a failed run made (unless debugging) and releases the results.
   void _DiscardFailedRun();
 
+  /// Candidate edge to its classification.
+  typedef std::unordered_map<KXTop1Item const*, KXGMBoolInfo const*> BoolInfoIndex;
   /// Whether an input face is an origin of a result face lying on its
   /// surface: 1 when it is.
-  typedef std::unordered_map<KXTop1Item const*, KXGMBoolInfo const*> BoolInfoIndex;
   int _OriginAnswer(KXTop1Face const& result, R<KXGeomSurf> const& surface, short sense, KXTop1Face const& source,
                     int first, BoolInfoIndex const& infos) const;
   KXObjectCounterHandler<KX3DMaterial> _debugMaterials[4];
