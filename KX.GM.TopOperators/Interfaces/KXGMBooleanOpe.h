@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "KX3DMaterial.h"
 #include "KXDPoint2.h"
 #include "KXDPoint3.h"
 #include "KXGMTopOpe.h"
@@ -175,6 +176,45 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   /// "LONG_TAG" for the record's position and item.
   static void GetDescriptionTypeTopo(KXGMIntPoc const& record, KXString& text);
 
+  // Result information and inspection (KXGMBooleanOpe_Info.cpp).
+
+  /// Carries onto the items made by the run what the design model attached
+  /// to the input items: a new vertex at the place of input vertices takes
+  /// their types, and elsewhere "Intersection"; a candidate edge takes the
+  /// types of the input edges and faces it lies on, the polygon sides of the
+  /// input edges, and "Intersection" when it lies on no input edge; a result
+  /// face takes the types and polygon sides of the input faces it was cut
+  /// from, which become its naming fathers.
+  void AddInfosInResult();
+  /// The section run carries nothing: the face operator did.
+  void AddInfosInResultWith2D();
+  /// The relimitation of an intersection curve on its face of A, else of B,
+  /// else nothing.
+  std::vector<KXGMIntPoc> GetGeomIntList(R<KXGeomItem> const& geometry) const;
+  /// The intersection geometries, for each face pair the one on A and then
+  /// the one on B (a coincident surface once).
+  KXTList<R<KXGeomItem>> GetGeomList() const;
+  /// The face an intersection geometry lies on and the face of the other
+  /// solid it was made with; both null for a geometry of no face pair.
+  void GetTopFacesFromNewGeom(R<KXGeomItem> const& geometry, R<KXTop1Face>& own, R<KXTop1Face>& other) const;
+  /// The twin of an intersection geometry on the other face of its pair.
+  void GetOtherGeomFromNewGeom(R<KXGeomItem> const& geometry, R<KXGeomItem>& other) const;
+  /// The working items of a run for display, painted with the debug
+  /// materials when the factory's visual debugging is on. Kind 2: the cut
+  /// input edges of A, of B, then the intersection edges; kind 3: the
+  /// candidate edges (those that leave the result in the fourth material),
+  /// then the result wires. Any other kind: nothing.
+  KXTList<R<KXTop1Item>> GetTopList(int kind);
+  /// Whether edge x taken with sense ox and edge y taken with sense oy run
+  /// the same way on the surface, judged by their 2D curves there: 1 the
+  /// same way, -1 opposite ways, 0 when either has no curve on the surface
+  /// or x's start does not project onto y's curve.
+  static int CompareEdgeDirections(KXTop1Edge const& x, short ox, KXTop1Edge const& y, short oy,
+                                   R<KXGeomSurf> const& surface);
+  /// The four debug materials (hues 300, 180, 240, 0) when the factory's
+  /// visual debugging is on; left empty otherwise.
+  static void MakeDebugMaterials(KXGMFactory const* factory, KXObjectCounterHandler<KX3DMaterial> (&materials)[4]);
+
   /// A tentative intersection edge with how its start, middle and end lie
   /// on the faces of both solids.
   struct KXGMTentativeEdge {
@@ -308,6 +348,14 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   bool _FacesOverlapAlong(R<KXTop1Edge> const& edge);
   /// Deletes what a failed run made (unless debugging) and releases the results.
   void _DiscardFailedRun();
+
+  /// Candidate edge to its classification.
+  typedef std::unordered_map<KXTop1Item const*, KXGMBoolInfo const*> BoolInfoIndex;
+  /// Whether an input face is an origin of a result face lying on its
+  /// surface: 1 when it is.
+  int _OriginAnswer(KXTop1Face const& result, R<KXGeomSurf> const& surface, short sense, KXTop1Face const& source,
+                    int first, BoolInfoIndex const& infos) const;
+  KXObjectCounterHandler<KX3DMaterial> _debugMaterials[4];
 
   KXGMBooleanOpeType _type = BOOL_UNION;
   int _run2D = 1;

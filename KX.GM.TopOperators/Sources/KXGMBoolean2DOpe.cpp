@@ -55,17 +55,7 @@ void KXGMBoolean2DOpe::Init() {
   _addInfosOption = 1;
   _debugMode = 0;
   _overlapOption = 0;
-  if (_factory.Get() && _factory->GetVisuDebug()) {
-    double const hues[4] = {300, 180, 240, 0};
-    for (int i = 0; i < 4; ++i) {
-      KX3DMaterial* m = new KX3DMaterial();
-      m->hue = static_cast<KXFloat>(hues[i]);
-      m->saturation = 1;
-      m->diffusion = 0.5f;
-      m->opacity = 1;
-      _debugMaterials[i] = m;
-    }
-  }
+  KXGMBooleanOpe::MakeDebugMaterials(_factory.Get(), _debugMaterials);
 }
 
 int KXGMBoolean2DOpe::SetFaces(R<KXTop1Face> const& face, KXTList<R<KXTop1Item>> const& tools) {

@@ -468,27 +468,8 @@ int KXGMBoolean2DOpe::_SourceAnswer(R<KXTop1Face> const& result, R<KXTop1Face> c
     for (int k = 0; k < sourceEdges.count; ++k)
       if (sourceEdges[k].Get() == item) s = k;
     if (s < 0) continue;
-    KXTop1Edge& e = edges[i]->_As<KXTop1Edge>();
-    KXTop1Edge& a = sourceEdges[s]->_As<KXTop1Edge>();
-    R<KXGeomCurve2D> ce, ca;
-    short te = 1, ta = 1;
-    e.GetCurveRepOn(_mainSurface, ce, te);
-    a.GetCurveRepOn(_mainSurface, ca, ta);
-    if (!ce.Get() || !ca.Get()) continue;
-    int const o1 = te * orients[i], o2 = ta * sourceOrients[s];
-    if (ce.Get() == ca.Get()) {
-      answer = o1 == o2 ? 1 : -1;
-      continue;
-    }
-    KXDPoint2 p, q;
-    KXDVector2 d1, d2;
-    ce->Get2DDerivative(0, p, d1, nullptr);
-    if (o1 == -1) d1 = KXDVector2(-d1.x, -d1.y);
-    double u = 0;
-    if (!ca->ProjectOn(p, u)) continue;
-    ca->Get2DDerivative(u, q, d2, nullptr);
-    if (o2 == -1) d2 = KXDVector2(-d2.x, -d2.y);
-    answer = d1.x * d2.x + d1.y * d2.y < 1e-5 ? -1 : 1;
+    answer = KXGMBooleanOpe::CompareEdgeDirections(edges[i]->_As<KXTop1Edge>(), orients[i],
+                                                   sourceEdges[s]->_As<KXTop1Edge>(), sourceOrients[s], _mainSurface);
   }
   if (answer == 0) {
     R<KXTop1Vertex> v = result->GetVertex(0, 0);

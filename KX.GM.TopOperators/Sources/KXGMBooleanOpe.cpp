@@ -74,6 +74,7 @@ void KXGMBooleanOpe::Init() {
   _lastTentativeEdge = -1;
   _debugMode = 0;
   _run2D = 1;
+  MakeDebugMaterials(_factory.Get(), _debugMaterials);
 }
 
 int KXGMBooleanOpe::SetBooleanOpeType(KXGMBooleanOpeType type, short removeInput) {
@@ -349,6 +350,7 @@ int KXGMBooleanOpe::RunKXBool2D() {
     _resultSolids.Add(solid);
     AddTopResult(R<KXTop1Item>(solid.Get()));
   }
+  AddInfosInResultWith2D();
   return 0;
 }
 
@@ -621,8 +623,9 @@ int KXGMBooleanOpe::RunKXBool() {
     CreateWires();
     if (!_boolError) CreateFaces();
     if (!_boolError) CreateSolids();
-    // >>> AddInfosInResult() is called here: whenever the building stage was
-    // entered, even after an error.
+    // What the inputs carried goes onto the items made, whenever the
+    // building stage was entered, even after an error.
+    AddInfosInResult();
     if (!_debugMode) CleanResult();
   }
   if (!_boolError && _lastTentativeEdge < 0) {
@@ -752,16 +755,20 @@ void KXGMBooleanOpe::ClearLists() {
   _newGeomFaceA.clear();
   _newGeomFaceB.clear();
   _newGeomPairs.clear();
-  _curvePointsA.clear();
-  _curvePointsB.clear();
-  _tentativeEdges.clear();
-  _edgePointsA.clear();
-  _edgePointsB.clear();
+  _facesA.RemoveAll();
+  _facesB.RemoveAll();
+  _faceBoxesA.RemoveAll();
+  _faceBoxesB.RemoveAll();
+  _faceCurves.clear();
   _vertexCopies.clear();
-  _edgeSensesA.clear();
-  _edgeSensesB.clear();
-  _surfaceEdges.clear();
-  _lastTentativeEdge = -1;
+  // The record lists go; the curves and edges they belonged to stay listed,
+  // with the candidates' classifications, until the operator is destroyed.
+  for (auto& entry : _curvePointsA) entry.second.clear();
+  for (auto& entry : _curvePointsB) entry.second.clear();
+  for (auto& entry : _edgePointsA) entry.second.second.clear();
+  for (auto& entry : _edgePointsB) entry.second.second.clear();
+  for (KXGMTentativeEdge& t : _tentativeEdges)
+    for (KXGMIntPoec& r : t.records) r = KXGMIntPoec();
   if (_temporaryB && !IsInResult(R<KXTop1Item>(_temporaryB))) {
     _temporaryB->SetTopBorder(KXTList<R<KXTop1Item>>(), KXTList<short>());
   }

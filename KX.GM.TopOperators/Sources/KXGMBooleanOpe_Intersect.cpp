@@ -489,8 +489,9 @@ std::vector<KXGMBooleanOpe::KXGMIntPoec> KXGMBooleanOpe::GetTentativesEdgesList(
     auto found = map->find(edge->GetTopTag());
     if (found != map->end() && found->second.first.Get() == edge.Get()) return found->second.second;
   }
+  // Records emptied by ClearLists read as no list.
   for (KXGMTentativeEdge const& t : _tentativeEdges)
-    if (t.edge.Get() == edge.Get()) return {t.records[0], t.records[1], t.records[2]};
+    if (t.edge.Get() == edge.Get() && t.records[0].param != kUnset) return {t.records[0], t.records[1], t.records[2]};
   return {};
 }
 
