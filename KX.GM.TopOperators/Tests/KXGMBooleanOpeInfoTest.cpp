@@ -13,6 +13,7 @@
 #include "KXError.h"
 #include "KXGMBooleanOpe.h"
 #include "KXGMFactory.h"
+#include "KXTestFactory.h"
 #include "KXTop1Vertex.h"
 #include "KXGeomPlane.h"
 #include "KXGenericNaming1.h"
@@ -22,13 +23,7 @@
 namespace bool3d_info {
 
 R<KXTop1Solid> Box(KXGMFactory& f, double x0, double y0, double x1, double y1, double z0, double z1) {
-  KXTList<KXDPoint2> points;
-  for (KXDPoint2 p : {KXDPoint2(x0, y0), KXDPoint2(x1, y0), KXDPoint2(x1, y1), KXDPoint2(x0, y1), KXDPoint2(x0, y0)})
-    points.Add(p);
-  R<KXGeomSurf> plane(f.CreatePlaneFloor(z0, 1).Get());
-  R<KXTop1Wire> wire = f.CreateWire_From2DPoints(points, plane, 0);
-  R<KXTop1Face> face = f.CreateFace_FromWires(wire, KXTList<R<KXTop1Wire>>());
-  return f.CreateSolid_ExtrudeFace(face, z1 - z0);
+  return KXTestFactory::ExtrudedBox(f, x0, y0, x1, y1, z0, z1);
 }
 
 KXString Text(std::string const& ascii) {

@@ -26,6 +26,20 @@ class KXTestFactory : public KXTestTopology {
     return solid;
   }
 
+  /// The box [x0, x1] × [y0, y1] × [z0, z1] made by the factory's own
+  /// operations: the rectangle's face on the floor plane at z0, extruded by
+  /// z1 - z0, as the model builds walls.
+  static R<KXTop1Solid> ExtrudedBox(KXGMFactory& f, double x0, double y0, double x1, double y1, double z0,
+                                    double z1) {
+    KXTList<KXDPoint2> points;
+    for (KXDPoint2 p : {KXDPoint2(x0, y0), KXDPoint2(x1, y0), KXDPoint2(x1, y1), KXDPoint2(x0, y1), KXDPoint2(x0, y0)})
+      points.Add(p);
+    R<KXGeomSurf> plane(f.CreatePlaneFloor(z0, 1).Get());
+    R<KXTop1Wire> wire = f.CreateWire_From2DPoints(points, plane, 0);
+    R<KXTop1Face> face = f.CreateFace_FromWires(wire, KXTList<R<KXTop1Wire>>());
+    return f.CreateSolid_ExtrudeFace(face, z1 - z0);
+  }
+
  protected:
   void _KeepTop(KXTop1Item* item) override { _factory->AddTopItem(R<KXTop1Item>(item)); }
   void _KeepGeom(KXGeomItem* geom) override { _factory->AddGeomItem(R<KXGeomItem>(geom)); }
