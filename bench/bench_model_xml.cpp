@@ -10,7 +10,12 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <memory>
 #include <string>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+static void PerfCtl(const char* c){ if(const char* f=getenv("PERF_CTL_FD")){ (void)!write(atoi(f),c,strlen(c)); } }
 
 #include "KXChangeLog.h"
 #include "KXContainer.h"
@@ -156,8 +161,11 @@ void BM_ContainerDeletesMembers(benchmark::State& state) {
   int const kind = static_cast<int>(state.range(1));
   for (auto _ : state) {
     state.PauseTiming();
-    Scratch scratch;
-    if (!state.range(2)) KXChangeLog::SetCurrentLog(R<KXChangeLog>());
+    // The model is built as a file reader builds it, with no log current,
+    // and then made known to the log: added under the log, every member
+    // would write the whole list again, N x N bytes.
+    auto scratch = std::make_unique<Scratch>();
+    KXChangeLog::SetCurrentLog(R<KXChangeLog>());
     auto* container = new KXContainer;
     KXTList<KXSpecification*> members;
     for (int i = 0; i < n; ++i) {
@@ -166,7 +174,13 @@ void BM_ContainerDeletesMembers(benchmark::State& state) {
       (void)container->_AddSpec(KXString(u"Specifications"), R<KXSpecification>(member));
       members.Add(member);
     }
+    if (state.range(2)) {
+      KXChangeLog::SetCurrentLog(R<KXChangeLog>(scratch->log));
+      (void)KXChangeLog::LogExist(container);
+      for (KXSpecification* member : members) (void)KXChangeLog::LogExist(member);
+    }
     state.ResumeTiming();
+    PerfCtl("enable\n");
     if (kind == 0) {
       delete container;
     } else if (kind == 1) {
@@ -174,8 +188,9 @@ void BM_ContainerDeletesMembers(benchmark::State& state) {
     } else {
       for (KXSpecification* member : members) delete member;
     }
+    PerfCtl("disable\n");
     state.PauseTiming();
-    scratch.Clear();
+    scratch.reset();  // the document and its log go untimed
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * n);

@@ -19,6 +19,9 @@ char const kSource[] = "KX.System.Data/Sources/KXChangeLogItem";
 struct Registry {
   KXInteger counter = 0;
   KXTDictionary<KXPointer, KXInteger> objectToId;
+  // The address each id was last given, so that forgetting an id finds its
+  // entry above without walking every id (its object may be gone by then).
+  KXTDictionary<KXInteger, KXPointer> idToAddress;
   // A reference, not a bare address: it reads null once the object is gone,
   // so a stale id can never reach freed memory.
   KXTDictionary<KXInteger, R<KXObject>> idToObject;
@@ -94,6 +97,7 @@ KXInteger KXChangeLogItem::CreateID(void const* address) {
   Registry& ids = Ids();
   id = ids.counter++;
   ids.objectToId.Set(KXPointer(address), id);
+  ids.idToAddress.Set(id, KXPointer(address));
   ids.idToObject.Set(id, R<KXObject>(static_cast<KXObject const*>(address)));
   return id;
 }
@@ -118,6 +122,7 @@ KXString KXChangeLogItem::GetObjectType(KXInteger id) {
 int KXChangeLogItem::Resurect(KXInteger id, KXObject* object, KXString const& typeName) {
   Registry& ids = Ids();
   ids.objectToId.Set(KXPointer(object), id);
+  ids.idToAddress.Set(id, KXPointer(object));
   ids.idToObject.Set(id, R<KXObject>(object));
   ids.idToType.Set(id, typeName);
   return 0;
@@ -131,15 +136,15 @@ int KXChangeLogItem::DeleteID(KXInteger id) {
     KXError::SetNonSystemError(kSource, __LINE__, "ChangeLogItem.TryToDeleteANonExistingID") << id;
     return 1;
   }
-  // The address of a deleted object is found through the other table.
-  for (KXInteger i = 0; i < ids.objectToId.GetCount(); ++i) {
-    if (ids.objectToId.ValueAt(i) == id) {
-      KXPointer key = ids.objectToId.KeyAt(i);
-      ids.objectToId.Remove(key);
-      break;
-    }
-  }
+  // The address of a deleted object is the one the id was last given. An
+  // address taken over by a newer id keeps that id; any older address of
+  // this id answers no lookup, as the id's object is no longer at it.
+  KXPointer const address = ids.idToAddress.Get(id);
+  int mapped;
+  KXInteger const* owner = ids.objectToId.Get(address, mapped);
+  if (mapped && *owner == id) ids.objectToId.Remove(address);
   (void)object;
+  ids.idToAddress.Remove(id);
   ids.idToObject.Remove(id);
   ids.idToType.Remove(id);
   ids.idToLast.Remove(id);
@@ -149,6 +154,7 @@ int KXChangeLogItem::DeleteID(KXInteger id) {
 void KXChangeLogItem::DeleteAllID() {
   Registry& ids = Ids();
   ids.objectToId.RemoveAll();
+  ids.idToAddress.RemoveAll();
   ids.idToObject.RemoveAll();
   ids.idToType.RemoveAll();
   ids.idToLast.RemoveAll();
