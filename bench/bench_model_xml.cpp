@@ -3,13 +3,15 @@
 // libxml2 parsing and serialising the same bytes (the floor). And deleting
 // the members of a container of N model objects (N = 10,000 and 20,000):
 // the container destroyed with the members it owns, its unused members
-// deleted, and the members deleted one by one in list order, each with a
-// change log current; 2N should take about twice N.
+// deleted, and the members deleted one by one in list order; and closing a
+// document of N model objects. Each with and without a change log current;
+// 2N should take about twice N.
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <memory>
 #include <string>
 
 #include "KXChangeLog.h"
@@ -51,6 +53,7 @@ struct Scratch {
     delete document;
   }
   void Clear() {
+    if (!document) return;
     KXTList<R<KXSpecification>> all;
     for (KXInteger i = 0; i < document->GetObjects().GetCount(); ++i) all.Add(document->GetObjects().At(i));
     for (R<KXSpecification> const& spec : all) delete spec.Get();
@@ -156,8 +159,11 @@ void BM_ContainerDeletesMembers(benchmark::State& state) {
   int const kind = static_cast<int>(state.range(1));
   for (auto _ : state) {
     state.PauseTiming();
-    Scratch scratch;
-    if (!state.range(2)) KXChangeLog::SetCurrentLog(R<KXChangeLog>());
+    // The model is built as a file reader builds it, with no log current,
+    // and then made known to the log: added under the log, every member
+    // would write the whole list again, N x N bytes.
+    auto scratch = std::make_unique<Scratch>();
+    KXChangeLog::SetCurrentLog(R<KXChangeLog>());
     auto* container = new KXContainer;
     KXTList<KXSpecification*> members;
     for (int i = 0; i < n; ++i) {
@@ -165,6 +171,11 @@ void BM_ContainerDeletesMembers(benchmark::State& state) {
       if (kind == 0) member->SetIsAggregatedBy(R<KXObject>(container));
       (void)container->_AddSpec(KXString(u"Specifications"), R<KXSpecification>(member));
       members.Add(member);
+    }
+    if (state.range(2)) {
+      KXChangeLog::SetCurrentLog(R<KXChangeLog>(scratch->log));
+      (void)KXChangeLog::LogExist(container);
+      for (KXSpecification* member : members) (void)KXChangeLog::LogExist(member);
     }
     state.ResumeTiming();
     if (kind == 0) {
@@ -175,7 +186,7 @@ void BM_ContainerDeletesMembers(benchmark::State& state) {
       for (KXSpecification* member : members) delete member;
     }
     state.PauseTiming();
-    scratch.Clear();
+    scratch.reset();  // the document and its log go untimed
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * n);
@@ -183,5 +194,42 @@ void BM_ContainerDeletesMembers(benchmark::State& state) {
 BENCHMARK(BM_ContainerDeletesMembers)
     ->ArgsProduct({{10000, 20000}, {0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
+
+// Closing a document of N model objects: every object deleted in the order
+// the document holds them, then the document; the objects are held by a
+// container (kind 0: it owns them; kind 1: it only holds them) or by
+// nothing (kind 2). The third argument 1 keeps a change log current.
+void BM_DocumentCloses(benchmark::State& state) {
+  if (!Ready()) return state.SkipWithError("schema");
+  int const n = static_cast<int>(state.range(0));
+  int const kind = static_cast<int>(state.range(1));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto scratch = std::make_unique<Scratch>();
+    KXChangeLog::SetCurrentLog(R<KXChangeLog>());
+    KXContainer* container = kind < 2 ? new KXContainer : nullptr;
+    KXTList<KXSpecification*> members;
+    for (int i = 0; i < n; ++i) {
+      auto* member = new KXPosition;
+      if (kind == 0) member->SetIsAggregatedBy(R<KXObject>(container));
+      if (container) (void)container->_AddSpec(KXString(u"Specifications"), R<KXSpecification>(member));
+      members.Add(member);
+    }
+    if (state.range(2)) {
+      KXChangeLog::SetCurrentLog(R<KXChangeLog>(scratch->log));
+      if (container) (void)KXChangeLog::LogExist(container);
+      for (KXSpecification* member : members) (void)KXChangeLog::LogExist(member);
+    }
+    state.ResumeTiming();
+    scratch->Clear();
+    delete scratch->document;
+    scratch->document = nullptr;
+    state.PauseTiming();
+    scratch.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_DocumentCloses)->ArgsProduct({{10000, 20000}, {0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -278,4 +278,48 @@ TEST_F(SpecificationUndo, UnusedContainerMembersComeBackAndTheListIsLoggedTwice)
   }
 }
 
+// A container destroyed with the members it owns comes back whole on undo,
+// and again when the objects the undo brought back are destroyed and undone
+// in their turn (their change-log ids now name other addresses).
+TEST_F(SpecificationUndo, ADestroyedContainerComesBackWithItsMembersTwice) {
+  KXTestDocumentScope scope;
+  auto* container = new KXContainer;
+  container->SetID(u"box");
+  char16_t const* const ids[] = {u"q0", u"q1", u"q2", u"q3", u"q4"};
+  std::vector<std::string> members;
+  for (char16_t const* id : ids) {
+    auto* member = new KXPosition;
+    member->SetID(id);
+    member->SetIsAggregatedBy(R<KXObject>(container));
+    ASSERT_EQ(container->_AddSpec(KX_Specifications, R<KXSpecification>(member)), 0);
+    members.push_back(Dump(member));
+  }
+  std::string const containerBefore = Dump(container);
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    R<KXSpecification> box = scope.Document().GetObject(KXString(u"box"));
+    ASSERT_TRUE(box);
+    KXChangeLog edits;
+    KXChangeLog::SetCurrentLog(R<KXChangeLog>(&edits));
+    delete box.Get();
+    for (char16_t const* id : ids) EXPECT_FALSE(scope.Document().GetObject(KXString(id)));
+    ASSERT_EQ(edits.Rollback(), 0) << KXTest::ErrorKeys();
+    KXChangeLog::SetCurrentLog(R<KXChangeLog>(&scope.Log()));
+
+    box = scope.Document().GetObject(KXString(u"box"));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(Dump(box.Get()), containerBefore);
+    for (size_t i = 0; i < members.size(); ++i) {
+      R<KXSpecification> back = scope.Document().GetObject(KXString(ids[i]));
+      ASSERT_TRUE(back);
+      EXPECT_EQ(Dump(back.Get()), members[i]);
+      EXPECT_GE(KXChangeLogItem::GetID(back.Get()), 0);
+    }
+  }
+  KXTList<R<KXSpecification>> all;
+  for (KXInteger i = 0; i < scope.Document().GetObjects().GetCount(); ++i) all.Add(scope.Document().GetObjects().At(i));
+  for (R<KXSpecification> const& spec : all) delete spec.Get();
+}
+
 }  // namespace

@@ -20,8 +20,14 @@ struct Registry {
   KXInteger counter = 0;
   KXTDictionary<KXPointer, KXInteger> objectToId;
   // A reference, not a bare address: it reads null once the object is gone,
-  // so a stale id can never reach freed memory.
-  KXTDictionary<KXInteger, R<KXObject>> idToObject;
+  // so a stale id can never reach freed memory. The address the id was last
+  // given goes with it, so that forgetting the id finds its entry in
+  // objectToId without walking every id (the object may be gone by then).
+  struct Owner {
+    R<KXObject> object;
+    KXPointer address;
+  };
+  KXTDictionary<KXInteger, Owner> idToObject;
   KXTDictionary<KXInteger, KXString> idToType;
   KXTDictionary<KXInteger, KXObjectCounterHandler<KXStreamBufferMemory>> idToLast;
 };
@@ -83,7 +89,7 @@ KXInteger KXChangeLogItem::GetID(void const* address) {
   if (!found) return -1;
   // An id whose object was deleted without being forgotten belongs to no
   // object that may now live at the same address.
-  if (ids.idToObject.Get(id).GetObject() != address) return -1;
+  if (ids.idToObject.Get(id).object.GetObject() != address) return -1;
   return id;
 }
 
@@ -94,17 +100,17 @@ KXInteger KXChangeLogItem::CreateID(void const* address) {
   Registry& ids = Ids();
   id = ids.counter++;
   ids.objectToId.Set(KXPointer(address), id);
-  ids.idToObject.Set(id, R<KXObject>(static_cast<KXObject const*>(address)));
+  ids.idToObject.Set(id, Registry::Owner{R<KXObject>(static_cast<KXObject const*>(address)), KXPointer(address)});
   return id;
 }
 
-R<KXObject> KXChangeLogItem::GetObject(KXInteger id) { return Ids().idToObject.Get(id); }
+R<KXObject> KXChangeLogItem::GetObject(KXInteger id) { return Ids().idToObject.Get(id).object; }
 
 KXString KXChangeLogItem::GetObjectType(KXInteger id) {
   Registry& ids = Ids();
   int found;
   KXString* recorded = ids.idToType.GetCreate(id, found);
-  KXObject* object = ids.idToObject.Get(id).GetObject();
+  KXObject* object = ids.idToObject.Get(id).object.GetObject();
   if (!found || recorded->IsEmpty()) {
     if (object) *recorded = object->GetType().GetName();
     return *recorded;
@@ -118,7 +124,7 @@ KXString KXChangeLogItem::GetObjectType(KXInteger id) {
 int KXChangeLogItem::Resurect(KXInteger id, KXObject* object, KXString const& typeName) {
   Registry& ids = Ids();
   ids.objectToId.Set(KXPointer(object), id);
-  ids.idToObject.Set(id, R<KXObject>(object));
+  ids.idToObject.Set(id, Registry::Owner{R<KXObject>(object), KXPointer(object)});
   ids.idToType.Set(id, typeName);
   return 0;
 }
@@ -126,20 +132,17 @@ int KXChangeLogItem::Resurect(KXInteger id, KXObject* object, KXString const& ty
 int KXChangeLogItem::DeleteID(KXInteger id) {
   Registry& ids = Ids();
   int found;
-  R<KXObject> const* object = ids.idToObject.Get(id, found);
+  Registry::Owner const* owner = ids.idToObject.Get(id, found);
   if (!found) {
     KXError::SetNonSystemError(kSource, __LINE__, "ChangeLogItem.TryToDeleteANonExistingID") << id;
     return 1;
   }
-  // The address of a deleted object is found through the other table.
-  for (KXInteger i = 0; i < ids.objectToId.GetCount(); ++i) {
-    if (ids.objectToId.ValueAt(i) == id) {
-      KXPointer key = ids.objectToId.KeyAt(i);
-      ids.objectToId.Remove(key);
-      break;
-    }
-  }
-  (void)object;
+  // The address of a deleted object is the one the id was last given. An
+  // address taken over by a newer id keeps that id; any older address of
+  // this id answers no lookup, as the id's object is no longer at it.
+  int mapped;
+  KXInteger const* mappedId = ids.objectToId.Get(owner->address, mapped);
+  if (mapped && *mappedId == id) ids.objectToId.Remove(owner->address);
   ids.idToObject.Remove(id);
   ids.idToType.Remove(id);
   ids.idToLast.Remove(id);

@@ -213,6 +213,48 @@ TEST_F(KXChangeLogTest, TheIdRegistryRefusesWhatItDoesNotHold) {
   EXPECT_EQ(KXChangeLogItem::DeleteID(again), 0);
 }
 
+// Forgetting one id leaves every other id answering for its object, also
+// when an id was moved to another object (as a rollback does) and its first
+// address was then given a new id.
+TEST_F(KXChangeLogTest, ForgettingAnIdLeavesEveryOtherIdAnswering) {
+  KXTestLogged objects[5];
+  KXInteger ids[5];
+  for (int i = 0; i < 5; ++i) ids[i] = KXChangeLogItem::CreateID(&objects[i]);
+  KXTestLogged moved;
+  ASSERT_EQ(KXChangeLogItem::Resurect(ids[1], &moved, KXString(u"KXTestLogged")), 0);
+  EXPECT_EQ(KXChangeLogItem::GetID(&objects[1]), -1);
+  KXInteger const renewed = KXChangeLogItem::CreateID(&objects[1]);
+  EXPECT_GT(renewed, ids[4]);
+
+  // Who answers which id after each step; -1: no id.
+  struct Step {
+    int forget;  // index into ids, or 5 for renewed
+    KXInteger expected[6];  // objects 0 to 4, then moved
+  };
+  KXInteger const all[6] = {ids[0], ids[1], ids[2], ids[3], ids[4], renewed};
+  // Forgetting the moved id must leave the renewed one on its old address.
+  Step const steps[] = {
+      {1, {ids[0], renewed, ids[2], ids[3], ids[4], -1}},
+      {3, {ids[0], renewed, ids[2], -1, ids[4], -1}},
+      {0, {-1, renewed, ids[2], -1, ids[4], -1}},
+      {5, {-1, -1, ids[2], -1, ids[4], -1}},
+      {4, {-1, -1, ids[2], -1, -1, -1}},
+      {2, {-1, -1, -1, -1, -1, -1}},
+  };
+  for (Step const& step : steps) {
+    SCOPED_TRACE(step.forget);
+    ASSERT_EQ(KXChangeLogItem::DeleteID(all[step.forget]), 0);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(KXChangeLogItem::GetID(&objects[i]), step.expected[i]) << i;
+    EXPECT_EQ(KXChangeLogItem::GetID(&moved), step.expected[5]);
+    EXPECT_FALSE(KXChangeLogItem::GetObject(all[step.forget]));
+  }
+  // A forgotten address takes a new id.
+  KXInteger const fresh = KXChangeLogItem::CreateID(&objects[3]);
+  EXPECT_GT(fresh, renewed);
+  EXPECT_EQ(KXChangeLogItem::GetID(&objects[3]), fresh);
+  EXPECT_EQ(KXChangeLogItem::DeleteID(fresh), 0);
+}
+
 TEST_F(KXChangeLogTest, BytesSwappedToAFileComeBackForTheRollback) {
   KXTestLogged object;
   object.value = 0;
