@@ -33,8 +33,9 @@ function(kx_module name)
       target_include_directories(${name}.Tests PRIVATE ${dir}/Tests ${CMAKE_SOURCE_DIR}/tools/testkit)
       kx_link_modules(${name}.Tests ${name})
       target_link_libraries(${name}.Tests PRIVATE GTest::gtest GTest::gmock kxtestkit)
-      # GoogleTest's headers are most of what a test file costs to compile.
-      target_precompile_headers(${name}.Tests PRIVATE ${KX_TEST_PCH})
+      # GoogleTest's headers are most of what a test file costs to compile:
+      # they come precompiled, once for every test program (tools/testkit).
+      target_precompile_headers(${name}.Tests REUSE_FROM kxtestpch)
       target_compile_options(${name}.Tests PRIVATE ${KX_TEST_OPTIONS})
       target_compile_definitions(${name}.Tests PRIVATE
         KX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KX_BINARY_DIR="${CMAKE_BINARY_DIR}"

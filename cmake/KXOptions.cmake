@@ -55,6 +55,16 @@ if(KX_FUZZ)
     message(FATAL_ERROR "KX_FUZZ needs clang")
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link)
+  # The test programs' own files are never fuzzed: without the coverage
+  # instrumentation they compile about a sixth faster.
+  list(APPEND KX_TEST_OPTIONS -fno-sanitize=fuzzer-no-link)
+endif()
+
+# lld links the programs (each links most modules whole) three to four times
+# faster than the system's default linker.
+find_program(KX_LLD ld.lld)
+if(KX_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()
 
 if(KX_BUILD_TESTS)

@@ -178,22 +178,32 @@ TEST(KXOGLExtensionLoader, FlagsOfTheMesaContextPrintedOnce) {
   EXPECT_EQ(info.out.rfind("version ", 0), 0u) << info.out;
   EXPECT_NE(info.out.find("max-texture-size "), std::string::npos);
 
-  // In this process: the list printed at the first use only.
+  // In this process: a loader prints the list at its first reading only. A
+  // loader of its own, as the process-wide one may have been read by an
+  // earlier test of this program.
   KXUIImageData image;
   ASSERT_EQ(image.Create(4, 4), 0);
   KXContextAGL context(0);
   ASSERT_EQ(context.Init(R<KXUIImageData>(&image)), 0) << KXTest::ErrorKeys();
   KXStreamBufferMemory console;
   KXStreamConsole::_delegate = &console;
-  KXOGLExtensionLoader* loader = KXOGLExtensionLoader::Instance();
+  KXOGLExtensionLoader loader;
+  EXPECT_EQ(loader.InitIFN(), 0);
   uint64_t printed = console.GetSize64();
-  EXPECT_EQ(loader->InitIFN(), 0);
+  EXPECT_EQ(loader.InitIFN(), 0);
   KXStreamConsole::_delegate = nullptr;
   EXPECT_EQ(console.GetSize64(), printed) << "a second InitIFN prints nothing";
   std::string text(reinterpret_cast<char const*>(console.GetBuffer()), printed);
   EXPECT_EQ(text.rfind("OpenGL Extensions\n____", 0), 0u) << text.substr(0, 200);
   EXPECT_NE(text.find(list), std::string::npos);
-  EXPECT_TRUE(loader->IsInitialised());
+  EXPECT_TRUE(loader.IsInitialised());
+  // The process-wide loader has read the same list at its first use.
+  KXOGLExtensionLoader* shared = KXOGLExtensionLoader::Instance();
+  EXPECT_TRUE(shared->IsInitialised());
+  for (int i = 0; i < KXOGLExtensionLoader::FlagCount; ++i) {
+    auto const flag = static_cast<KXOGLExtensionLoader::Flag>(i);
+    EXPECT_EQ(shared->Has(flag), loader.Has(flag)) << KXOGLExtensionLoader::GetExtensionName(flag);
+  }
 }
 
 // The saved picture read by an independent PNG reader: blue above, red below.

@@ -98,9 +98,17 @@ TEST(KX3DEventsTest, EachKindReachesOnlyItsOwnListeners) {
 }
 
 TEST(KX3DEventsTest, AKindWithoutListenersHasNoSource) {
+  // Sources live as long as the process: a source that an earlier test of
+  // this program made for the kind is set aside during the call and put back.
+  auto& sources = KX3DEvents::_GetEventSources();
+  KXPointer const kind = KX3DEvents::Kind(&KX3DEvents::ModifiedOccurence);
+  int found;
+  R<KXEventSource> const earlier = *sources.Get(kind, found);
+  sources.Remove(kind);
   KX3DOccurence occurence;
   KX3DEvents::ModifiedOccurence(occurence);
-  EXPECT_FALSE(KX3DEvents::_GetEventSources().Contains(KX3DEvents::Kind(&KX3DEvents::ModifiedOccurence)));
+  EXPECT_FALSE(sources.Contains(kind));
+  if (found) sources.Set(kind, earlier);
 }
 
 TEST(KX3DEventsTest, ListenersRunInOrderAndTheBoxEndsWithTheCall) {

@@ -4,9 +4,9 @@
 // readers, and KMZ archives made by zip and by Python's zipfile.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -370,13 +370,26 @@ TEST(KXForeignStreamersTest, KmzArchivesMadeByZip) {
   doc->UnlinkDoc();
 }
 
+// The process's peak resident size (VmHWM) since the last ResetPeakRss, which
+// sets it to the present size: the peak of the whole process would count
+// the tests run before in it, and so would its present size (the sanitizer
+// build keeps freed memory in quarantine), so the tests bound the growth.
+bool ResetPeakRss() {
+  std::ofstream clear("/proc/self/clear_refs");
+  return static_cast<bool>(clear << "5" << std::flush);
+}
 long PeakRssMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) / 1024;
+  }
+  return -1;
 }
 
 TEST(KXForeignStreamersTest, HostileKmzArchives) {
+  ASSERT_TRUE(ResetPeakRss()) << "cannot reset the peak resident size through /proc/self/clear_refs";
+  long const before = PeakRssMegabytes();
+  ASSERT_GT(before, 0);
   KXTest::TempDir dir;
   std::string const script = Data("kmz_writer.py");
   struct Case {
@@ -412,14 +425,14 @@ TEST(KXForeignStreamersTest, HostileKmzArchives) {
       EXPECT_EQ(TextureBytes(content.meshes[0]), "the picture") << c.kase;
     }
   }
-  EXPECT_LT(PeakRssMegabytes(), 512);
+  EXPECT_LT(PeakRssMegabytes() - before, 512);
 
   // From memory too: an entry placed past the end is refused, not reached by
   // growing the buffer.
   auto far = LoadAs(u"KMZ", KXTest::ReadFile(dir.File("faroffset.kmz")));
   EXPECT_EQ(far->result, 1);
   EXPECT_TRUE(KXTest::HasErrorKey("Load.Empty")) << KXTest::ErrorKeys();
-  EXPECT_LT(PeakRssMegabytes(), 512);
+  EXPECT_LT(PeakRssMegabytes() - before, 512);
 }
 
 }  // namespace
