@@ -29,6 +29,23 @@ KXDPoint3 At(R<KXTop1Vertex> const& v) {
 }
 
 // Runs the intersection over every pair of faces whose boxes meet.
+// As the run does: coplanar faces of both solids share one plane.
+void SharePlanes(KXGMFactory& f, R<KXTop1Solid> const& a, R<KXTop1Solid> const& b) {
+  KXTList<R<KXTop1Item>> pair;
+  pair.Add(R<KXTop1Item>(a.Get()));
+  pair.Add(R<KXTop1Item>(b.Get()));
+  f.SimplifyGeometry(pair, 1, 1);
+}
+
+// The stages from the edges' senses to the candidate edges, for solids whose
+// tentative edges all lie on input edges (nothing to split).
+void ToCandidates(KXGMBooleanOpe& ope, R<KXTop1Solid> const& a, R<KXTop1Solid> const& b) {
+  ASSERT_EQ(ope.ComputeEdgeSenses(a, 1), 0);
+  ASSERT_EQ(ope.ComputeEdgeSenses(b, 0), 0);
+  ope.MergeCrossVertices();
+  ope.MergeTentativesEdges();
+}
+
 void IntersectAll(KXGMBooleanOpe& ope, R<KXTop1Solid> const& a, R<KXTop1Solid> const& b) {
   ASSERT_EQ(ope.ComputeSolidsB(), 0);
   ope.PrepareFaces();
@@ -374,10 +391,7 @@ TEST(KXGMBooleanOpeIntersectTest, CandidatesClassifiedAndTwinsFused) {
     KXGMBooleanOpe ope(&f, a, b, KXGMBooleanOpe::BOOL_DIFF, 0);
     IntersectAll(ope, a, b);
     ASSERT_EQ(ope.GetTentativeEdges().size(), 8u);
-    ASSERT_EQ(ope.ComputeEdgeSenses(a, 1), 0);
-    ASSERT_EQ(ope.ComputeEdgeSenses(b, 0), 0);
-    ope.MergeCrossVertices();
-    ope.MergeTentativesEdges();
+    ASSERT_NO_FATAL_FAILURE(ToCandidates(ope, a, b));
     auto const& candidates = ope.GetTentativeEdges();
     ASSERT_EQ(candidates.size(), 4u);
     for (KXGMBooleanOpe::KXGMTentativeEdge const& c : candidates) {
@@ -397,17 +411,10 @@ TEST(KXGMBooleanOpeIntersectTest, CandidatesClassifiedAndTwinsFused) {
     SCOPED_TRACE(type);
     KXGMFactory f;
     R<KXTop1Solid> a = Box(f, 0, 0, 10, 10, 0, 10), b = Box(f, 0, 0, 10, 10, 10, 20);
-    // As the run does: coplanar faces of both solids share one plane.
-    KXTList<R<KXTop1Item>> pair;
-    pair.Add(R<KXTop1Item>(a.Get()));
-    pair.Add(R<KXTop1Item>(b.Get()));
-    f.SimplifyGeometry(pair, 1, 1);
+    SharePlanes(f, a, b);
     KXGMBooleanOpe ope(&f, a, b, type, 0);
     IntersectAll(ope, a, b);
-    ASSERT_EQ(ope.ComputeEdgeSenses(a, 1), 0);
-    ASSERT_EQ(ope.ComputeEdgeSenses(b, 0), 0);
-    ope.MergeCrossVertices();
-    ope.MergeTentativesEdges();
+    ASSERT_NO_FATAL_FAILURE(ToCandidates(ope, a, b));
     int out = 0;
     for (KXGMBooleanOpe::KXGMTentativeEdge const& c : ope.GetTentativeEdges())
       if (c.info.firstType == KXGMBooleanOpe::ON_EDGE_OUT) ++out;
@@ -423,16 +430,10 @@ TEST(KXGMBooleanOpeIntersectTest, CandidatesClassifiedAndTwinsFused) {
     SCOPED_TRACE(type);
     KXGMFactory f;
     R<KXTop1Solid> a = Box(f, 0, 0, 10, 10, 0, 10), b = Box(f, 2, 2, 8, 8, 10, 20);
-    KXTList<R<KXTop1Item>> pair;
-    pair.Add(R<KXTop1Item>(a.Get()));
-    pair.Add(R<KXTop1Item>(b.Get()));
-    f.SimplifyGeometry(pair, 1, 1);
+    SharePlanes(f, a, b);
     KXGMBooleanOpe ope(&f, a, b, type, 0);
     IntersectAll(ope, a, b);
-    ASSERT_EQ(ope.ComputeEdgeSenses(a, 1), 0);
-    ASSERT_EQ(ope.ComputeEdgeSenses(b, 0), 0);
-    ope.MergeCrossVertices();
-    ope.MergeTentativesEdges();
+    ASSERT_NO_FATAL_FAILURE(ToCandidates(ope, a, b));
     int out = 0, inFace = 0;
     for (KXGMBooleanOpe::KXGMTentativeEdge const& c : ope.GetTentativeEdges()) {
       if (c.info.secondType != KXGMBooleanOpe::ON_EDGE) continue;
