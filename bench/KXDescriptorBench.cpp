@@ -10,8 +10,8 @@
 #include <unordered_map>
 
 #include "KXDataModelClasses.h"
-#include "KXSpecification.h"
-#include "KXSpecificationIntrospector.h"
+#include "KXModelObject.h"
+#include "KXModelObjectIntrospector.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "KXFactories.h"
-#include "KXSpecification.h"
+#include "KXModelObject.h"
 
 namespace {
 

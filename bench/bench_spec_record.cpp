@@ -11,8 +11,8 @@
 
 #include "KXChangeLog.h"
 #include "KXDocument.h"
-#include "KXSpecificationIntrospector.h"
-#include "KXSpecification_CL.h"
+#include "KXModelObjectIntrospector.h"
+#include "KXModelObject_CL.h"
 #include "KXStreamBufferConst.h"
 #include "KXStreamBufferMemory.h"
 #include "KXVariable.h"

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "KXSpecification.h"
-#include "KXSpecificationIntrospector.h"
+#include "KXModelObject.h"
+#include "KXModelObjectIntrospector.h"
 
 namespace {
 

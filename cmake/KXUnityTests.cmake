@@ -33,7 +33,7 @@ set(KX_UNITY_ALONE
   KX.Math.Double/Tests/KXPathServicesTest.cpp
   KX.Math/Tests/KXVector2Test.cpp
   KX.Modelling/Tests/KXSetsAndOptionsTest.cpp
-  KX.Modelling/Tests/KXSpecificationCopyTest.cpp
+  KX.Modelling/Tests/KXModelObjectCopyTest.cpp
   KX.Modelling/Tests/KXValueTest.cpp
   KX.System.Crypto/Tests/KXCryptoSHA256Test.cpp
   KX.System.IO/Tests/KXStreamBufferRscTest.cpp

@@ -11,7 +11,7 @@
 #include "KXDocument.h"
 #include "KXError.h"
 #include "KXMathFactory.h"
-#include "KXSpecification.h"
+#include "KXModelObject.h"
 #include "KXStreamBufferConst.h"
 #include "KXXmlParser.h"
 

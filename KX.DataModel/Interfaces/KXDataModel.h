@@ -5,7 +5,7 @@
 // and the start-up registration that files every class's properties, with
 // those of its ancestors, in the introspector.
 
-#include "KXSpecificationIntrospector.h"
+#include "KXModelObjectIntrospector.h"
 
 class KXSpecification;
 

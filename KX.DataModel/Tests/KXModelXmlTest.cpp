@@ -17,7 +17,7 @@
 #include "KXError.h"
 #include "KXFactories.h"
 #include "KXMathFactory.h"
-#include "KXSpecificationIntrospector.h"
+#include "KXModelObjectIntrospector.h"
 #include "KXStreamBufferConst.h"
 #include "KXStreamBufferMemory.h"
 #include "KXTestDocumentScope.h"

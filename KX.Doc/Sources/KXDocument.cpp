@@ -2,7 +2,7 @@
 
 #include "KXDocumentSeam.h"
 #include "KXMathFactory.h"
-#include "KXSpecification.h"
+#include "KXModelObject.h"
 
 KX_DEFINE_TYPE(KXDocument, KX3DDoc)
 

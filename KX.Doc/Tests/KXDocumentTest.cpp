@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "KXDocument.h"
-#include "KXSpecification.h"
-#include "KXSpecificationIntrospector.h"
+#include "KXModelObject.h"
+#include "KXModelObjectIntrospector.h"
 #include "KXTestDocumentScope.h"
 
 namespace {

@@ -7,7 +7,7 @@
 // property. A holder is always a design object, even while the current
 // document creates results.
 
-#include "KXSpecification.h"
+#include "KXModelObject.h"
 
 class KXAttWithData : public KXSpecification {
   KX_DECLARE_TYPE()

@@ -5,7 +5,7 @@
 // a dying member leaves the list. Its label is its name: the element that
 // holds its members in the model file is named after it.
 
-#include "KXSpecification.h"
+#include "KXModelObject.h"
 
 class KXContainer : public KXSpecification {
   KX_DECLARE_TYPE()

@@ -5,7 +5,7 @@
 // children.
 
 #include "KXIOptions.h"
-#include "KXSpecification.h"
+#include "KXModelObject.h"
 #include "KXValue.h"
 
 class KXEvaluator {

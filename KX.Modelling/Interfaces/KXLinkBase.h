@@ -7,7 +7,7 @@
 // bit KXSpecificationBase::kInvalidFromTarget added, which the link removes
 // before it records the invalidation.
 
-#include "KXSpecification.h"
+#include "KXModelObject.h"
 
 class KXDocument;
 

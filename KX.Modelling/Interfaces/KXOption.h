@@ -9,7 +9,7 @@
 // copy has the same class, "attribute" and "value" (a model object value is
 // shared, not copied).
 
-#include "KXSpecification.h"
+#include "KXModelObject.h"
 
 class KXOption : public KXSpecification {
   KX_DECLARE_TYPE()

@@ -2,7 +2,7 @@
 // KXSpecSemantic: a model object with a set of semantic type names (the
 // kinds of face or element it represents), kept in the order added.
 
-#include "KXSpecification.h"
+#include "KXModelObject.h"
 #include "KXTHashtable.h"
 
 class KXSpecSemantic : public KXSpecification {

@@ -5,7 +5,7 @@
 // KXSpecSetFilter objects). Every GetSet computes afresh. Filtered sets
 // nested in a cycle stop after kMaxNesting levels and give no members.
 
-#include "KXSpecification.h"
+#include "KXModelObject.h"
 
 class KXSpecSetBase : public KXSpecification {
   KX_DECLARE_TYPE()

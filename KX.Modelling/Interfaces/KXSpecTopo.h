@@ -6,7 +6,7 @@
 
 #include "KXDPoint3.h"
 #include "KXDVector3.h"
-#include "KXSpecification.h"
+#include "KXModelObject.h"
 
 class KXTop1Face;
 

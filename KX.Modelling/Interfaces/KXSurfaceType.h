@@ -6,7 +6,7 @@
 // (normal up) and "Vertical" (perpendicular to up), are made once, outside
 // any document, and found by name.
 
-#include "KXSpecification.h"
+#include "KXModelObject.h"
 
 class KXSurfaceType : public KXSpecification {
   KX_DECLARE_TYPE()

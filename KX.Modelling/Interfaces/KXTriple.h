@@ -7,7 +7,7 @@
 #include "KXDPoint3.h"
 #include "KXDVector3.h"
 #include "KXPoint3.h"
-#include "KXSpecification.h"
+#include "KXModelObject.h"
 #include "KXVector3.h"
 
 class KXTriple : public KXSpecification {

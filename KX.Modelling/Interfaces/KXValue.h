@@ -7,7 +7,7 @@
 // is a plain field, not a property.
 
 #include "KXAttribute.h"
-#include "KXSpecification.h"
+#include "KXModelObject.h"
 
 class KXValue : public KXSpecification {
   KX_DECLARE_TYPE()

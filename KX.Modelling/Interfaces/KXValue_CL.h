@@ -6,7 +6,7 @@
 // Both consult the inner record's result: a refused or short model-object
 // record fails the whole record, with the inner error kept.
 
-#include "KXSpecification_CL.h"
+#include "KXModelObject_CL.h"
 
 class KXValue_CL : public KXSpecification_CL {
   KX_DECLARE_TYPE()

@@ -1,6 +1,6 @@
 #include "KXAttWithData.h"
 
-#include "KXSpecificationIntrospector.h"
+#include "KXModelObjectIntrospector.h"
 
 KX_DEFINE_TYPE(KXAttWithData, KXSpecification)
 KX_DEFINE_TYPE(KXAttWithDataSpec, KXAttWithData)

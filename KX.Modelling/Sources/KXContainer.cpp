@@ -1,6 +1,6 @@
 #include "KXContainer.h"
 
-#include "KXSpecificationIntrospector.h"
+#include "KXModelObjectIntrospector.h"
 #include "KXVocabulary.h"
 #include "KXXmlDom.h"
 

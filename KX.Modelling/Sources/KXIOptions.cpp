@@ -3,7 +3,7 @@
 #include "KXCatalogSeam.h"
 #include "KXError.h"
 #include "KXFactories.h"
-#include "KXSpecification.h"
+#include "KXModelObject.h"
 #include "KXTDictionary.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "KXOption.h"
 
-#include "KXSpecificationIntrospector.h"
+#include "KXModelObjectIntrospector.h"
 #include "KXVocabulary.h"
 
 KX_DEFINE_TYPE(KXOption, KXSpecification)

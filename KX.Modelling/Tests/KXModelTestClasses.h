@@ -10,8 +10,8 @@
 #include "KXLinkBase.h"
 #include "KXMathFactory.h"
 #include "KXVariable.h"
-#include "KXSpecification.h"
-#include "KXSpecificationIntrospector.h"
+#include "KXModelObject.h"
+#include "KXModelObjectIntrospector.h"
 #include "KXValue.h"
 
 /// A part with one property of each kind and four lists. "count" (type 1,

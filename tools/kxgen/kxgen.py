@@ -101,7 +101,7 @@ OWN_MEMBERS = {
 }
 # The header of each hand-written class of the core.
 HAND_HEADERS = {
-    "KXSpecification": "KXSpecification.h", "KXAttWithData": "KXAttWithData.h", "KXAttWithDataSpec": "KXAttWithData.h",
+    "KXSpecification": "KXModelObject.h", "KXAttWithData": "KXAttWithData.h", "KXAttWithDataSpec": "KXAttWithData.h",
     "KXAttWithDataString": "KXAttWithData.h", "KXAttWithDataInteger": "KXAttWithData.h",
     "KXAttWithDataDouble": "KXAttWithData.h", "KXContainer": "KXContainer.h", "KXLinkBase": "KXLinkBase.h",
     "KXValue": "KXValue.h", "KXVariable": "KXVariable.h", "KXMathFactory": "KXMathFactory.h",
@@ -437,7 +437,7 @@ def emit_modelling_source(classes, by_name):
     out = [HEADER_NOTE, "// Descriptors, default getters, typed accessors and registration functions\n"
            "// of the hand-written core classes.\n\n"]
     out += [f'#include "{h}"\n' for h in headers]
-    out.append('#include "KXSpecificationIntrospector.h"\n\n')
+    out.append('#include "KXModelObjectIntrospector.h"\n\n')
     for c in classes:
         if c.body != "hand":
             continue
@@ -501,7 +501,7 @@ def emit_datamodel_sources(classes, by_name):
     size = (len(order) + CHUNKS - 1) // CHUNKS
     for i in range(CHUNKS):
         part = order[i * size:(i + 1) * size]
-        out = [HEADER_NOTE, '#include "KXDataModelClasses.h"\n', '#include "KXSpecificationIntrospector.h"\n\n']
+        out = [HEADER_NOTE, '#include "KXDataModelClasses.h"\n', '#include "KXModelObjectIntrospector.h"\n\n']
         for c in part:
             out.append(f"// {c.name}\nKX_DEFINE_TYPE({c.name}, {c.parent})\n")
             out.append("\n".join(body_lines(by_name, c)) + "\n")
@@ -518,7 +518,7 @@ def emit_registration(classes, by_name, registrations=None):
            "// introspector from it, the creator table of the classes that can be made\n"
            "// by name, and KXMain.\n\n",
            '#include "KXDataModel.h"\n#include "KXDataModelClasses.h"\n#include "KXFactories.h"\n'
-           '#include "KXMain.h"\n#include "KXModellingSchema.h"\n#include "KXSpecificationIntrospector.h"\n\n',
+           '#include "KXMain.h"\n#include "KXModellingSchema.h"\n#include "KXModelObjectIntrospector.h"\n\n',
            "namespace {\n\n"]
     for c in classes:
         if c.creatable:

@@ -8,7 +8,7 @@
 #include "KXError.h"
 #include "KXMathFactory.h"
 #include "KXProbe.h"
-#include "KXSpecification.h"
+#include "KXModelObject.h"
 #include "KXStreamBufferMemory.h"
 #include "KXStreamFile.h"
 #include "KXXmlParser.h"

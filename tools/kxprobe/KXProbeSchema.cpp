@@ -11,7 +11,7 @@
 #include "KXFactories.h"
 #include "KXProbe.h"
 #include "KXProbeFactories.h"
-#include "KXSpecification.h"
+#include "KXModelObject.h"
 #include "KXVocabulary.h"
 
 using namespace KXProbe;

@@ -9,8 +9,8 @@
 #include "KXDocument.h"
 #include "KXError.h"
 #include "KXProbe.h"
-#include "KXSpecification.h"
-#include "KXSpecificationIntrospector.h"
+#include "KXModelObject.h"
+#include "KXModelObjectIntrospector.h"
 #include "KXStreamBufferConst.h"
 #include "KXStreamBufferMemory.h"
 

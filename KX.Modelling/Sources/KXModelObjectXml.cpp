@@ -12,7 +12,7 @@
 #include "KXError.h"
 #include "KXMathFactory.h"
 #include "KXSpecSemantic.h"
-#include "KXSpecification.h"
+#include "KXModelObject.h"
 #include "KXTriple.h"
 #include "KXValue.h"
 #include "KXVocabulary.h"

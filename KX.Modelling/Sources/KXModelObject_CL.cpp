@@ -1,11 +1,11 @@
-#include "KXSpecification_CL.h"
+#include "KXModelObject_CL.h"
 
 #include <cstring>
 #include <utility>
 #include <vector>
 
 #include "KXError.h"
-#include "KXSpecificationIntrospector.h"
+#include "KXModelObjectIntrospector.h"
 #include "KXStream.h"
 #include "KXStreamCursor.h"
 

@@ -21,7 +21,7 @@
 // The record never leaves the process; doubles are kept whole.
 
 #include "KXChangeLog.h"
-#include "KXSpecification.h"
+#include "KXModelObject.h"
 
 class KXStream;
 class KXStreamCursor;

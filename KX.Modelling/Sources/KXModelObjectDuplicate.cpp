@@ -8,7 +8,7 @@
 #include "KXDocumentSeam.h"
 #include "KXError.h"
 #include "KXLinkBase.h"
-#include "KXSpecification.h"
+#include "KXModelObject.h"
 #include "KXTHashtable.h"
 #include "KXTruncToInt32.h"
 #include "KXValue.h"

@@ -31,10 +31,10 @@
 #include <new>
 
 #include "KXAttribute.h"
-#include "KXSpecificationBase.h"
-#include "KXSpecificationIterator.h"
-#include "KXSpecificationProperty.h"
-#include "KXSpecificationPropertyList.h"
+#include "KXModelObjectBase.h"
+#include "KXModelObjectIterator.h"
+#include "KXModelObjectProperty.h"
+#include "KXModelObjectPropertyList.h"
 #include "KXModellingSchema.h"
 #include "KXTHashtable.h"
 

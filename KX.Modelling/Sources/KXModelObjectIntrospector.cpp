@@ -1,4 +1,4 @@
-#include "KXSpecificationIntrospector.h"
+#include "KXModelObjectIntrospector.h"
 
 #include <type_traits>
 

@@ -1,4 +1,4 @@
-#include "KXSpecificationProperty.h"
+#include "KXModelObjectProperty.h"
 
 #include "KXAttWithData.h"
 #include "KXChangeLog.h"

@@ -1,4 +1,4 @@
-#include "KXSpecificationPropertyList.h"
+#include "KXModelObjectPropertyList.h"
 
 #include <utility>
 

@@ -10,7 +10,7 @@
 // accepts null references, 4 accepts only active model objects. Mode 0
 // accepts every non-null model object as it is.
 
-#include "KXSpecificationIntrospector.h"
+#include "KXModelObjectIntrospector.h"
 
 class KXSpecification;
 

@@ -13,8 +13,8 @@
 
 #include <type_traits>
 
-#include "KXSpecificationProperty.h"
-#include "KXSpecificationPropertyList.h"
+#include "KXModelObjectProperty.h"
+#include "KXModelObjectPropertyList.h"
 #include "KXTDictionary.h"
 
 class KXSpecificationIntrospector {

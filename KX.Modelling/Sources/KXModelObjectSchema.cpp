@@ -8,7 +8,7 @@
 #include "KXFactories.h"
 #include "KXMathFactory.h"
 #include "KXSpecPath.h"
-#include "KXSpecification.h"
+#include "KXModelObject.h"
 #include "KXStreamBufferRsc.h"
 #include "KXTriple.h"
 #include "KXValuePath.h"

@@ -1,4 +1,4 @@
-#include "KXSpecification.h"
+#include "KXModelObject.h"
 
 #include <cstdlib>
 
@@ -9,8 +9,8 @@
 #include "KXError.h"
 #include "KXLinkBase.h"
 #include "KXMathFactory.h"
-#include "KXSpecificationIntrospector.h"
-#include "KXSpecification_CL.h"
+#include "KXModelObjectIntrospector.h"
+#include "KXModelObject_CL.h"
 #include "KXFactories.h"
 #include "KXTruncToInt32.h"
 #include "KXValue.h"

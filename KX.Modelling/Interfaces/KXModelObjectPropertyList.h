@@ -21,7 +21,7 @@
 
 #include <type_traits>
 
-#include "KXSpecificationBase.h"
+#include "KXModelObjectBase.h"
 
 template <class T>
 class KXSpecificationPropertyList {

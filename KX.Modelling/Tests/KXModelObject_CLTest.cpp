@@ -8,7 +8,7 @@
 #include <string>
 
 #include "KXModelTestClasses.h"
-#include "KXSpecification_CL.h"
+#include "KXModelObject_CL.h"
 #include "KXStreamBufferMemory.h"
 #include "KXTestDocumentScope.h"
 #include "KXTestErrors.h"

@@ -1,4 +1,4 @@
-#include "KXSpecificationIterator.h"
+#include "KXModelObjectIterator.h"
 
 #include "KXLinkBase.h"
 

@@ -1,4 +1,4 @@
-#include "KXSpecificationBase.h"
+#include "KXModelObjectBase.h"
 
 #include "KXChangeLog.h"
 #include "KXDocumentSeam.h"

@@ -20,7 +20,7 @@
 #include <new>
 #include <type_traits>
 
-#include "KXSpecificationBase.h"
+#include "KXModelObjectBase.h"
 
 class KXSpecification;
 
