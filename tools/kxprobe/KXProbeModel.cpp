@@ -12,6 +12,7 @@
 #include "KXStreamBufferMemory.h"
 #include "KXStreamFile.h"
 #include "KXXmlParser.h"
+#include "KXTestDocumentScope.h"
 
 using namespace KXProbe;
 
@@ -30,21 +31,14 @@ int Failed() {
 // A scratch document, current for the verb's run; every model object made
 // in it is deleted at its end.
 struct ScratchModel {
-  KXDocument* document = new KXDocument;
-  KXChangeLog* log = new KXChangeLog;
-  ScratchModel() {
-    KXDocument::SetCurrentDocument(R<KXDocument>(document));
-    KXChangeLog::SetCurrentLog(R<KXChangeLog>(log));
-  }
+  KXTestDocumentScope scope;
+  KXDocument* document = &scope.Document();
   ~ScratchModel() {
     KXChangeLog::SetCurrentLog(R<KXChangeLog>());
     KXTList<R<KXSpecification>> made;
     for (KXInteger i = 0; i < document->GetObjects().GetCount(); ++i) made.Add(document->GetObjects().At(i));
     for (R<KXSpecification> const& spec : made) delete spec.Get();
     KXSpecification::_missingSpecs.Remove(R<KXDocument>(document));
-    KXDocument::SetCurrentDocument(R<KXDocument>());
-    delete log;
-    delete document;
   }
 };
 

@@ -13,26 +13,14 @@
 #include "KXModelObjectIntrospector.h"
 #include "KXStreamBufferConst.h"
 #include "KXStreamBufferMemory.h"
+#include "KXTestDocumentScope.h"
 
 using namespace KXProbe;
 
 namespace {
 
 /// A scratch document and change log, both current for the verb's run.
-struct Scratch {
-  KXDocument* document = new KXDocument;
-  KXChangeLog* log = new KXChangeLog;
-  Scratch() {
-    KXDocument::SetCurrentDocument(R<KXDocument>(document));
-    KXChangeLog::SetCurrentLog(R<KXChangeLog>(log));
-  }
-  ~Scratch() {
-    KXChangeLog::SetCurrentLog(R<KXChangeLog>());
-    KXDocument::SetCurrentDocument(R<KXDocument>());
-    delete log;
-    delete document;
-  }
-};
+using Scratch = KXTestDocumentScope;
 
 R<KXSpecification> Make(std::string const& className) {
   if (KXSpecification::ReadDataModel()) return R<KXSpecification>();
