@@ -189,35 +189,44 @@ KXTList<R<KXGeomItem>> KXGMBooleanOpe::GetGeomList() const {
   return out;
 }
 
-void KXGMBooleanOpe::GetTopFacesFromNewGeom(R<KXGeomItem> const& geometry, R<KXTop1Face>& own,
-                                            R<KXTop1Face>& other) const {
-  own = nullptr;
-  other = nullptr;
-  if (!geometry.Get() || _newGeomFaceA.size() != _newGeomFaceB.size()) return;
+namespace {
+
+// The position of a new geometry in the maps of A's and B's new curves
+// (which pair up by position): its entry in its own map and the entry at
+// the same position of the other. Both null when the maps differ in size or
+// neither holds it.
+using Entry = std::pair<R<KXGeomItem>, R<KXTop1Face>>;
+
+void FindNewGeom(std::vector<Entry> const& ofA, std::vector<Entry> const& ofB, KXGeomItem const* geometry,
+                 Entry const*& own, Entry const*& other) {
+  own = other = nullptr;
+  if (!geometry || ofA.size() != ofB.size()) return;
   for (int side : {1, 0}) {
-    auto const& mine = side ? _newGeomFaceA : _newGeomFaceB;
-    auto const& theirs = side ? _newGeomFaceB : _newGeomFaceA;
+    auto const& mine = side ? ofA : ofB;
+    auto const& theirs = side ? ofB : ofA;
     for (size_t i = 0; i < mine.size(); ++i)
-      if (mine[i].first.Get() == geometry.Get()) {
-        own = mine[i].second;
-        other = theirs[i].second;
+      if (mine[i].first.Get() == geometry) {
+        own = &mine[i];
+        other = &theirs[i];
         return;
       }
   }
 }
 
+}  // namespace
+
+void KXGMBooleanOpe::GetTopFacesFromNewGeom(R<KXGeomItem> const& geometry, R<KXTop1Face>& own,
+                                            R<KXTop1Face>& other) const {
+  Entry const *mine, *theirs;
+  FindNewGeom(_newGeomFaceA, _newGeomFaceB, geometry.Get(), mine, theirs);
+  own = mine ? mine->second : nullptr;
+  other = theirs ? theirs->second : nullptr;
+}
+
 void KXGMBooleanOpe::GetOtherGeomFromNewGeom(R<KXGeomItem> const& geometry, R<KXGeomItem>& other) const {
-  other = nullptr;
-  if (!geometry.Get() || _newGeomFaceA.size() != _newGeomFaceB.size()) return;
-  for (int side : {1, 0}) {
-    auto const& mine = side ? _newGeomFaceA : _newGeomFaceB;
-    auto const& theirs = side ? _newGeomFaceB : _newGeomFaceA;
-    for (size_t i = 0; i < mine.size(); ++i)
-      if (mine[i].first.Get() == geometry.Get()) {
-        other = theirs[i].first;
-        return;
-      }
-  }
+  Entry const *mine, *theirs;
+  FindNewGeom(_newGeomFaceA, _newGeomFaceB, geometry.Get(), mine, theirs);
+  other = theirs ? theirs->first : nullptr;
 }
 
 KXTList<R<KXTop1Item>> KXGMBooleanOpe::GetTopList(int kind) {
