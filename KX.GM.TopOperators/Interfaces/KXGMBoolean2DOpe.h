@@ -242,6 +242,8 @@ class KXGMBoolean2DOpe : public KXGMTopOpe {
   std::vector<std::vector<size_t>> _NestWires(WireSamples const& samples);
   void _MakeFaces(std::vector<std::vector<size_t>> const& inside);
   void _CheckFaces();
+  void _ReplaceMergedVertices(std::unordered_map<int, R<KXTop1Vertex>> const& merged);
+  void _InheritFromInputEdges(KXTop1Edge& edge);
 
   void _RecordEdges(R<KXTop1Face> const& face, bool negate);
   int _EdgeIndex(KXTop1Edge const* edge) const;

@@ -314,12 +314,13 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   /// Intersects a face of A with a face of B: the surfaces' 2D curves are
   /// relimited to both faces and every stretch on both faces becomes a
   /// tentative edge. A pair of surfaces the geometric intersection cannot
-  /// handle, a null result or an odd number of curves set boolError 101.
+  /// handle, a null result or an odd number of curves set
+  /// kBoolFaceIntersectionFailed.
   void ComputeIntersectFaceXFace(R<KXTop1Face> const& faceA, int indexA, R<KXTop1Face> const& faceB, int indexB);
   /// Appends to points how the 2D curve runs through the face: its ends or
   /// far points, its crossings of the face's edges, and between them the
   /// stretches outside, inside or along an edge. A null 2D curve of the face
-  /// sets boolError 101.
+  /// sets kBoolFaceIntersectionFailed.
   void ComputeRelimitCurve2D(R<KXGeomCurve2D> const& curve, R<KXTop1Face> const& face, KXGMRelimitation& points);
   /// Gives each edge of the solid the ordered points where it will be cut:
   /// its two vertices as placed against the other solid, and the ends of
@@ -340,7 +341,7 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   /// forward wire and, per curve representation, the sense of the face
   /// using it (times 10 for an inner wire) and its sense in that wire; both
   /// are reversed for A in an intersection and for B in an intersection or
-  /// a difference. 1 with boolError 31 when an edge has no curve on its
+  /// a difference. 1 with kBoolEdgeWithoutCurveOnWireSurface when an edge has no curve on its
   /// wire's surface.
   [[nodiscard]] int ComputeEdgeSenses(R<KXTop1Solid> const& solid, int first);
   /// The tables of an edge; 0 when the edge has none.
@@ -386,9 +387,10 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   /// up its first edge.
   void CreateWires();
   /// Drops the wires that close no shell, checks that every edge is used by
-  /// two wires (boolError 321, 322), nests each surface's wires into outer
-  /// wires and holes and makes the faces (323); every face must be valid
-  /// (329, "CreateFaces.InvalidFaceResult").
+  /// two wires (else kBoolEdgeUseNotTwo or kBoolEdgeCurvesNotTwo), nests
+  /// each surface's wires into outer wires and holes and makes the faces
+  /// (kBoolFaceNotMade); every face must be valid (kBoolFaceInvalid,
+  /// "CreateFaces.InvalidFaceResult").
   void CreateFaces();
   /// Gives a wire of undetermined sense the sense of the input face it lies
   /// in, reversing it when its turn disagrees.
@@ -396,7 +398,7 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   /// Groups the faces into connected shells, makes a solid of each, puts a
   /// shell lying inside another solid into it as a cavity, and hands out
   /// the solids whose shells are closed and consistently oriented (else
-  /// 331, "CreateSolids.InvalidSolidResult").
+  /// kBoolSolidInvalid, "CreateSolids.InvalidSolidResult").
   void CreateSolids();
   /// 0 when every shell of the solid is closed and each of its edges is run
   /// once in each direction by the loops of its two faces.
@@ -500,7 +502,7 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   // Intersection (KXGMBooleanOpe_Intersect.cpp).
   int _PlaceOnCurve(RelimitedCurve const& c, double t, double tolerance, R<KXTop1Item>& on);
   KXGMRelimitation _RelimitationEnds(RelimitedCurve const& c);
-  /// Adds the crossings of the face's edges; 1 with boolError 101 for an
+  /// Adds the crossings of the face's edges; 1 with kBoolFaceIntersectionFailed for an
   /// edge without a curve on the surface.
   int _AddBorderCrossings(RelimitedCurve const& c, KXGMRelimitation& list, int& crossings);
   /// Thins points nearer than the tolerance; true when the stretches must
@@ -515,7 +517,7 @@ class KXGMBooleanOpe : public KXGMTopOpe {
                          KXGMIntPoc& segment);
   static void _SnapCrossingsToVertices(KXGMRelimitation& list, double tolerance);
   /// The intersection geometries of two faces entered in the new-geometry
-  /// maps; 1 with boolError 101 when it failed.
+  /// maps; 1 with kBoolFaceIntersectionFailed when it failed.
   int _AddFaceIntersection(R<KXTop1Face> const& faceA, R<KXTop1Face> const& faceB, R<KXGeomSurf> const& surfA,
                            R<KXGeomSurf> const& surfB);
   void _AddCurvePairs(std::vector<R<KXGeomItem>> const& curves, R<KXTop1Face> const& faceA,

@@ -10,7 +10,6 @@
 #include <algorithm>
 
 #include "KXError.h"
-#include "KXGMTopSimplifyOpe.h"
 
 namespace {
 char const kSource[] = "KX.GM.TopOperators/Sources/KXGMBoolean2DOpe";
@@ -291,11 +290,9 @@ void KXGMBoolean2DOpe::_BuildResult() {
 }
 
 int KXGMBoolean2DOpe::_SimplifyResultFaces() {
-  KXGMTopSimplifyOpe simplify(_factory);
-  for (R<KXTop1Face> const& f : _resultFaces)
-    if (f.Get()) simplify.AddTopInput(R<KXTop1Item>(f.Get()));
-  simplify.SetOptions(1, 1, 0);
-  return simplify.RunTopSimplify();
+  KXTList<R<KXTop1Item>> faces;
+  for (R<KXTop1Face> const& f : _resultFaces) faces.Add(R<KXTop1Item>(f.Get()));
+  return _SimplifyMade(faces);
 }
 
 void KXGMBoolean2DOpe::ClearLists() {

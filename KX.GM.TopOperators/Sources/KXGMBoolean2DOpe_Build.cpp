@@ -69,6 +69,8 @@ void KXGMBoolean2DOpe::CreateTentativeEdges() {
 }
 
 void KXGMBoolean2DOpe::MergeNewVertices() {
+  // The new vertices within 0.1 of one another go to the one with the
+  // smallest tag (sorted by u, the scan stops 0.1 further along u).
   std::vector<VertexPt2D> points;
   for (R<KXTop1Item> const& n : _newVertices) {
     if (!n.Get()) continue;
@@ -102,6 +104,13 @@ void KXGMBoolean2DOpe::MergeNewVertices() {
       merged.emplace(vp.vertex->GetTopTag(), vp.keptVertex);
     }
   if (merged.empty()) return;
+  _ReplaceMergedVertices(merged);
+  if (!_debugMode)
+    for (VertexPt2D const& vp : points)
+      if (vp.keptVertex->GetTopTag() != vp.vertex->GetTopTag()) _DeleteWorkItem(R<KXTop1Item>(vp.vertex.Get()));
+}
+
+void KXGMBoolean2DOpe::_ReplaceMergedVertices(std::unordered_map<int, R<KXTop1Vertex>> const& merged) {
   auto keptFor = [&merged](R<KXTop1Vertex> const& v) -> R<KXTop1Vertex> {
     if (!v.Get()) return v;
     auto it = merged.find(v->GetTopTag());
@@ -119,9 +128,6 @@ void KXGMBoolean2DOpe::MergeNewVertices() {
   for (R<KXTop1Item> const& n : _newVertices)
     if (n.Get() && merged.find(n->GetTopTag()) == merged.end()) kept.Add(n);
   _newVertices = kept;
-  if (!_debugMode)
-    for (VertexPt2D const& vp : points)
-      if (vp.keptVertex->GetTopTag() != vp.vertex->GetTopTag()) _DeleteWorkItem(R<KXTop1Item>(vp.vertex.Get()));
 }
 
 void KXGMBoolean2DOpe::MergeTentativesEdges() {
@@ -563,38 +569,18 @@ int KXGMBoolean2DOpe::_SourceAnswer(R<KXTop1Face> const& result, R<KXTop1Face> c
 
 void KXGMBoolean2DOpe::AddInfosInResult() {
   int const S = GetNewTopTag();
+  // A vertex copied from a vertex made by the run takes its types; a vertex
+  // without types was made along the intersection.
   for (auto const& vc : _vertexCopies)
     if (vc.first.Get() && vc.second.Get() && vc.first->GetTopTag() >= S) vc.second->AddTypes(vc.first->GetTypes());
   KXTList<R<KXTop1Item>> created;
   TopCreated(created, 0);
   for (R<KXTop1Item> const& v : created)
     if (v.Get() && v->GetTypes().GetCount() == 0) v->AddType(KXString(KXTypeIntersection), 0);
-  for (TentativeEdge const& te : _tentatives) {
-    KXTop1Edge* edge = te.edge.Get();
-    if (!edge || edge->GetTopTag() < S) continue;
-    R<KXGeomCurve2D> curve;
-    short dir = 1;
-    edge->GetCurveRepOn(_mainSurface, curve, dir);
-    if (!curve.Get()) continue;
-    double t0 = 0, t1 = 0;
-    edge->GetEdgeLimitOnCrv(R<KXGeomCurve>(curve.Get()), dir, t0, t1);
-    double const lo = std::min(t0, t1) + 1e-5, hi = std::max(t0, t1) - 1e-5;
-    bool found = false;
-    for (CurveSegments const& cs : _curveSegments) {
-      if (cs.curve.Get() != curve.Get()) continue;
-      for (SegmentOnCrv const& s : cs.segments) {
-        double const mid = (s.uMin + s.uMax) / 2;
-        if (mid < lo || mid > hi) continue;
-        for (R<KXTop1Edge> const& input : s.edges) {
-          if (!input.Get()) continue;
-          found = true;
-          edge->AddTypes(input->GetTypes());
-          edge->AddPolSides(input->GetPolSides(), 0);
-        }
-      }
-    }
-    if (!found) edge->AddType(KXString(KXTypeIntersection), 0);
-  }
+  for (TentativeEdge const& te : _tentatives)
+    if (te.edge.Get() && te.edge->GetTopTag() >= S) _InheritFromInputEdges(*te.edge);
+  // A result face takes what the input faces it was cut from carry, which
+  // become its naming fathers.
   for (R<KXTop1Face> const& face : _resultFaces) {
     if (!face.Get()) continue;
     std::vector<R<KXTop1Face>> sources;
@@ -607,4 +593,32 @@ void KXGMBoolean2DOpe::AddInfosInResult() {
       face->AddTypes(source->GetTypes());
     }
   }
+}
+
+void KXGMBoolean2DOpe::_InheritFromInputEdges(KXTop1Edge& edge) {
+  // The edge takes the types and polygon sides of the input edges of the
+  // segments whose middles it covers; covering none, it was made along the
+  // intersection.
+  R<KXGeomCurve2D> curve;
+  short dir = 1;
+  edge.GetCurveRepOn(_mainSurface, curve, dir);
+  if (!curve.Get()) return;
+  double t0 = 0, t1 = 0;
+  edge.GetEdgeLimitOnCrv(R<KXGeomCurve>(curve.Get()), dir, t0, t1);
+  double const lo = std::min(t0, t1) + 1e-5, hi = std::max(t0, t1) - 1e-5;
+  bool found = false;
+  for (CurveSegments const& cs : _curveSegments) {
+    if (cs.curve.Get() != curve.Get()) continue;
+    for (SegmentOnCrv const& s : cs.segments) {
+      double const mid = (s.uMin + s.uMax) / 2;
+      if (mid < lo || mid > hi) continue;
+      for (R<KXTop1Edge> const& input : s.edges) {
+        if (!input.Get()) continue;
+        found = true;
+        edge.AddTypes(input->GetTypes());
+        edge.AddPolSides(input->GetPolSides(), 0);
+      }
+    }
+  }
+  if (!found) edge.AddType(KXString(KXTypeIntersection), 0);
 }

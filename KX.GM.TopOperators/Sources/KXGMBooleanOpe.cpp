@@ -17,7 +17,6 @@
 
 #include "KXError.h"
 #include "KXGMBoolean2DOpe.h"
-#include "KXGMTopSimplifyOpe.h"
 #include "KXTop1Edge.h"
 #include "KXTop1Vertex.h"
 #include "KXTypeNames.h"
@@ -521,11 +520,9 @@ void KXGMBooleanOpe::_FindNestedOperand(bool& bInA, bool& aInB) const {
 }
 
 int KXGMBooleanOpe::_SimplifyResultSolids() {
-  KXGMTopSimplifyOpe simplify(_factory);
-  for (R<KXTop1Solid> const& s : _resultSolids)
-    if (s.Get()) simplify.AddTopInput(R<KXTop1Item>(s.Get()));
-  simplify.SetOptions(1, 1, 0);
-  return simplify.RunTopSimplify();
+  KXTList<R<KXTop1Item>> solids;
+  for (R<KXTop1Solid> const& s : _resultSolids) solids.Add(R<KXTop1Item>(s.Get()));
+  return _SimplifyMade(solids);
 }
 
 int KXGMBooleanOpe::_Fail(KXGMBoolError code) {

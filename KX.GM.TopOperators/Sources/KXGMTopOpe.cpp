@@ -113,6 +113,13 @@ void KXGMTopOpe::_DeleteWorkItem(R<KXTop1Item> const& item) {
   (void)_factory->DelTopology(item);
 }
 
+int KXGMTopOpe::_SimplifyMade(KXTList<R<KXTop1Item>> const& items) {
+  KXGMTopSimplifyOpe simplify(_factory);
+  simplify.AddTopInputs(items);
+  simplify.SetOptions(1, 1, 0);
+  return simplify.RunTopSimplify();
+}
+
 int KXGMTopOpe::GetDisplayError() const { return _factory.Get() ? _factory->GetDisplayError() : 0; }
 
 void KXGMTopOpe::CleanResult() {

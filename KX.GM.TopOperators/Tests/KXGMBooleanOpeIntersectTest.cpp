@@ -505,7 +505,7 @@ TEST(KXGMBooleanOpeIntersectTest, ACurvedFaceFailsTheRunCleanly) {
   ope.SetRun2D(0);
   EXPECT_FAILS_WITH(ope.Run(), "RunKXBool.Boolean_KO");
   EXPECT_TRUE(KXTest::HasErrorKey("ComputeIntersectFaceXFace.IntersectionFailed"));
-  EXPECT_EQ(ope.GetBoolError(), 101);
+  EXPECT_EQ(ope.GetBoolError(), KXGMBooleanOpe::kBoolFaceIntersectionFailed);
   EXPECT_EQ(ope.GetResults().count, 0);
   KXTList<R<KXTop1Item>> left;
   f.GetTopItemListFromTo(start, -1, left, -1);
