@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 
 namespace {
@@ -114,41 +115,30 @@ MonChain gChainScratch;
 
 std::mutex gLock;
 
-// Checked accessors. Entry 0 is never used: it reads as zeros.
-Segment& S(int i) {
-  if (i > 0 && i <= gSegCount) return gSeg[i];
+// Checked accessors. Entry 0 of the segment, query and trapezoid tables is
+// never used: it reads as zeros. A number outside the entries in use marks
+// the run as failed and reaches the cleared scratch entry.
+template <class Entry>
+Entry& InUse(Entry* table, int i, int end, Entry& scratch) {
+  if (i > 0 && i < end) return table[i];
   if (i != 0) gBad = true;
-  gSegScratch = Segment{};
-  return gSegScratch;
+  scratch = Entry{};
+  return scratch;
 }
 
-Node& Q(int i) {
-  if (i > 0 && i < gQueryNext) return gQuery[i];
-  if (i != 0) gBad = true;
-  gQueryScratch = Node{};
-  return gQueryScratch;
-}
-
-Trap& T(int i) {
-  if (i > 0 && i < gTrapNext) return gTrap[i];
-  if (i != 0) gBad = true;
-  gTrapScratch = Trap{};
-  return gTrapScratch;
-}
-
-VertexChain& V(int i) {
-  if (i >= 0 && i < kVertexSize) return gVert[i];
+template <class Entry, int N>
+Entry& InTable(Entry (&table)[N], int i, Entry& scratch) {
+  if (i >= 0 && i < N) return table[i];
   gBad = true;
-  gVertScratch = VertexChain{};
-  return gVertScratch;
+  scratch = Entry{};
+  return scratch;
 }
 
-MonChain& C(int i) {
-  if (i >= 0 && i < kChainSize) return gChain[i];
-  gBad = true;
-  gChainScratch = MonChain{};
-  return gChainScratch;
-}
+Segment& S(int i) { return InUse(gSeg, i, gSegCount + 1, gSegScratch); }
+Node& Q(int i) { return InUse(gQuery, i, gQueryNext, gQueryScratch); }
+Trap& T(int i) { return InUse(gTrap, i, gTrapNext, gTrapScratch); }
+VertexChain& V(int i) { return InTable(gVert, i, gVertScratch); }
+MonChain& C(int i) { return InTable(gChain, i, gChainScratch); }
 
 // Point comparisons with the tolerance kEps on each coordinate.
 bool Near(double a, double b) { return std::fabs(a - b) <= kEps; }
@@ -538,157 +528,162 @@ void merge_trapezoids(int segnum, int tfirst, int tlast, int side) {
   }
 }
 
+// The bottom of a trapezoid the segment leaves through its single lower
+// neighbour (member below of the trapezoid: d0 or d1), when the segment's
+// lower end was in the map already: the two halves close in a downward cusp
+// on one side.
+void CloseDownwardCusp(int t, int tn, int Trap::*below, int triseg, Point const& top) {
+  if (triseg > 0 && is_left_of(triseg, top)) {  // left-right downward cusp
+    T(T(t).*below).u0 = t;
+    T(tn).d0 = T(tn).d1 = -1;
+  } else {  // right-left downward cusp
+    T(T(tn).*below).u1 = tn;
+    T(t).d0 = T(t).d1 = -1;
+  }
+}
+
+// Below a trapezoid with two lower neighbours: links them to the halves t
+// and tn and answers the one the segment goes on through.
+int ThroughTwoBelow(int t, int tn, Segment const& s, bool bottom) {
+  bool throughD0;
+  if (Near(T(t).lo.y, s.v0.y)) {
+    throughD0 = T(t).lo.x > s.v0.x;
+  } else {
+    Point crossing;
+    crossing.y = T(t).lo.y;
+    double const yt = (crossing.y - s.v0.y) / (s.v1.y - s.v0.y);
+    crossing.x = s.v0.x + yt * (s.v1.x - s.v0.x);
+    throughD0 = LessThan(crossing, T(t).lo);
+  }
+  LinkAbove(t, tn, s);
+  int const d0 = T(t).d0;
+  int const d1 = T(t).d1;
+  if (bottom) {  // only at the lowest trapezoid, when v1 was in the map
+    T(d0).u0 = t;
+    T(d0).u1 = -1;
+    T(d1).u0 = tn;
+    T(d1).u1 = -1;
+    T(tn).d0 = d1;
+    T(t).d1 = T(tn).d1 = -1;
+    return T(t).d1;
+  }
+  if (throughD0) {
+    T(d0).u0 = t;
+    T(d0).u1 = tn;
+    T(d1).u0 = tn;
+    T(d1).u1 = -1;
+    T(t).d1 = -1;
+    return T(t).d0;
+  }
+  T(d0).u0 = t;
+  T(d0).u1 = -1;
+  T(d1).u0 = t;
+  T(d1).u1 = tn;
+  T(tn).d0 = d1;
+  T(tn).d1 = -1;
+  return d1;
+}
+
+// Splits the trapezoid t that the segment crosses into t (left) and a new
+// tn (right), with their query leaves under t's sink, which becomes the
+// segment's node. tn, or -1 when no trapezoid is left.
+int SplitBySegment(int segnum, int t) {
+  int const sk = T(t).sink;
+  int const i1 = newnode();  // left trapezoid's leaf
+  int const i2 = newnode();  // right trapezoid's leaf
+  Q(sk).type = kSegmentNode;
+  Q(sk).segnum = segnum;
+  Q(sk).left = i1;
+  Q(sk).right = i2;
+  Q(i1).type = kLeafNode;
+  Q(i1).trnum = t;
+  Q(i1).parent = sk;
+  int const tn = newtrap();
+  Q(i2).type = kLeafNode;
+  Q(i2).trnum = tn;
+  Q(i2).parent = sk;
+  T(tn) = T(t);
+  T(t).sink = i1;
+  T(tn).sink = i2;
+  return tn;
+}
+
+// The ends of one insertion: the topmost and lowest trapezoids the segment
+// crosses and the right halves made of them.
+struct Threading {
+  int tfirst = 0, tlast = 0, tfirstr = 0, tlastr = 0;
+  bool tribot = false;  // the lower end was in the map already
+  bool swapped = false;  // the segment runs upwards
+};
+
+// One step of the segment down through trapezoid t, split into t and tn:
+// next gets the trapezoid it goes on through (none when not above 0); false
+// when t has no trapezoid below, which a sound map never has.
+bool ThreadStep(int segnum, int t, int tn, Segment const& s, Threading const& th, int& next) {
+  bool const bottom = EqualTo(T(t).lo, T(th.tlast).lo) && th.tribot;
+  // The contour's segment at the lower end, which tells how a downward cusp
+  // at the bottom opens.
+  int const triseg = th.swapped ? S(segnum).prev : S(segnum).next;
+  if (T(t).d0 <= 0 && T(t).d1 <= 0) {  // no trapezoid below: cannot arise
+    std::fputs("add_segment: error\n", stderr);
+    return false;
+  }
+  if (T(t).d0 > 0 && T(t).d1 > 0) {
+    next = ThroughTwoBelow(t, tn, s, bottom);
+    return true;
+  }
+  // One trapezoid below.
+  int Trap::*below = T(t).d0 > 0 ? &Trap::d0 : &Trap::d1;
+  LinkAbove(t, tn, s);
+  if (bottom)  // the bottom forms a triangle
+    CloseDownwardCusp(t, tn, below, triseg, s.v0);
+  else
+    LinkBelow(T(t).*below, t, tn);
+  next = T(t).*below;
+  return true;
+}
+
 // Inserts one segment: its ends split the trapezoids that hold them (unless
 // they are in the map already), then the segment is threaded down through
 // every trapezoid it crosses, each split into a left and a right one, and the
 // trapezoids on each side are merged again. 0, or a negative code.
 int add_segment(int segnum) {
   Segment s = S(segnum);
-  bool swapped = false;
+  Threading th;
   if (GreaterThan(s.v1, s.v0)) {  // the higher end goes into v0
-    Point const p = s.v0;
-    s.v0 = s.v1;
-    s.v1 = p;
-    int const r = s.root0;
-    s.root0 = s.root1;
-    s.root1 = r;
-    swapped = true;
+    std::swap(s.v0, s.v1);
+    std::swap(s.root0, s.root1);
+    th.swapped = true;
   }
-
-  int tfirst, tlast, upper;
-  bool tribot = false;
-  if (!inserted(segnum, swapped ? kLastPoint : kFirstPoint)) {
-    tfirst = SplitAtPoint(s.v0, s.v1, s.root0, segnum, &upper);
+  int upper;
+  if (!inserted(segnum, th.swapped ? kLastPoint : kFirstPoint)) {
+    th.tfirst = SplitAtPoint(s.v0, s.v1, s.root0, segnum, &upper);
   } else {  // v0 is in the map: the topmost trapezoid the segment crosses
-    tfirst = locate_endpoint(s.v0, s.v1, s.root0);
+    th.tfirst = locate_endpoint(s.v0, s.v1, s.root0);
   }
-  if (!inserted(segnum, swapped ? kFirstPoint : kLastPoint)) {
-    SplitAtPoint(s.v1, s.v0, s.root1, segnum, &tlast);
+  if (!inserted(segnum, th.swapped ? kFirstPoint : kLastPoint)) {
+    SplitAtPoint(s.v1, s.v0, s.root1, segnum, &th.tlast);
   } else {  // v1 is in the map: the lowest trapezoid the segment crosses
-    tlast = locate_endpoint(s.v1, s.v0, s.root1);
-    tribot = true;
+    th.tlast = locate_endpoint(s.v1, s.v0, s.root1);
+    th.tribot = true;
   }
-
-  // Thread the segment from the top down, splitting every trapezoid it
-  // crosses into t (left) and tn (right).
-  int t = tfirst;
-  int tfirstr = 0, tlastr = 0;
+  // Thread the segment from the top down.
+  int t = th.tfirst;
   for (int steps = 0; steps < kTrapSize && !gBad; ++steps) {
-    if (!(t > 0 && GreaterOrEqual(T(t).lo, T(tlast).lo))) break;
-    int const sk = T(t).sink;
-    int const i1 = newnode();  // left trapezoid's leaf
-    int const i2 = newnode();  // right trapezoid's leaf
-
-    Q(sk).type = kSegmentNode;
-    Q(sk).segnum = segnum;
-    Q(sk).left = i1;
-    Q(sk).right = i2;
-
-    Q(i1).type = kLeafNode;
-    Q(i1).trnum = t;
-    Q(i1).parent = sk;
-
-    int const tn = newtrap();
-    Q(i2).type = kLeafNode;
-    Q(i2).trnum = tn;
-    Q(i2).parent = sk;
-
-    if (t == tfirst) tfirstr = tn;
-    if (EqualTo(T(t).lo, T(tlast).lo)) tlastr = tn;
-
-    T(tn) = T(t);
-    T(t).sink = i1;
-    T(tn).sink = i2;
-    int const tSaved = t;
-    int const tnSaved = tn;
-    bool const bottom = EqualTo(T(t).lo, T(tlast).lo) && tribot;
-    // The contour's segment at the lower end, which tells how a downward cusp
-    // at the bottom opens.
-    int const triseg = swapped ? S(segnum).prev : S(segnum).next;
-
-    if (T(t).d0 <= 0 && T(t).d1 <= 0) {  // no trapezoid below: cannot arise
-      std::fputs("add_segment: error\n", stderr);
-      break;
-    } else if (T(t).d0 > 0 && T(t).d1 <= 0) {  // one trapezoid below, d0
-      LinkAbove(t, tn, s);
-      if (bottom) {  // the bottom forms a triangle
-        if (triseg > 0 && is_left_of(triseg, s.v0)) {  // left-right downward cusp
-          T(T(t).d0).u0 = t;
-          T(tn).d0 = T(tn).d1 = -1;
-        } else {  // right-left downward cusp
-          T(T(tn).d0).u1 = tn;
-          T(t).d0 = T(t).d1 = -1;
-        }
-      } else {
-        LinkBelow(T(t).d0, t, tn);
-      }
-      t = T(t).d0;
-    } else if (T(t).d0 <= 0 && T(t).d1 > 0) {  // one trapezoid below, d1
-      LinkAbove(t, tn, s);
-      if (bottom) {
-        if (triseg > 0 && is_left_of(triseg, s.v0)) {
-          T(T(t).d1).u0 = t;
-          T(tn).d0 = T(tn).d1 = -1;
-        } else {
-          T(T(tn).d1).u1 = tn;
-          T(t).d0 = T(t).d1 = -1;
-        }
-      } else {
-        LinkBelow(T(t).d1, t, tn);
-      }
-      t = T(t).d1;
-    } else {  // two trapezoids below: go down the one the segment crosses
-      bool throughD0;
-      if (Near(T(t).lo.y, s.v0.y)) {
-        throughD0 = T(t).lo.x > s.v0.x;
-      } else {
-        Point crossing;
-        crossing.y = T(t).lo.y;
-        double const yt = (crossing.y - s.v0.y) / (s.v1.y - s.v0.y);
-        crossing.x = s.v0.x + yt * (s.v1.x - s.v0.x);
-        throughD0 = LessThan(crossing, T(t).lo);
-      }
-
-      LinkAbove(t, tn, s);
-
-      int tnext;
-      int const d0 = T(t).d0;
-      int const d1 = T(t).d1;
-      if (bottom) {  // only at the lowest trapezoid, when v1 was in the map
-        T(d0).u0 = t;
-        T(d0).u1 = -1;
-        T(d1).u0 = tn;
-        T(d1).u1 = -1;
-        T(tn).d0 = d1;
-        T(t).d1 = T(tn).d1 = -1;
-        tnext = T(t).d1;
-      } else if (throughD0) {
-        T(d0).u0 = t;
-        T(d0).u1 = tn;
-        T(d1).u0 = tn;
-        T(d1).u1 = -1;
-        T(t).d1 = -1;
-        tnext = T(t).d0;
-      } else {
-        T(d0).u0 = t;
-        T(d0).u1 = -1;
-        T(d1).u0 = t;
-        T(d1).u1 = tn;
-        T(tn).d0 = d1;
-        T(tn).d1 = -1;
-        tnext = d1;
-      }
-      t = tnext;
-    }
-    T(tSaved).rseg = T(tnSaved).lseg = segnum;
+    if (!(t > 0 && GreaterOrEqual(T(t).lo, T(th.tlast).lo))) break;
+    int const tn = SplitBySegment(segnum, t);
+    if (t == th.tfirst) th.tfirstr = tn;
+    if (EqualTo(T(t).lo, T(th.tlast).lo)) th.tlastr = tn;
+    int next = 0;
+    if (!ThreadStep(segnum, t, tn, s, th, next)) break;
+    T(t).rseg = T(tn).lseg = segnum;
+    t = next;
   }
-
   if (!gBad) {
-    merge_trapezoids(segnum, tfirst, tlast, kLeft);
-    merge_trapezoids(segnum, tfirstr, tlastr, kRight);
+    merge_trapezoids(segnum, th.tfirst, th.tlast, kLeft);
+    merge_trapezoids(segnum, th.tfirstr, th.tlastr, kRight);
   }
-
-  for (int used : {tfirst, tlast, tfirstr, tlastr}) {
+  for (int used : {th.tfirst, th.tlast, th.tfirstr, th.tlastr}) {
     if (used < 0) return KXTrapezoidationBadTrapezoid;
     if (used >= kTrapSize) return KXTrapezoidationTrapezoidBeyondTable;
   }
@@ -709,26 +704,29 @@ bool find_new_roots(int segnum) {
   return !gBad;
 }
 
+// Inserts the segments chosen next for the insertions from + 1 to to: 0, or
+// the first negative code.
+int AddSegments(int from, int to) {
+  for (int i = from + 1; i <= to; ++i)
+    if (int const code = add_segment(choose_segment()); code != 0) return code;
+  return 0;
+}
+
+// The trapezoidation, in log*(n) phases: after each, every segment's start
+// nodes move down to the leaves its ends lie in.
 int construct_trapezoids(int n) {
   int const first = choose_segment();
   ResetUsed(gTrap);
   ResetUsed(gQuery);
   int const root = init_query_structure(first);
   for (int i = 1; i <= n; ++i) gSeg[i].root0 = gSeg[i].root1 = root;
-
   int const phases = math_logstar_n(n);
   for (int h = 1; h <= phases; ++h) {
-    for (int i = math_N(n, h - 1) + 1; i <= math_N(n, h); ++i) {
-      int const code = add_segment(choose_segment());
-      if (code != 0) return code;
-    }
+    if (int const code = AddSegments(math_N(n, h - 1), math_N(n, h)); code != 0) return code;
     for (int i = 1; i <= n; ++i)
       if (!find_new_roots(i)) return KXTrapezoidationBadTrapezoid;
   }
-  for (int i = math_N(n, phases) + 1; i <= n; ++i) {
-    int const code = add_segment(choose_segment());
-    if (code != 0) return code;
-  }
+  if (int const code = AddSegments(math_N(n, phases), n); code != 0) return code;
   return gBad ? KXTrapezoidationBadTrapezoid : 0;
 }
 
@@ -829,6 +827,150 @@ int make_new_monotone_poly(int mcur, int v0, int v1) {
   return mnew;
 }
 
+// A trapezoid the walk goes on to from the one it visits: in the current
+// monotone polygon or in the one a diagonal split off, entered from above
+// or from below.
+struct Go {
+  bool inNew;
+  int trap;
+  int dir;
+};
+
+// The visit of one trapezoid: where the walk goes on, in the order of the
+// published recursive walk.
+struct Step {
+  Visit const& cur;
+  Visit next[4];
+  int count = 0;
+
+  explicit Step(Visit const& visit) : cur(visit) {}
+  // Goes on within the current polygon.
+  void Pass(std::initializer_list<Go> goes) { Push(cur.mcur, goes); }
+  // Splits the current polygon along the diagonal (a, b) and goes on: 0, or
+  // the split's negative code.
+  int Split(int a, int b, std::initializer_list<Go> goes) {
+    int const mnew = make_new_monotone_poly(cur.mcur, a, b);
+    if (mnew < 0) return mnew;
+    Push(mnew, goes);
+    return 0;
+  }
+
+ private:
+  void Push(int mnew, std::initializer_list<Go> goes) {
+    for (Go const& g : goes) next[count++] = Visit{g.inNew ? mnew : cur.mcur, g.trap, cur.trnum, g.dir};
+  }
+};
+
+// A trapezoid closed above (no upper neighbour).
+int VisitClosedAbove(Trap const& t, Step& step) {
+  Visit const& cur = step.cur;
+  if (t.d0 <= 0 || t.d1 <= 0) {
+    step.Pass({{false, t.u0, kFromDown}, {false, t.u1, kFromDown}, {false, t.d0, kFromUp}, {false, t.d1, kFromUp}});
+    return 0;
+  }
+  // A downward opening triangle.
+  int const v0 = T(t.d1).lseg;
+  int const v1 = t.lseg;
+  if (cur.from == t.d1) return step.Split(v1, v0, {{false, t.d1, kFromUp}, {true, t.d0, kFromUp}});
+  return step.Split(v0, v1, {{false, t.d0, kFromUp}, {true, t.d1, kFromUp}});
+}
+
+// A trapezoid closed below (no lower neighbour).
+int VisitClosedBelow(Trap const& t, Step& step) {
+  Visit const& cur = step.cur;
+  if (t.u0 <= 0 || t.u1 <= 0) {
+    step.Pass({{false, t.u0, kFromDown}, {false, t.u1, kFromDown}, {false, t.d0, kFromUp}, {false, t.d1, kFromUp}});
+    return 0;
+  }
+  // An upward opening triangle.
+  int const v0 = t.rseg;
+  int const v1 = T(t.u0).rseg;
+  if (cur.from == t.u1) return step.Split(v1, v0, {{false, t.u1, kFromDown}, {true, t.u0, kFromDown}});
+  return step.Split(v0, v1, {{false, t.u0, kFromDown}, {true, t.u1, kFromDown}});
+}
+
+// A trapezoid with two upper neighbours: a downward cusp, with or without
+// an upward one.
+int VisitTwoAbove(Trap const& t, Step& step) {
+  Visit const& cur = step.cur;
+  if (t.d0 > 0 && t.d1 > 0) {  // downward and upward cusps
+    int const v0 = T(t.d1).lseg;
+    int const v1 = T(t.u0).rseg;
+    if ((cur.dir == kFromDown && t.d1 == cur.from) || (cur.dir == kFromUp && t.u1 == cur.from))
+      return step.Split(v1, v0, {{false, t.u1, kFromDown}, {false, t.d1, kFromUp}, {true, t.u0, kFromDown},
+                                 {true, t.d0, kFromUp}});
+    return step.Split(v0, v1, {{false, t.u0, kFromDown}, {false, t.d0, kFromUp}, {true, t.u1, kFromDown},
+                               {true, t.d1, kFromUp}});
+  }
+  // Only a downward cusp.
+  if (EqualTo(t.lo, S(t.lseg).v1)) {
+    int const v0 = T(t.u0).rseg;
+    int const v1 = S(t.lseg).next;
+    if (cur.dir == kFromUp && t.u0 == cur.from)
+      return step.Split(v1, v0, {{false, t.u0, kFromDown}, {true, t.d0, kFromUp}, {true, t.u1, kFromDown},
+                                 {true, t.d1, kFromUp}});
+    return step.Split(v0, v1, {{false, t.u1, kFromDown}, {false, t.d0, kFromUp}, {false, t.d1, kFromUp},
+                               {true, t.u0, kFromDown}});
+  }
+  int const v0 = t.rseg;
+  int const v1 = T(t.u0).rseg;
+  if (cur.dir == kFromUp && t.u1 == cur.from)
+    return step.Split(v1, v0, {{false, t.u1, kFromDown}, {true, t.d1, kFromUp}, {true, t.d0, kFromUp},
+                               {true, t.u0, kFromDown}});
+  return step.Split(v0, v1, {{false, t.u0, kFromDown}, {false, t.d0, kFromUp}, {false, t.d1, kFromUp},
+                             {true, t.u1, kFromDown}});
+}
+
+// A trapezoid with two lower neighbours and one upper: only an upward cusp.
+int VisitUpwardCusp(Trap const& t, Step& step) {
+  Visit const& cur = step.cur;
+  if (EqualTo(t.hi, S(t.lseg).v0)) {
+    int const v0 = T(t.d1).lseg;
+    int const v1 = t.lseg;
+    if (!(cur.dir == kFromDown && t.d0 == cur.from))
+      return step.Split(v1, v0, {{false, t.u1, kFromDown}, {false, t.d1, kFromUp}, {false, t.u0, kFromDown},
+                                 {true, t.d0, kFromUp}});
+    return step.Split(v0, v1, {{false, t.d0, kFromUp}, {true, t.u0, kFromDown}, {true, t.u1, kFromDown},
+                               {true, t.d1, kFromUp}});
+  }
+  int const v0 = T(t.d1).lseg;
+  int const v1 = S(t.rseg).next;
+  if (cur.dir == kFromDown && t.d1 == cur.from)
+    return step.Split(v1, v0, {{false, t.d1, kFromUp}, {true, t.u1, kFromDown}, {true, t.u0, kFromDown},
+                               {true, t.d0, kFromUp}});
+  return step.Split(v0, v1, {{false, t.u0, kFromDown}, {false, t.d0, kFromUp}, {false, t.u1, kFromDown},
+                             {true, t.d1, kFromUp}});
+}
+
+// A trapezoid with one upper and one lower neighbour: split when its top
+// and bottom are vertices on opposite sides.
+int VisitNoCusp(Trap const& t, Step& step) {
+  Visit const& cur = step.cur;
+  bool const lrDown = EqualTo(t.hi, S(t.lseg).v0) && EqualTo(t.lo, S(t.rseg).v0);
+  bool const lrUp = !lrDown && EqualTo(t.hi, S(t.rseg).v1) && EqualTo(t.lo, S(t.lseg).v1);
+  if (!lrDown && !lrUp) {  // no split possible
+    step.Pass({{false, t.u0, kFromDown}, {false, t.d0, kFromUp}, {false, t.u1, kFromDown}, {false, t.d1, kFromUp}});
+    return 0;
+  }
+  int const v0 = lrDown ? t.rseg : S(t.rseg).next;
+  int const v1 = lrDown ? t.lseg : S(t.lseg).next;
+  if (cur.dir == kFromUp)
+    return step.Split(v1, v0, {{false, t.u0, kFromDown}, {false, t.u1, kFromDown}, {true, t.d1, kFromUp},
+                               {true, t.d0, kFromUp}});
+  return step.Split(v0, v1, {{false, t.d1, kFromUp}, {false, t.d0, kFromUp}, {true, t.u0, kFromDown},
+                             {true, t.u1, kFromDown}});
+}
+
+// Adds the diagonals a trapezoid needs and gathers where the walk goes on:
+// 0, or a negative code.
+int VisitTrapezoid(Trap const& t, Step& step) {
+  if (t.u0 <= 0 && t.u1 <= 0) return VisitClosedAbove(t, step);
+  if (t.d0 <= 0 && t.d1 <= 0) return VisitClosedBelow(t, step);
+  if (t.u0 > 0 && t.u1 > 0) return VisitTwoAbove(t, step);
+  if (t.d0 > 0 && t.d1 > 0) return VisitUpwardCusp(t, step);
+  return VisitNoCusp(t, step);
+}
+
 // Walks every trapezoid reachable from the start, adding a diagonal wherever a
 // trapezoid joins two vertices that are not on one segment. The walk visits
 // the trapezoids in the order of the published recursive walk, on an explicit
@@ -842,171 +984,13 @@ int traverse_polygon(int mcur, int trnum, int from, int dir) {
     if (cur.trnum >= gTrapNext) return KXTrapezoidationSplitOutsideTables;
     if (gVisited[cur.trnum]) continue;
     gVisited[cur.trnum] = 1;
-
     Trap const t = gTrap[cur.trnum];
-    int const m = cur.mcur;
-    Visit next[4];
-    int count = 0;
-    auto go = [&](int poly, int trap, int d) { next[count++] = Visit{poly, trap, cur.trnum, d}; };
-    auto split = [&](int a, int b) { return make_new_monotone_poly(m, a, b); };
-    int mnew = 0;
-
-    if (t.u0 <= 0 && t.u1 <= 0) {
-      if (t.d0 > 0 && t.d1 > 0) {  // downward opening triangle
-        int const v0 = T(t.d1).lseg;
-        int const v1 = t.lseg;
-        if (cur.from == t.d1) {
-          if ((mnew = split(v1, v0)) < 0) return mnew;
-          go(m, t.d1, kFromUp);
-          go(mnew, t.d0, kFromUp);
-        } else {
-          if ((mnew = split(v0, v1)) < 0) return mnew;
-          go(m, t.d0, kFromUp);
-          go(mnew, t.d1, kFromUp);
-        }
-      } else {
-        go(m, t.u0, kFromDown);
-        go(m, t.u1, kFromDown);
-        go(m, t.d0, kFromUp);
-        go(m, t.d1, kFromUp);
-      }
-    } else if (t.d0 <= 0 && t.d1 <= 0) {
-      if (t.u0 > 0 && t.u1 > 0) {  // upward opening triangle
-        int const v0 = t.rseg;
-        int const v1 = T(t.u0).rseg;
-        if (cur.from == t.u1) {
-          if ((mnew = split(v1, v0)) < 0) return mnew;
-          go(m, t.u1, kFromDown);
-          go(mnew, t.u0, kFromDown);
-        } else {
-          if ((mnew = split(v0, v1)) < 0) return mnew;
-          go(m, t.u0, kFromDown);
-          go(mnew, t.u1, kFromDown);
-        }
-      } else {
-        go(m, t.u0, kFromDown);
-        go(m, t.u1, kFromDown);
-        go(m, t.d0, kFromUp);
-        go(m, t.d1, kFromUp);
-      }
-    } else if (t.u0 > 0 && t.u1 > 0) {
-      if (t.d0 > 0 && t.d1 > 0) {  // downward and upward cusps
-        int const v0 = T(t.d1).lseg;
-        int const v1 = T(t.u0).rseg;
-        if ((cur.dir == kFromDown && t.d1 == cur.from) || (cur.dir == kFromUp && t.u1 == cur.from)) {
-          if ((mnew = split(v1, v0)) < 0) return mnew;
-          go(m, t.u1, kFromDown);
-          go(m, t.d1, kFromUp);
-          go(mnew, t.u0, kFromDown);
-          go(mnew, t.d0, kFromUp);
-        } else {
-          if ((mnew = split(v0, v1)) < 0) return mnew;
-          go(m, t.u0, kFromDown);
-          go(m, t.d0, kFromUp);
-          go(mnew, t.u1, kFromDown);
-          go(mnew, t.d1, kFromUp);
-        }
-      } else {  // only a downward cusp
-        if (EqualTo(t.lo, S(t.lseg).v1)) {
-          int const v0 = T(t.u0).rseg;
-          int const v1 = S(t.lseg).next;
-          if (cur.dir == kFromUp && t.u0 == cur.from) {
-            if ((mnew = split(v1, v0)) < 0) return mnew;
-            go(m, t.u0, kFromDown);
-            go(mnew, t.d0, kFromUp);
-            go(mnew, t.u1, kFromDown);
-            go(mnew, t.d1, kFromUp);
-          } else {
-            if ((mnew = split(v0, v1)) < 0) return mnew;
-            go(m, t.u1, kFromDown);
-            go(m, t.d0, kFromUp);
-            go(m, t.d1, kFromUp);
-            go(mnew, t.u0, kFromDown);
-          }
-        } else {
-          int const v0 = t.rseg;
-          int const v1 = T(t.u0).rseg;
-          if (cur.dir == kFromUp && t.u1 == cur.from) {
-            if ((mnew = split(v1, v0)) < 0) return mnew;
-            go(m, t.u1, kFromDown);
-            go(mnew, t.d1, kFromUp);
-            go(mnew, t.d0, kFromUp);
-            go(mnew, t.u0, kFromDown);
-          } else {
-            if ((mnew = split(v0, v1)) < 0) return mnew;
-            go(m, t.u0, kFromDown);
-            go(m, t.d0, kFromUp);
-            go(m, t.d1, kFromUp);
-            go(mnew, t.u1, kFromDown);
-          }
-        }
-      }
-    } else if (t.u0 > 0 || t.u1 > 0) {  // no downward cusp
-      if (t.d0 > 0 && t.d1 > 0) {       // only an upward cusp
-        if (EqualTo(t.hi, S(t.lseg).v0)) {
-          int const v0 = T(t.d1).lseg;
-          int const v1 = t.lseg;
-          if (!(cur.dir == kFromDown && t.d0 == cur.from)) {
-            if ((mnew = split(v1, v0)) < 0) return mnew;
-            go(m, t.u1, kFromDown);
-            go(m, t.d1, kFromUp);
-            go(m, t.u0, kFromDown);
-            go(mnew, t.d0, kFromUp);
-          } else {
-            if ((mnew = split(v0, v1)) < 0) return mnew;
-            go(m, t.d0, kFromUp);
-            go(mnew, t.u0, kFromDown);
-            go(mnew, t.u1, kFromDown);
-            go(mnew, t.d1, kFromUp);
-          }
-        } else {
-          int const v0 = T(t.d1).lseg;
-          int const v1 = S(t.rseg).next;
-          if (cur.dir == kFromDown && t.d1 == cur.from) {
-            if ((mnew = split(v1, v0)) < 0) return mnew;
-            go(m, t.d1, kFromUp);
-            go(mnew, t.u1, kFromDown);
-            go(mnew, t.u0, kFromDown);
-            go(mnew, t.d0, kFromUp);
-          } else {
-            if ((mnew = split(v0, v1)) < 0) return mnew;
-            go(m, t.u0, kFromDown);
-            go(m, t.d0, kFromUp);
-            go(m, t.u1, kFromDown);
-            go(mnew, t.d1, kFromUp);
-          }
-        }
-      } else {  // no cusp
-        bool const lrDown = EqualTo(t.hi, S(t.lseg).v0) && EqualTo(t.lo, S(t.rseg).v0);
-        bool const lrUp = !lrDown && EqualTo(t.hi, S(t.rseg).v1) && EqualTo(t.lo, S(t.lseg).v1);
-        if (lrDown || lrUp) {
-          int const v0 = lrDown ? t.rseg : S(t.rseg).next;
-          int const v1 = lrDown ? t.lseg : S(t.lseg).next;
-          if (cur.dir == kFromUp) {
-            if ((mnew = split(v1, v0)) < 0) return mnew;
-            go(m, t.u0, kFromDown);
-            go(m, t.u1, kFromDown);
-            go(mnew, t.d1, kFromUp);
-            go(mnew, t.d0, kFromUp);
-          } else {
-            if ((mnew = split(v0, v1)) < 0) return mnew;
-            go(m, t.d1, kFromUp);
-            go(m, t.d0, kFromUp);
-            go(mnew, t.u0, kFromDown);
-            go(mnew, t.u1, kFromDown);
-          }
-        } else {  // no split possible
-          go(m, t.u0, kFromDown);
-          go(m, t.d0, kFromUp);
-          go(m, t.u1, kFromDown);
-          go(m, t.d1, kFromUp);
-        }
-      }
-    }
+    Step step(cur);
+    if (int const code = VisitTrapezoid(t, step); code < 0) return code;
     if (gBad) return KXTrapezoidationSplitOutsideTables;
     // Pushed in reverse, so that the first call of the recursive walk comes
     // off the stack first and is walked whole before the next.
-    for (int k = count - 1; k >= 0; --k) gWalk[top++] = next[k];
+    for (int k = step.count - 1; k >= 0; --k) gWalk[top++] = step.next[k];
   }
   return 0;
 }
@@ -1055,44 +1039,37 @@ int monotonate_trapezoids(int n) {
 
 enum ChainSide : int { kRightSingle = 1, kLeftSingle = 2 };
 
+// Appends a triangle to the output: false when the output is full.
+bool EmitTriangle(int (*op)[3], int& opCount, int a, int b, int c) {
+  if (opCount >= kMaxTriangleIndex) return false;
+  op[opCount][0] = a;
+  op[opCount][1] = b;
+  op[opCount][2] = c;
+  ++opCount;
+  return true;
+}
+
 // Cuts one monotone polygon into triangles from its top vertex (chain
 // position posmax) down, along a reflex chain. 0, or a negative code.
 int triangulate_single_polygon(int nvert, int posmax, int side, int (*op)[3], int& opCount) {
+  // The chain starts with the top vertex and the next one when the right
+  // side is a single segment, else with the two after the top; it ends at
+  // the bottom, the vertex before the top or the top itself.
+  int const from = side == kRightSingle ? posmax : C(posmax).next;
   int rc[kReflexSize];
-  int ri = 0;
-  int endv, vpos, v;
-  if (side == kRightSingle) {  // the right side is a single segment
-    rc[0] = C(posmax).vnum;
-    int const tmp = C(posmax).next;
-    rc[1] = C(tmp).vnum;
-    ri = 1;
-    vpos = C(tmp).next;
-    v = C(vpos).vnum;
-    if ((endv = C(C(posmax).prev).vnum) == 0) endv = nvert;
-  } else {  // the left side is a single segment
-    int tmp = C(posmax).next;
-    rc[0] = C(tmp).vnum;
-    tmp = C(tmp).next;
-    rc[1] = C(tmp).vnum;
-    ri = 1;
-    vpos = C(tmp).next;
-    v = C(vpos).vnum;
-    endv = C(posmax).vnum;
-  }
-  auto emit = [&](int a, int b, int c) {
-    if (opCount >= kMaxTriangleIndex) return false;
-    op[opCount][0] = a;
-    op[opCount][1] = b;
-    op[opCount][2] = c;
-    ++opCount;
-    return true;
-  };
-
+  rc[0] = C(from).vnum;
+  int const second = C(from).next;
+  rc[1] = C(second).vnum;
+  int ri = 1;
+  int vpos = C(second).next;
+  int v = C(vpos).vnum;
+  int endv = C(posmax).vnum;
+  if (side == kRightSingle && (endv = C(C(posmax).prev).vnum) == 0) endv = nvert;
   int steps = 0;
   while ((v != endv || ri > 1) && !gBad) {
     if (++steps > 2 * kChainSize + 8) return KXTrapezoidationSplitOutsideTables;
     if (ri > 0 && Cross(V(v).pt, V(rc[ri - 1]).pt, V(rc[ri]).pt) > 0) {  // convex corner: cut it off
-      if (!emit(rc[ri - 1], rc[ri], v)) return KXTrapezoidationTriangleTableFull;
+      if (!EmitTriangle(op, opCount, rc[ri - 1], rc[ri], v)) return KXTrapezoidationTriangleTableFull;
       --ri;
     } else {  // reflex corner or empty chain: v joins the chain
       if (ri + 1 > kMaxReflexTop) return KXTrapezoidationReflexChainFull;
@@ -1103,7 +1080,7 @@ int triangulate_single_polygon(int nvert, int posmax, int side, int (*op)[3], in
   }
   if (gBad || ri < 1) return KXTrapezoidationSplitOutsideTables;
   // The bottom vertex closes the last triangle.
-  if (!emit(rc[ri - 1], rc[ri], v)) return KXTrapezoidationTriangleTableFull;
+  if (!EmitTriangle(op, opCount, rc[ri - 1], rc[ri], v)) return KXTrapezoidationTriangleTableFull;
   return 0;
 }
 
@@ -1140,11 +1117,8 @@ int triangulate_monotone_polygons(int nvert, int nmonpoly, int (*op)[3]) {
     if (processed || vcount < 3) continue;
 
     if (vcount == 3) {  // already a triangle
-      if (opCount >= kMaxTriangleIndex) return KXTrapezoidationTriangleTableFull;
-      op[opCount][0] = C(p).vnum;
-      op[opCount][1] = C(C(p).next).vnum;
-      op[opCount][2] = C(C(p).prev).vnum;
-      ++opCount;
+      if (!EmitTriangle(op, opCount, C(p).vnum, C(C(p).next).vnum, C(C(p).prev).vnum))
+        return KXTrapezoidationTriangleTableFull;
     } else {
       int const below = C(C(posmax).next).vnum;
       int const side = EqualTo(V(below).pt, ymin) ? kLeftSingle : kRightSingle;

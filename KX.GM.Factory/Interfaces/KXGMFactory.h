@@ -413,6 +413,9 @@ class KXGMFactory : public KXObject {
   [[nodiscard]] int UnStream(KXStream& stream);
 
  private:
+  /// The steps of CreateSolid_ExtrudeFace (KXGMFactory_Extrude.cpp).
+  class FaceExtrusion;
+
   void _MakeDefaultPlane();
   void _MakeMaterials();
   void _RegisterTopCaches(R<KXTop1Item> const& item, int tag);

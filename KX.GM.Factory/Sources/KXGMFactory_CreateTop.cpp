@@ -32,6 +32,103 @@ double const kPiF = static_cast<double>(static_cast<float>(M_PI));
 double const kTwoPiF = static_cast<double>(static_cast<float>(2 * M_PI));
 
 KXDVector2 Left(KXDVector2 const& v) { return KXDVector2(-v.y, v.x); }
+
+/// Whether the first n points and codes make a wire: codes from -1 up, a
+/// corner at both ends and on both sides of each arc centre, and no two
+/// points (nor an arc's ends) closer than 0.01. A count above the list and
+/// codes that make no curve (below -1) would leave a gap: refused.
+bool ArePointsAndTypesFit(KXTList<KXDPoint2> const& points, KXTList<short> const& types, int n) {
+  if (n > points.count) return false;
+  for (int i = 0; i < n; ++i)
+    if (types[i] < -1) return false;
+  if (types[0] != 0 || types[n - 1] != 0) return false;
+  for (int i = 1; i < n - 1; ++i) {
+    if (types[i] != 1 && types[i] != -1) continue;
+    if (types[i - 1] != 0 || types[i + 1] != 0) return false;
+    if ((points[i + 1] - points[i - 1]).GetLength() < 0.01) return false;
+  }
+  for (int i = 1; i < n; ++i)
+    if ((points[i] - points[i - 1]).GetLength() < 0.01) return false;
+  return true;
+}
+
+/// An arc centre not as far from both ends (within 0.1) moves to the
+/// middle of the chord's left half circle.
+void CentreArcs(KXTList<KXDPoint2>& points, KXTList<short> const& types, int n) {
+  for (int i = 1; i < n - 1; ++i) {
+    if (types[i] != 1 && types[i] != -1) continue;
+    KXDPoint2 const a = points[i - 1], b = points[i + 1];
+    if (std::fabs((points[i] - a).GetLength() - (points[i] - b).GetLength()) <= 0.1) continue;
+    KXDVector2 chord = b - a;
+    double const h = chord.GetLength() / 2;
+    if (h <= 0.01) continue;
+    chord.Normalize();
+    points[i] = KXDPoint2((a.x + b.x) / 2, (a.y + b.y) / 2) + Left(chord) * h;
+  }
+}
+
+/// A curve of a wire from points and codes, with its points at the edge's
+/// start and end and the edge's sense on it.
+struct CurveAndEnds {
+  R<KXGeomCurve> curve;
+  R<KXGeomPointOnCrv> atStart, atEnd;
+  short orient = 1;
+};
+
+CurveAndEnds LineBetween(KXGMFactory& factory, KXDPoint2 const& from, KXDPoint2 const& to,
+                         R<KXGeomSurf> const& surface) {
+  CurveAndEnds c;
+  KXDVector2 d = to - from;
+  double const length = d.GetLength();
+  d.Normalize();
+  KXGeomLine2D* line = new KXGeomLine2D(from, d, surface);
+  c.curve = line;
+  factory.AddGeomItem(R<KXGeomItem>(line));
+  c.atStart = factory.CreatePointOnCrv(c.curve, 0);
+  c.atEnd = factory.CreatePointOnCrv(c.curve, length);
+  return c;
+}
+
+/// The arc about m from a to b, counter-clockwise for code 1, clockwise
+/// for -1 (the circle then starts at b and the edge runs it backwards).
+CurveAndEnds ArcBetween(KXGMFactory& factory, KXDPoint2 const& a, KXDPoint2 const& m, KXDPoint2 const& b,
+                        int code, R<KXGeomSurf> const& surface) {
+  CurveAndEnds c;
+  double const radius = (b - m).GetLength();
+  KXDVector2 u = a - m, w = b - m;
+  u.Normalize();
+  w.Normalize();
+  KXGeomBSpline2D* circle = new KXGeomBSpline2D();
+  KXDVector2 const& start = code == 1 ? u : w;
+  // A circle that cannot be made stays empty, as the kernel reads it.
+  (void)circle->CreateFromCircle(m, start, Left(start), radius, surface);
+  c.curve = circle;
+  factory.AddGeomItem(R<KXGeomItem>(circle));
+  double t = 0;
+  // Unprojected, the far end stays at the circle's start.
+  (void)circle->ProjectOn(code == 1 ? b : a, t);
+  R<KXGeomPointOnCrv> p0 = factory.CreatePointOnCrv(c.curve, 0);
+  R<KXGeomPointOnCrv> pt = factory.CreatePointOnCrv(c.curve, t);
+  c.atStart = code == 1 ? p0 : pt;
+  c.atEnd = code == 1 ? pt : p0;
+  c.orient = code == 1 ? 1 : -1;
+  return c;
+}
+
+/// The B-spline of the given degree through the points from first to last.
+CurveAndEnds SplineThrough(KXGMFactory& factory, KXTList<KXDPoint2> const& points, int first, int last, int degree,
+                           R<KXGeomSurf> const& surface) {
+  CurveAndEnds c;
+  KXTList<KXDPoint2> control;
+  for (int k = first; k <= last; ++k) control.Add(points[k]);
+  KXGeomBSpline2D* spline = new KXGeomBSpline2D(control, KXTList<double>(), surface);
+  c.curve = spline;
+  factory.AddGeomItem(R<KXGeomItem>(spline));
+  spline->ModifyDegree(degree);
+  c.atStart = factory.CreatePointOnCrv(c.curve, 0);
+  c.atEnd = factory.CreatePointOnCrv(c.curve, 1);
+  return c;
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -465,33 +562,8 @@ R<KXTop1Wire> KXGMFactory::CreateWire_From2DPointsAndTypes(KXTList<KXDPoint2>& p
   if (!surface.Get()) return nullptr;
   if (points.count != types.count || points.count < 2) return nullptr;
   int const n = count >= 2 ? count : points.count;
-  // A count above the list and codes that make no curve (below -1) would
-  // leave a wire with a gap: refused.
-  if (n > points.count) return nullptr;
-  for (int i = 0; i < n; ++i)
-    if (types[i] < -1) return nullptr;
-  if (types[0] != 0 || types[n - 1] != 0) return nullptr;
-  for (int i = 1; i < n - 1; ++i) {
-    if (types[i] != 1 && types[i] != -1) continue;
-    if (types[i - 1] != 0 || types[i + 1] != 0) return nullptr;
-    if ((points[i + 1] - points[i - 1]).GetLength() < 0.01) return nullptr;
-  }
-  for (int i = 1; i < n; ++i)
-    if ((points[i] - points[i - 1]).GetLength() < 0.01) return nullptr;
-
-  for (int i = 1; i < n - 1; ++i) {
-    if (types[i] != 1 && types[i] != -1) continue;
-    KXDPoint2 const a = points[i - 1], b = points[i + 1];
-    if (std::fabs((points[i] - a).GetLength() - (points[i] - b).GetLength()) > 0.1) {
-      KXDVector2 chord = b - a;
-      double const h = chord.GetLength() / 2;
-      if (h > 0.01) {
-        chord.Normalize();
-        points[i] = KXDPoint2((a.x + b.x) / 2, (a.y + b.y) / 2) + Left(chord) * h;
-      }
-    }
-  }
-
+  if (!ArePointsAndTypesFit(points, types, n)) return nullptr;
+  CentreArcs(points, types, n);
   KXTop1Wire* wire = new KXTop1Wire();
   AddTopItem(R<KXTop1Item>(wire));
   R<KXTop1Vertex> first, current;
@@ -502,72 +574,33 @@ R<KXTop1Wire> KXGMFactory::CreateWire_From2DPointsAndTypes(KXTList<KXDPoint2>& p
       if (now >= 2 && before == 0) runStart = j;
       continue;
     }
-    R<KXGeomCurve> curve;
-    R<KXGeomPointOnCrv> atStart, atEnd;
-    short orient = 1;
-    if (before == 0) {
-      KXDVector2 d = points[j] - points[j - 1];
-      double const length = d.GetLength();
-      d.Normalize();
-      KXGeomLine2D* line = new KXGeomLine2D(points[j - 1], d, surface);
-      curve = line;
-      AddGeomItem(R<KXGeomItem>(line));
-      atStart = CreatePointOnCrv(curve, 0);
-      atEnd = CreatePointOnCrv(curve, length);
-    } else if (before == 1 || before == -1) {
-      KXDPoint2 const m = points[j - 1], a = points[j - 2], b = points[j];
-      double const radius = (b - m).GetLength();
-      KXDVector2 u = a - m, w = b - m;
-      u.Normalize();
-      w.Normalize();
-      KXGeomBSpline2D* circle = new KXGeomBSpline2D();
-      if (before == 1)
-        (void)circle->CreateFromCircle(m, u, Left(u), radius, surface);
-      else
-        (void)circle->CreateFromCircle(m, w, Left(w), radius, surface);
-      curve = circle;
-      AddGeomItem(R<KXGeomItem>(circle));
-      double t = 0;
-      (void)circle->ProjectOn(before == 1 ? b : a, t);
-      R<KXGeomPointOnCrv> p0 = CreatePointOnCrv(curve, 0);
-      R<KXGeomPointOnCrv> pt = CreatePointOnCrv(curve, t);
-      if (before == 1) {
-        atStart = p0;
-        atEnd = pt;
-      } else {
-        atStart = pt;
-        atEnd = p0;
-        orient = -1;
-      }
-    } else if (before >= 2 && runStart > 0) {
-      KXTList<KXDPoint2> control;
-      for (int k = runStart - 1; k <= j; ++k) control.Add(points[k]);
-      KXGeomBSpline2D* spline = new KXGeomBSpline2D(control, KXTList<double>(), surface);
-      curve = spline;
-      AddGeomItem(R<KXGeomItem>(spline));
-      spline->ModifyDegree(before);
-      atStart = CreatePointOnCrv(curve, 0);
-      atEnd = CreatePointOnCrv(curve, 1);
-    } else {
-      continue;
-    }
+    // A corner ends the curve from the previous corner.
+    CurveAndEnds c;
+    if (before == 0)
+      c = LineBetween(*this, points[j - 1], points[j], surface);
+    else if (before == 1 || before == -1)
+      c = ArcBetween(*this, points[j - 2], points[j - 1], points[j], before, surface);
+    else if (before >= 2 && runStart > 0)
+      c = SplineThrough(*this, points, runStart - 1, j, before, surface);
+    if (!c.curve.Get()) continue;
     if (!first.Get()) {
       first = new KXTop1Vertex();
       AddTopItem(R<KXTop1Item>(first.Get()));
       current = first;
     }
-    current->AddPointOnCrvRep(atStart, 0);
+    current->AddPointOnCrvRep(c.atStart, 0);
     KXTop1Vertex* end = new KXTop1Vertex();
-    end->AddPointOnCrvRep(atEnd, 0);
+    end->AddPointOnCrvRep(c.atEnd, 0);
     AddTopItem(R<KXTop1Item>(end));
     KXTop1Edge* edge = new KXTop1Edge();
     AddTopItem(R<KXTop1Item>(edge));
     edge->SetVertices(current, R<KXTop1Vertex>(end));
-    edge->AddCurveRep(curve, orient);
+    edge->AddCurveRep(c.curve, c.orient);
     wire->AddTopEdge(R<KXTop1Edge>(edge), 1);
     current = end;
   }
   if (first.Get() && current.Get() != first.Get() && current->IsEqual(first, 0.1)) {
+    // The wire closes: its last vertex stands for the first.
     current->AddPointRep(first->GetPointRep(0), 0);
     R<KXTop1Edge> firstEdge;
     short sense = 0;
@@ -575,6 +608,7 @@ R<KXTop1Wire> KXGMFactory::CreateWire_From2DPointsAndTypes(KXTList<KXDPoint2>& p
     R<KXTop1Vertex> s, e;
     firstEdge->GetVertices(s, e, 1);
     firstEdge->SetVertices(current, e);
+    // Unused once the first edge starts at the last vertex.
     (void)DelTopology(R<KXTop1Item>(first.Get()));
   }
   wire->SetSurfSupport(surface, 1);

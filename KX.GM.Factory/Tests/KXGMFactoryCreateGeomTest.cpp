@@ -15,7 +15,12 @@
 
 namespace {
 
-bool Near(KXDVector3 const& a, KXDVector3 const& b) { return (a - b).GetLength() < 1e-9; }
+/// Within 1e-9 of each other, both shown when not.
+::testing::AssertionResult Near(KXDVector3 const& a, KXDVector3 const& b) {
+  if ((a - b).GetLength() < 1e-9) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") is not (" << b.x << ", " << b.y
+                                       << ", " << b.z << ")";
+}
 
 TEST(KXGMFactoryCreateGeomTest, PlaneFromNormal) {
   struct Row {
@@ -39,7 +44,7 @@ TEST(KXGMFactoryCreateGeomTest, PlaneFromNormal) {
     EXPECT_TRUE(Near(n, unit));
     EXPECT_NEAR(n.Dot(x), 0, 1e-12);
     if (r.xAxis.GetSquareLength() > 0) {
-      EXPECT_TRUE(Near(x, r.xAxis)) << x.x << " " << x.y << " " << x.z;
+      EXPECT_TRUE(Near(x, r.xAxis));
     }
     EXPECT_EQ(plane->IsValid(0), 0);
   }

@@ -14,6 +14,7 @@
 #include "KXGeomLine2D.h"
 #include "KXGeomPointOnCrv.h"
 #include "KXTestErrors.h"
+#include "KXTestGeometry.h"
 #include "KXTop1Edge.h"
 #include "KXTop1Face.h"
 #include "KXTop1Solid.h"
@@ -224,7 +225,9 @@ TEST(KXGMFactoryCreateTopTest, WiresFromPointsAndTypes) {
     if (r.edges < 0) {
       EXPECT_EQ(wire.Get(), nullptr);
       EXPECT_EQ(f.GetNewTopTag(), before);  // nothing made
-      EXPECT_TRUE(points == r.points);
+      // The points are left as they were.
+      ASSERT_EQ(points.count, r.points.count);
+      for (KXInteger i = 0; i < points.count; ++i) KXTest::ExpectNear(points[i], r.points[i], 0.0);
       continue;
     }
     ASSERT_NE(wire.Get(), nullptr);

@@ -166,8 +166,8 @@ TEST(KXGMFactoryStreamTest, BoxIsWrittenInOrderAndReadBackUnderItsTags) {
   ASSERT_EQ(f.Stream(KXFilePath(KXTest::FromUtf8(path)), items), 0);
 
   KXXmlDom const doc = ReadXml(path);
-  EXPECT_TRUE(doc.name == u"Topology");
-  EXPECT_TRUE(doc.GetAttribute(u"version") == u"2");
+  EXPECT_EQ(doc.name, KXString(u"Topology"));
+  EXPECT_EQ(doc.GetAttribute(u"version"), KXString(u"2"));
   char16_t const* const order[] = {u"GM_Vx", u"GM_Ed", u"GM_Wi", u"GM_Fa", u"GM_Sh", u"GM_So",
                                    u"Plane", u"Line2D", u"PtOC", u"GMParams"};
   int rank = 0;
@@ -231,7 +231,7 @@ TEST(KXGMFactoryStreamTest, BoxIsWrittenInOrderAndReadBackUnderItsTags) {
   ASSERT_EQ(readFaces.count, 6);
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(readFaces[i]->GetTopTag(), faces[i]->GetTopTag());
-    EXPECT_TRUE(readFaces[i]->GetContainerItem() == solid.Get()) << "face " << i;
+    EXPECT_EQ(readFaces[i]->GetContainerItem(), solid.Get()) << "face " << i;
   }
   EXPECT_TRUE(readFaces[0]->HasType(u"_x005F_odd name"));
   EXPECT_TRUE(readFaces[1]->HasType(u"Bottom"));
@@ -296,7 +296,7 @@ TEST(KXGMFactoryStreamTest, BSplinesSetsAndLocale) {
   }
   R<KXTop1Item> readEdge = g.GetTopFromTag(edge->GetTopTag());
   ASSERT_TRUE(readEdge.Get());
-  EXPECT_TRUE(readEdge->GetGeomRepItem(0) == read.Get());
+  EXPECT_EQ(readEdge->GetGeomRepItem(0), read.Get());
 }
 
 // A list of a shell or of a null item writes the root and the stored numbers
@@ -314,7 +314,7 @@ TEST(KXGMFactoryStreamTest, ListsWithoutTopologyAndFailedWrites) {
     ASSERT_EQ(f.Stream(KXFilePath(KXTest::FromUtf8(path)), items), 0);
     KXXmlDom const doc = ReadXml(path);
     ASSERT_EQ(doc.children.count, 1);
-    EXPECT_TRUE(doc.children[0].name == u"GMParams");
+    EXPECT_EQ(doc.children[0].name, KXString(u"GMParams"));
   }
   KXTList<R<KXTop1Item>> items;
   items.Add(R<KXTop1Item>(box));

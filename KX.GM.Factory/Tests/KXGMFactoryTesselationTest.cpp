@@ -294,7 +294,7 @@ TEST(KXGMFactoryTesselationTest, DisplayGroupsOfASolid) {
   for (int i = 0; i < 6; ++i) {
     R<KX3DGeometry> g;
     faces[i]->GetTesselation(g);
-    EXPECT_TRUE(group.children[i].object.Get() == g.Get()) << "face " << i;
+    EXPECT_EQ(group.children[i].object.Get(), g.Get()) << "face " << i;
   }
   delete out.Get();
 
@@ -309,7 +309,7 @@ TEST(KXGMFactoryTesselationTest, DisplayGroupsOfASolid) {
     EXPECT_EQ(model->indices.count, 36) << "call " << call;
     R<KX3DGeometry> g;
     box->GetTesselation(g);
-    EXPECT_TRUE(Group(merged).children[0].object.Get() == g.Get());
+    EXPECT_EQ(Group(merged).children[0].object.Get(), g.Get());
     delete merged.Get();
   }
   EXPECT_EQ(box->GetOneTesselation3D(), 1);
@@ -354,7 +354,7 @@ TEST(KXGMFactoryTesselationTest, MaterialsOfDisplayGroups) {
   R<KX3DObject> out;
   ASSERT_EQ(f.ComputeOwnMesh(R<KXTop1Item>(first), out, 0), 0);
   KX3DGroup& g = Group(out);
-  EXPECT_TRUE(g.children[0].object->material.Get() == &own);
+  EXPECT_EQ(g.children[0].object->material.Get(), &own);
   for (int i = 1; i < 6; ++i) EXPECT_FALSE(g.children[i].object->material.Get()) << i;
   delete out.Get();
 
@@ -373,9 +373,9 @@ TEST(KXGMFactoryTesselationTest, MaterialsOfDisplayGroups) {
   ASSERT_EQ(f.ComputeOwnMesh(R<KXTop1Item>(set.Get()), setGroup, 0), 0);
   KX3DGroup& sg = Group(setGroup);
   ASSERT_EQ(sg.children.count, 12);
-  EXPECT_TRUE(sg.material.Get() == &setMaterial);
-  EXPECT_TRUE(sg.children[0].object->material.Get() == &own);
-  for (int i = 1; i < 6; ++i) EXPECT_TRUE(sg.children[i].object->material.Get() == &setMaterial) << i;
+  EXPECT_EQ(sg.material.Get(), &setMaterial);
+  EXPECT_EQ(sg.children[0].object->material.Get(), &own);
+  for (int i = 1; i < 6; ++i) EXPECT_EQ(sg.children[i].object->material.Get(), &setMaterial) << i;
   for (int i = 6; i < 12; ++i) EXPECT_FALSE(sg.children[i].object->material.Get()) << i;
   delete setGroup.Get();
   first->material = R<KX3DMaterial>();
@@ -392,7 +392,7 @@ TEST(KXGMFactoryTesselationTest, MaterialsOfDisplayGroups) {
     for (R<KXTop1Item> const& face : s->GetFaces()) {
       R<KX3DGeometry> geometry;
       face->GetTesselation(geometry);
-      EXPECT_TRUE(geometry->material.Get() == f.GetMaterial(expected).Get()) << "solid " << expected;
+      EXPECT_EQ(geometry->material.Get(), f.GetMaterial(expected).Get()) << "solid " << expected;
     }
   }
   delete all.Get();
@@ -408,18 +408,18 @@ TEST(KXGMFactoryTesselationTest, MaterialsOfDisplayGroups) {
   KXTList<KXString> types;
   types.Add(KXString(u"Wall"));
   f.ApplyMaterial(R<KXTop1Item>(second), types, R<KX3DMaterial>(&solidMaterial));
-  EXPECT_TRUE(second->material.Get() == &solidMaterial);
+  EXPECT_EQ(second->material.Get(), &solidMaterial);
   for (R<KXTop1Item> const& face : second->GetFaces()) EXPECT_FALSE(face->material.Get());
   KXTList<R<KXTop1Item>> thirdFaces = third->GetFaces();
   thirdFaces[2]->AddType(u"Wall", 0);
   f.ApplyMaterial(R<KXTop1Item>(third), KXTList<KXString>(), R<KX3DMaterial>(&solidMaterial));
   EXPECT_FALSE(thirdFaces[2]->material.Get());
   f.ApplyMaterial(R<KXTop1Item>(third), types, R<KX3DMaterial>(&solidMaterial));
-  EXPECT_TRUE(thirdFaces[2]->material.Get() == &solidMaterial);
+  EXPECT_EQ(thirdFaces[2]->material.Get(), &solidMaterial);
   EXPECT_FALSE(thirdFaces[1]->material.Get());
   f.ChangeMaterialFromTag(first->GetTopTag(), R<KX3DMaterial>(&solidMaterial));
-  EXPECT_TRUE(first->material.Get() == &solidMaterial);
-  EXPECT_TRUE(faces[0]->material.Get() == &own);
+  EXPECT_EQ(first->material.Get(), &solidMaterial);
+  EXPECT_EQ(faces[0]->material.Get(), &own);
 
   // Meshes paired with the faces' types.
   KXTList<R<KX3DGeometry>> geoms;

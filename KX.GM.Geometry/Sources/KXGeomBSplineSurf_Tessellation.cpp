@@ -94,6 +94,150 @@ void RingsFromTriangles(KXInteger vertexCount, KXTList<int> const& ccw, KXTList<
     ChainRing(static_cast<int>(v), pairs[v], v < starts.count ? starts[v] : -1, rings[v]);
 }
 
+/// Edge (by EdgeKey) to a vertex index: its midpoint, or -1 as a mark.
+typedef std::unordered_map<uint64_t, int> EdgeMap;
+
+int SplitOf(EdgeMap const& splits, int a, int b) {
+  auto it = splits.find(EdgeKey(a, b));
+  return it == splits.end() ? -1 : it->second;
+}
+
+/// Measures again, for each triangle not yet within the tolerance, the
+/// distance of its centroid to the surface; the largest sag.
+double MeasureSags(KXGeomBSplineSurf const& surface, double tol, KXTList<KXDPoint3> const& points,
+                   KXTList<KXDPoint2> const& parameters, KXTList<int> const& triangles, KXTList<double>& sags) {
+  double largest = 0;
+  for (KXInteger t = 0; t < triangles.count / 3; ++t) {
+    if (sags[t] >= tol) {
+      int const a = triangles[3 * t], b = triangles[3 * t + 1], c = triangles[3 * t + 2];
+      KXDPoint3 const m = points[b] + (points[c] - points[b]) * 0.5;
+      KXDPoint3 const g = points[a] + (m - points[a]) * (2.0 / 3.0);
+      KXDPoint2 const pm(parameters[b].x + (parameters[c].x - parameters[b].x) * 0.5,
+                         parameters[b].y + (parameters[c].y - parameters[b].y) * 0.5);
+      KXDPoint2 const pg(parameters[a].x + (pm.x - parameters[a].x) * (2.0 / 3.0),
+                         parameters[a].y + (pm.y - parameters[a].y) * (2.0 / 3.0));
+      KXDPoint3 s;
+      surface.Get3DPosition(pg.x, pg.y, s);
+      sags[t] = (g - s).GetLength();
+    }
+    largest = std::max(largest, sags[t]);
+  }
+  return largest;
+}
+
+/// Whether the edge from a to b lies on the face's boundary and bends on
+/// the surface: the face's own boundary points are then kept.
+bool IsBentBorder(KXGeomBSplineSurf const& surface, KXTList<KXTList<int>> const& borders,
+                  KXTList<KXDPoint2> const& parameters, KXInteger a, int b, KXDPoint2 const& mid) {
+  if (a >= borders.count) return false;
+  bool onBorder = false;
+  for (int x : borders[a]) onBorder = onBorder || x == b;
+  if (!onBorder) return false;
+  KXDPoint3 sa, sb, sm;
+  surface.Get3DPosition(parameters[a].x, parameters[a].y, sa);
+  surface.Get3DPosition(parameters[b].x, parameters[b].y, sb);
+  surface.Get3DPosition(mid.x, mid.y, sm);
+  return !(sb - sa).IsColinear(sm - sa);
+}
+
+/// Splits the coarse edges at their parameter midpoints, each decided once
+/// from its lower end in ring order; the new points are appended. Edge to
+/// the index of its midpoint.
+EdgeMap SplitCoarseEdges(KXGeomBSplineSurf const& surface, EdgeMap const& coarse, KXTList<KXTList<int>> const& borders,
+                         KXTList<KXTList<int>> const& rings, KXTList<KXDPoint3>& points, KXTList<KXDVector3>& normals,
+                         KXTList<KXDPoint2>& parameters) {
+  KXInteger const n0 = points.count;
+  EdgeMap splits;
+  for (KXInteger a = 0; a < n0 && a < rings.count; ++a) {
+    KXTList<int> const& ring = rings[a];
+    KXInteger end = ring.count;
+    if (ring.count > 2 && ring[ring.count - 1] == ring[1]) --end;  // the closing repeat
+    for (KXInteger k = 1; k < end; ++k) {
+      int const b = ring[k];
+      if (b <= a || b >= n0) continue;
+      uint64_t const key = EdgeKey(static_cast<int>(a), b);
+      if (splits.count(key) || !coarse.count(key)) continue;
+      KXDPoint2 const mid((parameters[b].x - parameters[a].x) * 0.5 + parameters[a].x,
+                          (parameters[b].y - parameters[a].y) * 0.5 + parameters[a].y);
+      if (IsBentBorder(surface, borders, parameters, a, b, mid)) continue;
+      KXDPoint3 p;
+      KXDVector3 n;
+      surface.GetDerivative(mid.x, mid.y, p, n, nullptr);
+      splits[key] = static_cast<int>(points.count);
+      points.Add(p);
+      normals.Add(n);
+      parameters.Add(mid);
+    }
+  }
+  return splits;
+}
+
+/// The triangles divided by their split edges, counter-clockwise in
+/// parameter space.
+KXTList<int> DivideTriangles(KXTList<KXDPoint2> const& parameters, KXTList<int> const& triangles,
+                             EdgeMap const& splits) {
+  KXTList<int> ccw;
+  auto add = [&](int a, int b, int c) {
+    ccw.Add(a);
+    ccw.Add(b);
+    ccw.Add(c);
+  };
+  for (KXInteger t = 0; t < triangles.count / 3; ++t) {
+    int v[3] = {triangles[3 * t], triangles[3 * t + 1], triangles[3 * t + 2]};
+    if (Area(parameters[v[0]], parameters[v[1]], parameters[v[2]]) < 0) std::swap(v[1], v[2]);
+    // m[k] is the midpoint of the edge from v[k] to v[k + 1].
+    int m[3] = {SplitOf(splits, v[0], v[1]), SplitOf(splits, v[1], v[2]), SplitOf(splits, v[2], v[0])};
+    int const count = (m[0] >= 0) + (m[1] >= 0) + (m[2] >= 0);
+    if (count == 0) {
+      add(v[0], v[1], v[2]);
+    } else if (count == 3) {
+      add(v[0], m[0], m[2]);
+      add(m[0], v[1], m[1]);
+      add(m[2], m[1], v[2]);
+      add(m[0], m[1], m[2]);
+    } else if (count == 1) {
+      int k = 0;
+      while (m[k] < 0) ++k;
+      int const a = v[k], b = v[(k + 1) % 3], c = v[(k + 2) % 3];
+      add(a, m[k], c);
+      add(m[k], b, c);
+    } else {
+      // The corner a between the two split edges (a, b) at m1 and (c, a) at m2.
+      int k = 0;
+      while (m[k] >= 0) ++k;  // (v[k], v[k + 1]) is the whole edge
+      int const b = v[k], c = v[(k + 1) % 3], a = v[(k + 2) % 3];
+      int const m1 = m[(k + 2) % 3], m2 = m[(k + 1) % 3];
+      add(a, m1, m2);
+      if (m1 < m2) {
+        add(m1, b, c);
+        add(m1, c, m2);
+      } else {
+        add(m1, b, m2);
+        add(m2, b, c);
+      }
+    }
+  }
+  return ccw;
+}
+
+/// The triangles of the rings, each once from its lowest corner, every
+/// one to be measured again.
+void TrianglesFromRings(KXTList<KXTList<int>> const& rings, KXTList<int>& triangles, KXTList<double>& sags) {
+  triangles.RemoveAll();
+  sags.RemoveAll();
+  for (KXInteger v = 0; v < rings.count; ++v) {
+    KXTList<int> const& ring = rings[v];
+    for (KXInteger k = 1; k + 1 < ring.count; ++k) {
+      int const h = ring[k], o = ring[k + 1];
+      if (v < h && v < o) {
+        triangles.Add(o);
+        triangles.Add(h);
+        triangles.Add(static_cast<int>(v));
+        sags.Add(100.0);
+      }
+    }
+  }
+}
 }  // namespace
 
 void KXGeomBSplineSurf::SetSag(double s) { sag = s < 0.001 ? 0.001 : std::min(s, 100.0); }
@@ -195,125 +339,24 @@ int KXGeomBSplineSurf::_MakeGrid(KXTList<KXDPoint3>& points, KXTList<KXDVector3>
 }
 
 double KXGeomBSplineSurf::ComputeSubdivision(double tol, KXTList<KXDPoint3>& points, KXTList<KXDVector3>& normals,
-                                             KXTList<KXDPoint2>& parameters, KXTList<KXTList<int>>& borders,
-                                             KXTList<int>& triangles, KXTList<double>& sags,
-                                             KXTList<KXTList<int>>& rings) const {
+                                              KXTList<KXDPoint2>& parameters, KXTList<KXTList<int>>& borders,
+                                              KXTList<int>& triangles, KXTList<double>& sags,
+                                              KXTList<KXTList<int>>& rings) const {
   KXInteger const triangleCount = triangles.count / 3;
   while (sags.count < triangleCount) sags.Add(100.0);
-  // 1. Measure the centroids' distances to the surface.
-  double largest = 0;
-  for (KXInteger t = 0; t < triangleCount; ++t) {
-    if (sags[t] >= tol) {
-      int const a = triangles[3 * t], b = triangles[3 * t + 1], c = triangles[3 * t + 2];
-      KXDPoint3 const m = points[b] + (points[c] - points[b]) * 0.5;
-      KXDPoint3 const g = points[a] + (m - points[a]) * (2.0 / 3.0);
-      KXDPoint2 const pm(parameters[b].x + (parameters[c].x - parameters[b].x) * 0.5,
-                         parameters[b].y + (parameters[c].y - parameters[b].y) * 0.5);
-      KXDPoint2 const pg(parameters[a].x + (pm.x - parameters[a].x) * (2.0 / 3.0),
-                         parameters[a].y + (pm.y - parameters[a].y) * (2.0 / 3.0));
-      KXDPoint3 s;
-      Get3DPosition(pg.x, pg.y, s);
-      sags[t] = (g - s).GetLength();
-    }
-    largest = std::max(largest, sags[t]);
-  }
+  double const largest = MeasureSags(*this, tol, points, parameters, triangles, sags);
   if (tol > largest) return largest;
-
-  // 3. Coarse pairs: the edges of triangles beyond the tolerance.
-  std::unordered_map<uint64_t, int> coarse;
+  // The edges of triangles beyond the tolerance.
+  EdgeMap coarse;
   for (KXInteger t = 0; t < triangleCount; ++t) {
     if (!(sags[t] > tol)) continue;
     int const a = triangles[3 * t], b = triangles[3 * t + 1], c = triangles[3 * t + 2];
     coarse[EdgeKey(a, b)] = coarse[EdgeKey(b, c)] = coarse[EdgeKey(c, a)] = -1;
   }
-
-  // 4. Split edges, each decided once from its lower end in ring order.
   KXInteger const n0 = points.count;
-  std::unordered_map<uint64_t, int> splits;
-  for (KXInteger a = 0; a < n0 && a < rings.count; ++a) {
-    KXTList<int> const& ring = rings[a];
-    KXInteger end = ring.count;
-    if (ring.count > 2 && ring[ring.count - 1] == ring[1]) --end;  // the closing repeat
-    for (KXInteger k = 1; k < end; ++k) {
-      int const b = ring[k];
-      if (b <= a || b >= n0) continue;
-      uint64_t const key = EdgeKey(static_cast<int>(a), b);
-      if (splits.count(key) || !coarse.count(key)) continue;
-      KXDPoint2 const mid((parameters[b].x - parameters[a].x) * 0.5 + parameters[a].x,
-                          (parameters[b].y - parameters[a].y) * 0.5 + parameters[a].y);
-      if (a < borders.count) {
-        KXTList<int> const& border = borders[a];
-        bool onBorder = false;
-        for (int x : border) onBorder = onBorder || x == b;
-        if (onBorder) {
-          // A boundary edge that bends on the surface keeps the face's own
-          // boundary points: it is never split.
-          KXDPoint3 sa, sb, sm;
-          Get3DPosition(parameters[a].x, parameters[a].y, sa);
-          Get3DPosition(parameters[b].x, parameters[b].y, sb);
-          Get3DPosition(mid.x, mid.y, sm);
-          if (!(sb - sa).IsColinear(sm - sa)) continue;
-        }
-      }
-      KXDPoint3 p;
-      KXDVector3 n;
-      GetDerivative(mid.x, mid.y, p, n, nullptr);
-      splits[key] = static_cast<int>(points.count);
-      points.Add(p);
-      normals.Add(n);
-      parameters.Add(mid);
-    }
-  }
-
-  // 5. Divide the triangles by their split edges, counter-clockwise in
-  // parameter space.
-  auto splitOf = [&](int a, int b) {
-    auto it = splits.find(EdgeKey(a, b));
-    return it == splits.end() ? -1 : it->second;
-  };
-  KXTList<int> ccw;
-  auto add = [&](int a, int b, int c) {
-    ccw.Add(a);
-    ccw.Add(b);
-    ccw.Add(c);
-  };
-  for (KXInteger t = 0; t < triangleCount; ++t) {
-    int v[3] = {triangles[3 * t], triangles[3 * t + 1], triangles[3 * t + 2]};
-    if (Area(parameters[v[0]], parameters[v[1]], parameters[v[2]]) < 0) std::swap(v[1], v[2]);
-    // m[k] is the midpoint of the edge from v[k] to v[k + 1].
-    int m[3] = {splitOf(v[0], v[1]), splitOf(v[1], v[2]), splitOf(v[2], v[0])};
-    int const count = (m[0] >= 0) + (m[1] >= 0) + (m[2] >= 0);
-    if (count == 0) {
-      add(v[0], v[1], v[2]);
-    } else if (count == 3) {
-      add(v[0], m[0], m[2]);
-      add(m[0], v[1], m[1]);
-      add(m[2], m[1], v[2]);
-      add(m[0], m[1], m[2]);
-    } else if (count == 1) {
-      int k = 0;
-      while (m[k] < 0) ++k;
-      int const a = v[k], b = v[(k + 1) % 3], c = v[(k + 2) % 3];
-      add(a, m[k], c);
-      add(m[k], b, c);
-    } else {
-      // The corner a between the two split edges (a, b) at m1 and (c, a) at m2.
-      int k = 0;
-      while (m[k] >= 0) ++k;  // (v[k], v[k + 1]) is the whole edge
-      int const b = v[k], c = v[(k + 1) % 3], a = v[(k + 2) % 3];
-      int const m1 = m[(k + 2) % 3], m2 = m[(k + 1) % 3];
-      add(a, m1, m2);
-      if (m1 < m2) {
-        add(m1, b, c);
-        add(m1, c, m2);
-      } else {
-        add(m1, b, m2);
-        add(m2, b, c);
-      }
-    }
-  }
-
-  // 6. Rings from the divided triangles: an older vertex starts where it
+  EdgeMap const splits = SplitCoarseEdges(*this, coarse, borders, rings, points, normals, parameters);
+  KXTList<int> const ccw = DivideTriangles(parameters, triangles, splits);
+  // Rings from the divided triangles: an older vertex starts where it
   // started (or at the midpoint towards that neighbour), a new one at the
   // lower end of its edge.
   KXTList<int> starts;
@@ -322,27 +365,12 @@ double KXGeomBSplineSurf::ComputeSubdivision(double tol, KXTList<KXDPoint3>& poi
   for (KXInteger v = 0; v < n0 && v < rings.count; ++v) {
     if (rings[v].count < 2) continue;
     int const first = rings[v][1];
-    int const mid = splitOf(static_cast<int>(v), first);
+    int const mid = SplitOf(splits, static_cast<int>(v), first);
     starts[v] = mid >= 0 ? mid : first;
   }
   for (auto const& [key, mid] : splits) starts[mid] = static_cast<int>(key >> 32);
   RingsFromTriangles(points.count, ccw, starts, rings);
-
-  // 7. Triangles from the rings, each once from its lowest corner.
-  triangles.RemoveAll();
-  sags.RemoveAll();
-  for (KXInteger v = 0; v < rings.count; ++v) {
-    KXTList<int> const& ring = rings[v];
-    for (KXInteger k = 1; k + 1 < ring.count; ++k) {
-      int const h = ring[k], o = ring[k + 1];
-      if (v < h && v < o) {
-        triangles.Add(o);
-        triangles.Add(h);
-        triangles.Add(static_cast<int>(v));
-        sags.Add(100.0);
-      }
-    }
-  }
+  TrianglesFromRings(rings, triangles, sags);
   return largest;
 }
 

@@ -80,7 +80,11 @@ void RandomCurve(std::mt19937_64& rng, int dim, int p, std::vector<double>& knot
   for (int i = 0; i < m * dim; ++i) points.push_back(coord(rng));
 }
 
-bool Near(double a, double b, double tol) { return std::fabs(a - b) <= tol * (1 + std::fabs(b)); }
+// Equal within tol·(1 + |b|), both shown when not.
+::testing::AssertionResult Near(double a, double b, double tol) {
+  if (std::fabs(a - b) <= tol * (1 + std::fabs(b))) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << a << " differs from " << b;
+}
 
 TEST(KXGeomBSplineProbeTest, RandomCurvesAgreeWithScipy) {
   std::mt19937_64 rng(46);

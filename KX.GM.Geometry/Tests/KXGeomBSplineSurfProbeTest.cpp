@@ -184,7 +184,10 @@ TEST(KXGeomBSplineSurfProbeTest, GridVerticesLieOnTheNet) {
     for (std::string fan; std::getline(lines, fan);) {
       std::vector<double> const indices = Words(fan);
       sum += static_cast<long>(indices.size()) - 2;
-      for (double k : indices) ASSERT_TRUE(k >= 0 && k < (nu + 1) * (nv + 1)) << shape.what;
+      for (double k : indices) {
+        ASSERT_GE(k, 0) << shape.what;
+        ASSERT_LT(k, (nu + 1) * (nv + 1)) << shape.what;
+      }
     }
     EXPECT_EQ(sum, 3L * 2 * nu * nv) << shape.what;
   }
@@ -262,7 +265,10 @@ TEST(KXGeomBSplineSurfProbeTest, FaceTessellationAndBadInput) {
   EXPECT_GT(t, 2);
   for (int i = 0; i < t; ++i) {
     std::getline(lines, line);
-    for (double k : Words(line)) EXPECT_TRUE(k >= 0 && k < n);
+    for (double k : Words(line)) {
+      EXPECT_GE(k, 0);
+      EXPECT_LT(k, n);
+    }
   }
 
   for (auto const& [args, input, key] : std::vector<std::tuple<std::vector<std::string>, std::string, std::string>>{

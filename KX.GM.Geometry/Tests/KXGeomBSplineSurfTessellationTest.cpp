@@ -135,9 +135,15 @@ TEST(KXGeomBSplineSurfTessellationTest, RefinementSplitsCoarseTriangles) {
   KXInteger const count = triangles.count / 3;
   EXPECT_GT(count, 60);
   EXPECT_EQ(FanTriangles(model), 3 * count);
-  for (int k : triangles) ASSERT_TRUE(k >= 0 && k < points.count);
+  for (int k : triangles) {
+    ASSERT_GE(k, 0);
+    ASSERT_LT(k, points.count);
+  }
   for (KXTList<int> const& ring : rings)
-    for (int k : ring) ASSERT_TRUE(k >= 0 && k < points.count);
+    for (int k : ring) {
+      ASSERT_GE(k, 0);
+      ASSERT_LT(k, points.count);
+    }
   for (KXInteger v = 0; v < points.count; ++v) {
     KXDPoint3 const& p = points[v];
     EXPECT_NEAR(p.z, p.x + p.x * p.x / 2, 1e-9);
@@ -260,7 +266,10 @@ TEST(KXGeomBSplineSurfTessellationTest, FaceOfAHalfCylinder) {
   EXPECT_EQ(model.fanLengths.count, 0);
   ASSERT_GT(model.triangleCount, 4);
   ASSERT_EQ(model.indices.count, 3 * model.triangleCount);
-  for (KXInteger k : model.indices) ASSERT_TRUE(k >= 0 && k < model.vertices.count);
+  for (KXInteger k : model.indices) {
+    ASSERT_GE(k, 0);
+    ASSERT_LT(k, model.vertices.count);
+  }
   // Boundary points are kept where they were; every vertex lies on the net.
   for (size_t i = 0; i < boundary.size(); ++i) {
     KXDPoint3 p;

@@ -21,7 +21,8 @@ inline ::testing::AssertionResult ReadsBackAsFloats(KXString const& text, std::i
   KXInteger i = 0;
   for (double v : values) {
     if (parts[i].ToFloat() != static_cast<float>(v))
-      return ::testing::AssertionFailure() << "number " << i << " does not read back as " << static_cast<float>(v);
+      return ::testing::AssertionFailure() << "number " << i << " reads back as " << parts[i].ToFloat() << ", not "
+                                           << static_cast<float>(v);
     ++i;
   }
   return ::testing::AssertionSuccess();

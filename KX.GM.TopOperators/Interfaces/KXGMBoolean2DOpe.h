@@ -3,9 +3,11 @@
 // surface. The first input is the main face A, the others are the tool
 // faces B1 ... Bn. Everything happens in A's surface parameters: the input
 // edges' 2D curves are cut into segments at their ends and crossings, each
-// segment is classified against A and against the tools, the segments the
-// operation keeps become edges, the edges are traced into wires and the
-// wires nested into faces, which are the results.
+// segment is classified against A and against the tools
+// (KXGMBoolean2DOpe_Segments.cpp), the segments the operation keeps become
+// edges, the edges are traced into wires and the wires nested into faces,
+// which are the results (KXGMBoolean2DOpe_Build.cpp). The codes of a failed
+// run are KXGMBooleanOpe's (KXGMBoolError).
 //
 // The per-run tables are vectors walked by explicit index; a table that the
 // description pairs with another ("same keys, same order") is one vector of
@@ -89,6 +91,7 @@ class KXGMBoolean2DOpe : public KXGMTopOpe {
   void SetAddInfosOption(int value) { _addInfosOption = value; }
   void SetDebugMode(int value) { _debugMode = value; }
   KXGMBooleanOpeType GetBooleanOpeType() const { return _type; }
+  /// The code of a failed run (KXGMBooleanOpe::KXGMBoolError), 0 after a good one.
   int GetBoolError() const { return _boolError; }
   /// 1 for a null face or an empty tool list (nothing changed).
   [[nodiscard]] int SetFaces(R<KXTop1Face> const& face, KXTList<R<KXTop1Item>> const& tools);
@@ -108,7 +111,9 @@ class KXGMBoolean2DOpe : public KXGMTopOpe {
   int IsInOutFace(int faceIndex, R<KXTop1Face> const& face, KXDPoint2 const& point, R<KXTop1Item>& border,
                   KXTList<R<KXGeomItem>>& curves, KXTList<double>& limits, KXTList<short>& senses,
                   KXDBox const& box, double tol) const;
-  int IsNotOnWire(KXDPoint2 point, R<KXTop1Wire> const& wire, R<KXTop1Item>& border, double tol);
+  /// Where a point lies against a lone wire on its support: 1 inside, -1
+  /// outside, 0 on it (border: the edge or vertex).
+  int ClassifyInWire(KXDPoint2 point, R<KXTop1Wire> const& wire, R<KXTop1Item>& border, double tol);
 
   // Stages of the result.
   void CreateVerticesFrom();
@@ -176,6 +181,70 @@ class KXGMBoolean2DOpe : public KXGMTopOpe {
     KXTList<short> senses;
   };
 
+  /// The state of the wire tracing (KXGMBoolean2DOpe_Build.cpp).
+  struct WireTracing;
+  /// How the tracing goes on after looking for the chain's next edge.
+  enum class TraceStep { kTake, kRestart, kStop };
+  /// Each result wire's sample points and box.
+  struct WireSamples {
+    std::vector<std::vector<KXDPoint2>> points;
+    std::vector<KXDBox> boxes;
+  };
+
+  // The run (KXGMBoolean2DOpe.cpp).
+  void _PrepareMainAndTools();
+  bool _ToolsMeetMain();
+  int _RunOnApartFaces();
+  void _BoxSegments();
+  void _IntersectSegments();
+  void _SplitAndSortSegments();
+  void _BuildResult();
+  [[nodiscard]] int _SimplifyResultFaces();
+
+  // Segments (KXGMBoolean2DOpe_Segments.cpp).
+  struct DistinctCurve;
+  static void _MatchEqualCurves(std::vector<DistinctCurve>& distinct);
+  /// Puts the edge on an equal curve, its limits projected there.
+  void _MoveOntoCurve(EdgeData& edge, R<KXGeomCurve2D> const& replacement);
+  static void _CutAtEdgeEnds(std::vector<SegmentOnCrv>& segments);
+  /// Whether the operation drops a segment classified so.
+  bool _Drops(KXGMBoolType mainClass, KXGMBoolType toolClass) const;
+  SegmentBoolInfo _SegmentInfo(SegmentOnCrv const& segment) const;
+  void _ClassifySegment(SegmentOnCrv const& segment, std::vector<WireCurves>& lists, R<KXGeomCurve2D> const& curve,
+                        SegmentBoolInfo& info);
+  void _ClassifyAgainstMain(SegmentOnCrv const& segment, KXDPoint2 const& M, double tol, WireCurves& list,
+                            SegmentBoolInfo& info);
+  void _ClassifyOnToolBorder(SegmentOnCrv const& segment, KXDPoint2 const& M, double tol,
+                             std::vector<WireCurves>& lists, KXTList<R<KXTop1Item>> const& foreign,
+                             SegmentBoolInfo& info);
+  void _ClassifyAgainstTools(KXDPoint2 const& M, double tol, std::vector<WireCurves>& lists, SegmentBoolInfo& info);
+  int _IsInOutFaceAt(size_t face, KXDPoint2 const& point, R<KXTop1Item>& border, WireCurves& list,
+                     double tol) const;
+  static void _SetInsideTool(SegmentBoolInfo& info, R<KXTop1Face> const& tool);
+  bool _BordersRunOpposite(R<KXTop1Item> const& previous, R<KXTop1Face> const& previousFace,
+                           R<KXTop1Item> const& border, R<KXTop1Face> const& face, KXDPoint2 const& M) const;
+
+  // Wires and faces (KXGMBoolean2DOpe_Build.cpp).
+  void _FailWires(KXGMBooleanOpe::KXGMBoolError code, char const* key, int line);
+  KXTop1Vertex* _EndOf(int tentative) const;
+  void _LinkUsableEdges(WireTracing& tracing);
+  int _CheckLinks(WireTracing const& tracing);
+  bool _StartWireChain(WireTracing& tracing);
+  void _CloseWireChain(WireTracing& tracing);
+  TraceStep _NextWireEdge(WireTracing& tracing, int& next);
+  /// Of the free edges leaving the current vertex, the one the chain takes;
+  /// -1 for none (anyFree: whether any was free).
+  int _SharpestTurn(WireTracing const& tracing, std::vector<int> const& leaving, bool& anyFree);
+  int _DeleteUnusedTentatives();
+  std::vector<KXDPoint2> _SamplePoints(KXTop1Wire& wire) const;
+  WireSamples _SampleWires();
+  bool _WireWithin(size_t a, size_t b, WireSamples const& samples);
+  std::vector<std::vector<size_t>> _NestWires(WireSamples const& samples);
+  void _MakeFaces(std::vector<std::vector<size_t>> const& inside);
+  void _CheckFaces();
+  void _ReplaceMergedVertices(std::unordered_map<int, R<KXTop1Vertex>> const& merged);
+  void _InheritFromInputEdges(KXTop1Edge& edge);
+
   void _RecordEdges(R<KXTop1Face> const& face, bool negate);
   int _EdgeIndex(KXTop1Edge const* edge) const;
   int _FaceIndex(KXTop1Face const* face) const;
@@ -192,7 +261,7 @@ class KXGMBoolean2DOpe : public KXGMTopOpe {
 
   KXGMBooleanOpeType _type = KXGMBooleanOpe::BOOL_UNION_2D;
   int _addInfosOption = 1;
-  int _boolError = 0;
+  KXGMBooleanOpe::KXGMBoolError _boolError = KXGMBooleanOpe::kBoolNoError;
   int _debugMode = 0;
   int _overlapOption = 0;
   KXObjectDeleteHandler<KXTop1Face> _workFace;

@@ -1,8 +1,20 @@
 #pragma once
-// KXGMBooleanOpe: the vocabulary the kernel's boolean operators share: the
-// operation types, the position codes with which points, segments,
-// vertices and edges are classified against faces and solids, and the
-// records in which the solid operator's stages hand positions on.
+// KXGMBooleanOpe: the solid boolean (union, intersection and difference of
+// solids), and the vocabulary it shares with the face boolean: the
+// operation types, the position codes with which points, segments, vertices
+// and edges are classified against faces and solids, the records in which
+// the stages hand positions on, and the codes of a failed run.
+//
+// A run takes the first input as solid A and makes the second operand B of
+// the others. Vertical extrusions of one height are done on their bottom
+// sections by the face boolean and extruded back. Otherwise the 3D pipeline
+// runs in stages: faces of A and B are intersected into tentative edges
+// (KXGMBooleanOpe_Intersect.cpp), the input vertices and edges are
+// classified against the other solid (KXGMBooleanOpe_Classify.cpp), the
+// input edges are cut into the candidate edges the operation keeps
+// (KXGMBooleanOpe_Candidates.cpp), and the candidates are traced into wires,
+// faces and checked solids (KXGMBooleanOpe_Build.cpp), which take over what
+// the input items carried (KXGMBooleanOpe_Info.cpp).
 
 #include <unordered_map>
 #include <vector>
@@ -40,6 +52,61 @@ class KXGMBooleanOpe : public KXGMTopOpe {
     BOOL_DIFF_2D = 12,
     BOOL_ALL_2D = 13,
     BOOL_OUTSIDE_2D = 14,
+  };
+  /// The solid form (0 to 4) of an operation given in either form (a face
+  /// type less 10); any other code as it is.
+  static KXGMBooleanOpeType SolidOperation(KXGMBooleanOpeType type);
+  /// The face form (10 to 14) of an operation given in either form (a solid
+  /// type plus 10); any other code as it is.
+  static KXGMBooleanOpeType FaceOperation(KXGMBooleanOpeType type);
+
+  /// Why a run failed (GetBoolError), 0 when it did not. Each code names the
+  /// message its stage leaves; a failed 3D pipeline then adds
+  /// "RunKXBool.Boolean_KO" with the code.
+  enum KXGMBoolError : int {
+    kBoolNoError = 0,
+    /// An input edge has no curve on the surface of a wire using it
+    /// (no message of its own).
+    kBoolEdgeWithoutCurveOnWireSurface = 31,
+    /// Two faces could not be intersected:
+    /// "ComputeIntersectFaceXFace.IntersectionFailed", ".InvalidSolution",
+    /// ".ImpairSizeResult" or "ComputeRelimitCurve2D.InputCurveNull".
+    kBoolFaceIntersectionFailed = 101,
+    /// A candidate edge is used by one wire only, or (face boolean) by none.
+    kBoolEdgeUseNotTwo = 321,
+    /// An edge used by two wires does not have one curve on each surface.
+    kBoolEdgeCurvesNotTwo = 322,
+    /// The factory made no face of a wire and its holes.
+    kBoolFaceNotMade = 323,
+    /// A face of the face boolean is invalid: "CreateFaces.InvalidFaceResult".
+    kBoolFaceInvalid2D = 324,
+    /// A face of the solid boolean is invalid: "CreateFaces.InvalidFaceResult".
+    kBoolFaceInvalid = 329,
+    /// A solid is invalid: "CreateSolids.InvalidSolidResult".
+    kBoolSolidInvalid = 331,
+    /// The simplification of the results failed (its own message).
+    kBoolSimplifyFailed = 401,
+    /// The face boolean's edge links disagree (checked when debugging above
+    /// level 10): "CreateWires.VerticesLinkNotConsistent".
+    kBoolLinksStartEndCount = 511,
+    kBoolLinksStartNotEnd = 512,
+    kBoolLinksNotOneEdge = 513,
+    /// A traced chain stops at a vertex: "CreateWires.EdgesWithoutNextEdges".
+    kBoolNoNextEdge = 514,
+    /// A traced chain runs into a used edge: "CreateWires.NextEdgeAlreadyUsed".
+    kBoolNextEdgeUsed = 515,
+    /// No free edge is left to start a chain: "CreateWires.Error_518".
+    kBoolNoStartEdge = 518,
+    /// No turn leads on from a vertex: "CreateWires.FacesResultNonManifold".
+    kBoolNonManifold = 519,
+    /// The section run's face boolean failed without a code of its own.
+    kBoolSectionRunFailed = 2000,
+    /// The first section is not a face (no message of its own).
+    kBoolSectionNotFace = 2001,
+    /// A tool's section is not a face (no message of its own).
+    kBoolToolSectionNotFace = 2002,
+    /// A face of the section run could not be extruded (no message of its own).
+    kBoolExtrusionFailed = 2003,
   };
 
   /// A position code, a plain 32-bit value so that any number stays a value.
@@ -129,6 +196,7 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   /// The type and remove-input option; releases the results.
   int SetBooleanOpeType(KXGMBooleanOpeType type, short removeInput);
   KXGMBooleanOpeType GetBooleanOpeType() const { return _type; }
+  /// The code of a failed run (KXGMBoolError), 0 after a good one.
   int GetBoolError() const { return _boolError; }
   KXGMBooleanOpe& SetRun2D(int value) {
     _run2D = value;
@@ -141,15 +209,25 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   /// 1 for a null solid or no tools (nothing changed).
   [[nodiscard]] int SetSolids(R<KXTop1Solid> const& solid, KXTList<R<KXTop1Item>> const& tools);
 
-  /// The run called by the base.
+  /// The run called by the base: 0 with the results handed out, 1 when it
+  /// failed (the inputs' check, the second operand or a stage).
   [[nodiscard]] int RunBoolean();
+  /// 0 for two or more valid inputs of which the first two are solids; 1
+  /// with "KXGMBooleanOpe.CheckInputs.NotEnoughtInputs" or
+  /// "KXGMBooleanOpe.CheckInputs.InputsAreNotSolids" (or the base's key).
   [[nodiscard]] int CheckBooleanInputs();
   /// The second operand: input 1, or a temporary solid holding the shells of
-  /// the tools, overlapping tools united first. 1 when a union failed.
+  /// the tools, overlapping tools united first. 1 when a union failed, or
+  /// with "ComputeSolidsB.NotEnoughtSolidsInputForBooleanOperation" for
+  /// fewer than two inputs.
   [[nodiscard]] int ComputeSolidsB();
   /// 1 when every input is a vertical extrusion between the same heights.
   int IsBool2D();
+  /// The 3D pipeline: 0, or 1 with "RunKXBool.Boolean_KO" and the code
+  /// (GetBoolError), or "RunKXBool.SolidsNotIntersected" for an outside
+  /// operation on solids that do not cross.
   [[nodiscard]] int RunKXBool();
+  /// The section run: 0, or 1 with the code (GetBoolError).
   [[nodiscard]] int RunKXBool2D();
   void ClearLists();
   R<KXTop1Solid> GetSolidB() const { return _solidB; }
@@ -157,15 +235,15 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   /// The faces of A and of B with their 3D boxes grown by 0.1, which the
   /// point tests read.
   void PrepareFaces();
-  /// A 2D point against a face: 1 inside, -1 outside, 0 on its border
-  /// (on: the edge or vertex).
-  int IsNotOnFace(KXDPoint2 point, int, R<KXTop1Face> const& face, R<KXTop1Item>& on, double tolerance);
-  /// A 3D point against the faces of A (first non-zero) or of B by the
-  /// parity of a ray's crossings: 1 inside, -1 outside, 0 on a face, edge or
-  /// vertex (on) or not placed (on empty). A ray along the first direction
-  /// that grazes a face's border or lies in a face's surface is cast again
-  /// along the second direction.
-  int IsNotOnSolid(KXDPoint3 point, int first, R<KXTop1Item>& on, double tolerance, int primaryRay);
+  /// Where a 2D point lies against a face: 1 inside, -1 outside (or no
+  /// face), 0 on its border (on: the edge or vertex).
+  int ClassifyInFace(KXDPoint2 point, R<KXTop1Face> const& face, R<KXTop1Item>& on, double tolerance);
+  /// Where a 3D point lies against the faces of A (first non-zero) or of B,
+  /// by the parity of a ray's crossings: 1 inside, -1 outside, 0 on a face,
+  /// edge or vertex (on) or not placed (on empty). A ray along the first
+  /// direction that grazes a face's border or lies in a face's surface is
+  /// cast again along the second direction.
+  int ClassifyInSolid(KXDPoint3 point, int first, R<KXTop1Item>& on, double tolerance, int primaryRay);
   /// Places every vertex of the solid against the other solid (first
   /// non-zero: the solid is A).
   void ClassInputVertices(R<KXTop1Solid> const& solid, KXDBox otherBox, R<KXTop1Solid> const& otherSolid, int first);
@@ -236,12 +314,13 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   /// Intersects a face of A with a face of B: the surfaces' 2D curves are
   /// relimited to both faces and every stretch on both faces becomes a
   /// tentative edge. A pair of surfaces the geometric intersection cannot
-  /// handle, a null result or an odd number of curves set boolError 101.
+  /// handle, a null result or an odd number of curves set
+  /// kBoolFaceIntersectionFailed.
   void ComputeIntersectFaceXFace(R<KXTop1Face> const& faceA, int indexA, R<KXTop1Face> const& faceB, int indexB);
   /// Appends to points how the 2D curve runs through the face: its ends or
   /// far points, its crossings of the face's edges, and between them the
   /// stretches outside, inside or along an edge. A null 2D curve of the face
-  /// sets boolError 101.
+  /// sets kBoolFaceIntersectionFailed.
   void ComputeRelimitCurve2D(R<KXGeomCurve2D> const& curve, R<KXTop1Face> const& face, KXGMRelimitation& points);
   /// Gives each edge of the solid the ordered points where it will be cut:
   /// its two vertices as placed against the other solid, and the ends of
@@ -262,7 +341,7 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   /// forward wire and, per curve representation, the sense of the face
   /// using it (times 10 for an inner wire) and its sense in that wire; both
   /// are reversed for A in an intersection and for B in an intersection or
-  /// a difference. 1 with boolError 31 when an edge has no curve on its
+  /// a difference. 1 with kBoolEdgeWithoutCurveOnWireSurface when an edge has no curve on its
   /// wire's surface.
   [[nodiscard]] int ComputeEdgeSenses(R<KXTop1Solid> const& solid, int first);
   /// The tables of an edge; 0 when the edge has none.
@@ -290,10 +369,10 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   /// The name of a position code, long (shortForm 0) or short.
   static void GetDescriptionType(KXGMBoolType const& type, KXString& out, int shortForm);
 
-  /// A 2D point against a lone wire on its support: 1 inside, -1 outside, 0
-  /// on it (on: the edge or vertex). Reads the wire's 2D curves cached under
-  /// its tag (CacheWireCurves).
-  int IsNotOnWire(KXDPoint2 point, R<KXTop1Wire> const& wire, R<KXTop1Item>& on, double tolerance);
+  /// Where a 2D point lies against a lone wire on its support: 1 inside, -1
+  /// outside, 0 on it (on: the edge or vertex). Reads the wire's 2D curves
+  /// cached under its tag (CacheWireCurves).
+  int ClassifyInWire(KXDPoint2 point, R<KXTop1Wire> const& wire, R<KXTop1Item>& on, double tolerance);
   /// Stores the wire's 2D curves, limits and senses under its tag, once.
   void CacheWireCurves(R<KXTop1Wire> const& wire);
   /// 1 when the input edge the candidate lies on (of A when first is
@@ -308,9 +387,10 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   /// up its first edge.
   void CreateWires();
   /// Drops the wires that close no shell, checks that every edge is used by
-  /// two wires (boolError 321, 322), nests each surface's wires into outer
-  /// wires and holes and makes the faces (323); every face must be valid
-  /// (329, "CreateFaces.InvalidFaceResult").
+  /// two wires (else kBoolEdgeUseNotTwo or kBoolEdgeCurvesNotTwo), nests
+  /// each surface's wires into outer wires and holes and makes the faces
+  /// (kBoolFaceNotMade); every face must be valid (kBoolFaceInvalid,
+  /// "CreateFaces.InvalidFaceResult").
   void CreateFaces();
   /// Gives a wire of undetermined sense the sense of the input face it lies
   /// in, reversing it when its turn disagrees.
@@ -318,7 +398,7 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   /// Groups the faces into connected shells, makes a solid of each, puts a
   /// shell lying inside another solid into it as a cavity, and hands out
   /// the solids whose shells are closed and consistently oriented (else
-  /// 331, "CreateSolids.InvalidSolidResult").
+  /// kBoolSolidInvalid, "CreateSolids.InvalidSolidResult").
   void CreateSolids();
   /// 0 when every shell of the solid is closed and each of its edges is run
   /// once in each direction by the loops of its two faces.
@@ -339,6 +419,65 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   char const* _SaveSuffix() const override;
 
  private:
+  /// A tool of the second operand, or a union of tools, with its box.
+  struct ToolBox {
+    R<KXTop1Item> solid;
+    KXDBox box;
+  };
+  /// What one face tells the ray-parity test of ClassifyInSolid.
+  enum class RayAtFace { kCounted, kOn, kUnreliable };
+  /// A curve being relimited on a face, with what every step reads.
+  struct RelimitedCurve {
+    R<KXGeomCurve2D> curve;
+    R<KXTop1Face> face;
+    R<KXTop1Item> faceItem;
+    R<KXGeomSurf> surface;
+    bool line = false;
+    double tolerance = 0;
+  };
+  /// A chain of candidate edges being traced on one surface (Build).
+  struct TracedChain;
+  /// Result faces joined into shells along their edges.
+  struct FaceGroups {
+    std::vector<std::vector<R<KXTop1Face>>> groups;
+    std::unordered_map<KXTop1Face const*, size_t> groupOf;
+    /// Puts two faces sharing an edge (second may be null) into one group.
+    void Join(R<KXTop1Face> const& first, R<KXTop1Face> const& second);
+  };
+  /// The factor by which the sense of an inner wire's face is recorded.
+  static constexpr short kInnerWireFactor = 10;
+  static bool _IsInnerWireSense(short sense) { return sense == kInnerWireFactor || sense == -kInnerWireFactor; }
+  /// The box grown by the margin on every side (an empty box as it is).
+  static KXDBox _Grown(KXDBox box, double margin);
+  /// 0 when the edge's first surface is the surface, 1 for its second, -1
+  /// for neither (or no surface).
+  static int _SurfaceIndexOn(KXTop1Edge const& edge, R<KXGeomSurf> const& surface);
+  /// Records the code of a failed run and answers 1.
+  int _Fail(KXGMBoolError code);
+
+  // The run (KXGMBooleanOpe.cpp).
+  int _RunOnSingleInput();
+  int _RunOnMeetingOperands(int inputCount);
+  int _HandOutApartOperands(int inputCount);
+  void _ReleaseTemporaryB();
+  int _GroupTools(std::vector<ToolBox>& group);
+  int _AddTool(R<KXTop1Item> const& tool, std::vector<ToolBox>& group, std::vector<ToolBox>& boxes);
+  /// Unites a tool with the tools its box meets, by a nested operator.
+  int _UniteTools(R<KXTop1Item> const& tool, std::vector<ToolBox> const& meeting, KXTList<R<KXTop1Item>>& united);
+  void _GatherToolShells(std::vector<ToolBox> const& group);
+  void _PrepareSections();
+  int _RunSectionBoolean(KXTList<R<KXTop1Item>>& faces);
+  int _ExtrudeSection(KXTop1Face& section);
+  void _PrepareOperands();
+  void _IntersectFacePairs();
+  void _DropTentativeEdges();
+  void _ClassifyInputs();
+  void _MakeCandidateEdges();
+  void _BuildResult();
+  int _HandOutUncrossedOperands();
+  /// Whether B's first vertex lies inside A, and A's inside B.
+  void _FindNestedOperand(bool& bInA, bool& aInB) const;
+  [[nodiscard]] int _SimplifyResultSolids();
   /// 1 when the solids meet along edges only (every tentative edge lies on
   /// an edge of each) and neither has a vertex inside the other: they touch
   /// and nothing crosses.
@@ -346,21 +485,125 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   /// Whether, on a surface the edge lies on, a face of A and a face of B
   /// both cover a point a little off the edge's middle on the same side.
   bool _FacesOverlapAlong(R<KXTop1Edge> const& edge);
+  bool _BothSolidsCover(KXDPoint2 const& point, R<KXGeomSurf> const& surface);
   /// Deletes what a failed run made (unless debugging) and releases the results.
   void _DiscardFailedRun();
 
+  // Classification (KXGMBooleanOpe_Classify.cpp).
+  RayAtFace _CastRayThroughFace(KXTop1Face& face, KXDPoint3 const& point, KXDVector3 const& d, double tolerance,
+                                int primaryRay, int& crossings, R<KXTop1Item>& on);
+  KXGMBoolInfo _ClassifyInputVertex(R<KXTop1Item> const& vertex, KXDBox const& otherBox,
+                                    R<KXTop1Item> const& other, int first);
+  void _RecordInputEdgeEnds(KXTop1Solid const& solid, KXDBox const& otherBox, R<KXTop1Solid> const& otherSolid,
+                            int first);
+  void _AddTentativeEndsOnInputEdges(int first);
+  void _SortInputEdgePoints(int first);
+
+  // Intersection (KXGMBooleanOpe_Intersect.cpp).
+  int _PlaceOnCurve(RelimitedCurve const& c, double t, double tolerance, R<KXTop1Item>& on);
+  KXGMRelimitation _RelimitationEnds(RelimitedCurve const& c);
+  /// Adds the crossings of the face's edges; 1 with kBoolFaceIntersectionFailed for an
+  /// edge without a curve on the surface.
+  int _AddBorderCrossings(RelimitedCurve const& c, KXGMRelimitation& list, int& crossings);
+  /// Thins points nearer than the tolerance; true when the stretches must
+  /// then be classified by their middles.
+  static bool _DropNearPoints(KXGMRelimitation& list, double tolerance);
+  void _ClassifyStretchesByMiddles(RelimitedCurve const& c, KXGMRelimitation& list);
+  void _ClassifyStretchesByCrossings(RelimitedCurve const& c, KXGMRelimitation& list);
+  /// The segment between points j-1 and j, when one is entered there.
+  bool _StretchBefore(RelimitedCurve const& c, KXGMRelimitation const& list, size_t j, int& state,
+                      KXGMIntPoc& segment);
+  bool _StretchAfterEdge(RelimitedCurve const& c, KXGMRelimitation const& list, size_t j, int& state,
+                         KXGMIntPoc& segment);
+  static void _SnapCrossingsToVertices(KXGMRelimitation& list, double tolerance);
+  /// The intersection geometries of two faces entered in the new-geometry
+  /// maps; 1 with kBoolFaceIntersectionFailed when it failed.
+  int _AddFaceIntersection(R<KXTop1Face> const& faceA, R<KXTop1Face> const& faceB, R<KXGeomSurf> const& surfA,
+                           R<KXGeomSurf> const& surfB);
+  void _AddCurvePairs(std::vector<R<KXGeomItem>> const& curves, R<KXTop1Face> const& faceA,
+                      R<KXTop1Face> const& faceB, R<KXGeomSurf> const& surfA, R<KXGeomSurf> const& surfB);
+  /// Relimits the geometries added from index from; the number that reach
+  /// their face.
+  int _RelimitNewCurves(std::vector<std::pair<R<KXGeomItem>, R<KXTop1Face>>> const& added, size_t from,
+                        std::vector<std::pair<R<KXGeomItem>, KXGMRelimitation>>& lists);
+  /// Gives the stretch between two points of a relimitation that follow
+  /// each other without a segment the classification of its middle, so that
+  /// the merge reads points and segments in turn.
+  void _FillRelimitationGaps(KXGMRelimitation& list);
+  /// Walks the two relimitations of one curve pair side by side.
+  void _MergeRelimitations(KXGMRelimitation& onA, KXGMRelimitation& onB, R<KXGeomSurf> const& surfA,
+                           R<KXGeomSurf> const& surfB);
+  /// A tentative edge where segment iA of A and segment iB of B overlap.
+  void _AddTentativeEdge(KXGMRelimitation& onA, size_t iA, double sA, R<KXGeomSurf> const& surfA,
+                         KXGMRelimitation& onB, size_t iB, double sB, R<KXGeomSurf> const& surfB);
+
+  // Candidate edges (KXGMBooleanOpe_Candidates.cpp).
+  int _RecordWireEdgeSenses(KXTop1Wire& wire, int first, bool reverse);
+  void _SplitInputEdge(R<KXTop1Item> const& item, std::vector<KXGMIntPoec> const& points, int first, int keepIn,
+                       int keepOut);
+  /// Where the edge's point at u lies against the other solid (ClassifyInSolid).
+  int _PlaceOnEdge(KXTop1Edge const& edge, double u, int first);
+  bool _KeepsStretch(KXTop1Edge const& edge, KXGMIntPoec const& p, KXGMIntPoec const& q, int first, int keepIn,
+                     int keepOut);
+  void _AddPiece(R<KXTop1Edge> const& piece, R<KXTop1Item> const& item, KXGMIntPoec const& p, KXGMIntPoec const& q,
+                 int first, int keepIn, int keepOut);
+  void _ReplaceFusedVertices(std::unordered_map<KXTop1Vertex*, R<KXTop1Vertex>> const& replaced);
+  void _ClassifyCandidates();
+  void _OrientCandidate(KXGMTentativeEdge& candidate);
+  void _GroupCandidatesBySurface();
+  void _MarkEdgeBetweenFlatFaces(KXGMTentativeEdge& candidate);
+  void _MarkFaceAgainstEdgeFold(KXGMTentativeEdge& candidate);
+  /// The signs of the input edge's and the face's senses and the edge's
+  /// convexity; false when they cannot be told.
+  bool _FoldAgainstFace(KXGMTentativeEdge const& candidate, R<KXTop1Item> const& edgeItem, KXTop1Face& face,
+                        bool edgeOfA, int& sEdge, int& sFace, int& convexity);
+  void _RemoveFromSurfaceEdges(KXTop1Item const* edge);
+  void _DeleteDegenerateCandidates();
+  void _FuseDuplicateCandidates();
+  /// IdemVx of the two when other duplicates keep, else 0.
+  int _DuplicateOf(KXGMTentativeEdge const& keep, KXGMTentativeEdge const& other) const;
+  void _TakeCurvesOf(KXGMTentativeEdge& keep, R<KXTop1Edge> const& gone, int idem);
+
+  // Building (KXGMBooleanOpe_Build.cpp).
+  void _IndexCandidateEnds();
+  void _TraceWires(TracedChain& chain);
+  bool _StartChain(TracedChain& chain);
+  bool _StartChainWith(TracedChain& chain, R<KXTop1Edge> const& edge, int pass);
+  bool _OrientChainStart(TracedChain& chain, R<KXTop1Edge> const& edge, KXGMTentativeEdge const& candidate, int pass,
+                         KXTop1Vertex* start, KXTop1Vertex* end);
+  void _ExtendChain(TracedChain& chain);
+  std::vector<R<KXTop1Edge>> _NextEdgesFrom(TracedChain const& chain);
+  void _CloseChain(TracedChain& chain);
+  int* _UseCountOf(KXTop1Item const* edge);
+  void _DropWiresClosingNoShell();
+  void _CheckEdgeUses();
+  /// Keeps of the edge's curves those on the surfaces of the wires using it.
+  void _KeepCurvesOfUsingWires(KXTop1Edge& edge);
+  void _NestResultWires();
+  void _MakeResultFaces();
+  KXTList<R<KXTop1Wire>> _HolesOf(KXGMResultWire const& outer);
+  void _CheckResultFaces();
+  std::vector<std::vector<R<KXTop1Face>>> _GroupFacesIntoShells() const;
+  void _PutCavitiesIntoSolids();
+  void _HandOutValidSolids();
+
+  // Result information (KXGMBooleanOpe_Info.cpp).
   /// Candidate edge to its classification.
   typedef std::unordered_map<KXTop1Item const*, KXGMBoolInfo const*> BoolInfoIndex;
+  void _AddInfosOnVertices();
+  BoolInfoIndex _AddInfosOnEdges();
+  void _AddInfosOnFaces(BoolInfoIndex const& infos);
   /// Whether an input face is an origin of a result face lying on its
   /// surface: 1 when it is.
   int _OriginAnswer(KXTop1Face const& result, R<KXGeomSurf> const& surface, short sense, KXTop1Face const& source,
                     int first, BoolInfoIndex const& infos) const;
+
   KXObjectCounterHandler<KX3DMaterial> _debugMaterials[4];
 
   KXGMBooleanOpeType _type = BOOL_UNION;
   int _run2D = 1;
   bool _keepToolsForSections = false;
-  int _boolError = 0;
+  KXGMBoolError _boolError = kBoolNoError;
   int _debugMode = 0;
   KXDVector3 _rayDirection1{0.4472135954999579, 0.5477225575051661, 0.7071067811865476};
   KXDVector3 _rayDirection2{-0.5477225575051661, 0.7071067811865476, -0.4472135954999579};
@@ -378,13 +621,6 @@ class KXGMBooleanOpe : public KXGMTopOpe {
   };
   std::unordered_map<int, FaceCurves> _faceCurves;
   FaceCurves& _FaceCache(R<KXTop1Face> const& face);
-  /// Gives the stretch between two points of a relimitation that follow
-  /// each other without a segment the classification of its middle, so that
-  /// the merge reads points and segments in turn.
-  void _FillRelimitationGaps(KXGMRelimitation& list);
-  /// Walks the two relimitations of one curve pair side by side.
-  void _MergeRelimitations(KXGMRelimitation& onA, KXGMRelimitation& onB, R<KXGeomSurf> const& surfA,
-                           R<KXGeomSurf> const& surfB);
   std::vector<std::pair<R<KXGeomItem>, R<KXTop1Face>>> _newGeomFaceA;
   std::vector<std::pair<R<KXGeomItem>, R<KXTop1Face>>> _newGeomFaceB;
   std::vector<std::pair<R<KXGeomItem>, R<KXGeomItem>>> _newGeomPairs;

@@ -102,6 +102,13 @@ class KXGMTopOpe : public KXObject {
   void _Save(char const* stage) const;
   /// The suffix of saved file names for the operator, or null.
   virtual char const* _SaveSuffix() const { return nullptr; }
+  /// Deletes an item the operator no longer needs (one the run made, or an
+  /// input the caller asked to remove), leaving the thread's error list as
+  /// it was. An item another item still uses stays.
+  void _DeleteWorkItem(R<KXTop1Item> const& item);
+  /// Simplifies the items the run made (faces or solids) in place with the
+  /// simplification operator: its result.
+  [[nodiscard]] int _SimplifyMade(KXTList<R<KXTop1Item>> const& items);
 
   R<KXGMFactory> _factory;
   KXTList<R<KXTop1Item>> _inputs;

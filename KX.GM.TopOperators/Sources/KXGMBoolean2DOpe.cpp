@@ -1,15 +1,15 @@
 // The face boolean operator: construction, options, input checks, the
 // recording of the input edges in the main face's parameters, the shortcut
-// for faces that do not meet, the pipeline's order and the inspection
-// queries. The stages are in KXGMBoolean2DOpe_Segments.cpp and
-// KXGMBoolean2DOpe_Build.cpp.
+// for faces that do not meet, the pipeline's order (with the boxing,
+// crossing and cutting of the curves' segments) and the inspection queries.
+// The classification of the segments is in KXGMBoolean2DOpe_Segments.cpp,
+// the wires and faces in KXGMBoolean2DOpe_Build.cpp.
 
 #include "KXGMBoolean2DOpe.h"
 
 #include <algorithm>
 
 #include "KXError.h"
-#include "KXGMTopSimplifyOpe.h"
 
 namespace {
 char const kSource[] = "KX.GM.TopOperators/Sources/KXGMBoolean2DOpe";
@@ -36,7 +36,9 @@ KXGMBoolean2DOpe::KXGMBoolean2DOpe(R<KXGMFactory> const& factory, R<KXTop1Face> 
                                    KXTList<R<KXTop1Item>> const& tools, KXGMBooleanOpeType type, short removeInput)
     : KXGMTopOpe(factory), _type(type), _workFace(new KXTop1Face()) {
   SetRemoveInput(removeInput);
-  (void)SetFaces(face, tools);
+  // Refused inputs (no face, no tool) leave the operator without inputs, so
+  // that its run fails with "KXGMBoolean2DOpe.CheckInputs.NotEnoughtInputs".
+  if (SetFaces(face, tools)) RemoveTopInput();
   Init();
 }
 
@@ -129,12 +131,30 @@ void KXGMBoolean2DOpe::_RecordEdges(R<KXTop1Face> const& face, bool negate) {
 
 int KXGMBoolean2DOpe::RunBoolean2D() {
   if (!_factory.Get() || CheckBoolean2DInputs()) return 1;
+  _PrepareMainAndTools();
+  int code = 0;
+  if (_ToolsMeetMain()) {
+    code = RunKXBool2D();
+    if (code) {
+      _DiscardFailedRun();
+      if (GetDisplayError()) KXError::Display();
+    }
+  } else {
+    code = _RunOnApartFaces();
+  }
+  RemoveTopInputInResult();
+  return code;
+}
+
+void KXGMBoolean2DOpe::_PrepareMainAndTools() {
   KXTList<R<KXTop1Item>> list = _inputs;
   _factory->SimplifyGeometry(list, 1, 1);
   _mainFace = R<KXTop1Face>(&_inputs[0]->_As<KXTop1Face>());
   _toolFaces.RemoveAll();
   for (int i = 1; i < _inputs.count; ++i) _toolFaces.Add(R<KXTop1Face>(&_inputs[i]->_As<KXTop1Face>()));
   _mainFace->GetSurfRep(_mainSurface, _mainSurfaceSense);
+  // An intersection runs every face's edges backwards, a difference the
+  // tools' edges.
   bool const inter = _type == KXGMBooleanOpe::BOOL_INTER_2D;
   bool const diff = _type == KXGMBooleanOpe::BOOL_DIFF_2D;
   _faces.clear();
@@ -147,6 +167,14 @@ int KXGMBoolean2DOpe::RunBoolean2D() {
     ed.curve->Get2DBox(ed.minParam, ed.maxParam, ed.box);
     _faces[_FaceIndex(ed.face.Get())].box += ed.box;
   }
+  for (FaceData& fd : _faces) {
+    fd.face->GetPoints2D(fd.polygon, 0, 1);
+    if (fd.polygon.count) fd.polygon.Add(KXDPoint2(fd.polygon[0]));
+  }
+}
+
+bool KXGMBoolean2DOpe::_ToolsMeetMain() {
+  // The tools' boxes, and whether they overlap one another.
   _mainFaceBox = _faces[0].box;
   _toolFacesBox = KXDBox();
   bool toolsOverlap = false;
@@ -154,28 +182,23 @@ int KXGMBoolean2DOpe::RunBoolean2D() {
     if (!toolsOverlap && _toolFacesBox.Intersect(_faces[i].box)) toolsOverlap = true;
     _toolFacesBox += _faces[i].box;
   }
-  for (FaceData& fd : _faces) {
-    fd.face->GetPoints2D(fd.polygon, 0, 1);
-    if (fd.polygon.count) fd.polygon.Add(KXDPoint2(fd.polygon[0]));
-  }
-  int code = 0;
-  if (toolsOverlap || _mainFaceBox.Intersect(_toolFacesBox)) {
-    code = RunKXBool2D();
-    if (code) {
-      _DiscardFailedRun();
-      if (GetDisplayError()) KXError::Display();
-    }
-  } else if (_type == KXGMBooleanOpe::BOOL_UNION_2D) {
+  return toolsOverlap || _mainFaceBox.Intersect(_toolFacesBox);
+}
+
+int KXGMBoolean2DOpe::_RunOnApartFaces() {
+  // Nothing meets: a union is every face, a difference the main face, and
+  // any other operation has nothing to work on.
+  if (_type == KXGMBooleanOpe::BOOL_UNION_2D) {
     for (R<KXTop1Item> const& input : _inputs) AddTopResult(input);
-  } else if (diff) {
-    AddTopResult(_inputs[0]);
-  } else {
-    KXError::SetNonSystemError(kSource, __LINE__, "RunKXBool.SolidsNotIntersected");
-    if (GetDisplayError()) KXError::Display();
-    code = 1;
+    return 0;
   }
-  RemoveTopInputInResult();
-  return code;
+  if (_type == KXGMBooleanOpe::BOOL_DIFF_2D) {
+    AddTopResult(_inputs[0]);
+    return 0;
+  }
+  KXError::SetNonSystemError(kSource, __LINE__, "RunKXBool.SolidsNotIntersected");
+  if (GetDisplayError()) KXError::Display();
+  return 1;
 }
 
 void KXGMBoolean2DOpe::_DiscardFailedRun() {
@@ -193,6 +216,24 @@ void KXGMBoolean2DOpe::_DiscardFailedRun() {
 int KXGMBoolean2DOpe::RunKXBool2D() {
   ReplaceIdenticalCurve2DIn();
   CreateSegmentOnCrv();
+  _BoxSegments();
+  _IntersectSegments();
+  _SplitAndSortSegments();
+  if (!_boolError) ClassSegments();
+  if (!_boolError) {
+    CreateVerticesFrom();
+    CreateTentativeEdges();
+    MergeNewVertices();
+    MergeTentativesEdges();
+  }
+  if (!_boolError) _BuildResult();
+  if (!_debugMode && !_boolError && _resultFaces.count && _SimplifyResultFaces())
+    _boolError = KXGMBooleanOpe::kBoolSimplifyFailed;
+  return _boolError ? 1 : 0;
+}
+
+void KXGMBoolean2DOpe::_BoxSegments() {
+  // A segment's box is its first edge's; a segment of no edge meets all.
   for (CurveSegments& cs : _curveSegments) {
     cs.boxes.clear();
     for (SegmentOnCrv const& s : cs.segments) {
@@ -203,6 +244,11 @@ int KXGMBoolean2DOpe::RunKXBool2D() {
       }
     }
   }
+}
+
+void KXGMBoolean2DOpe::_IntersectSegments() {
+  // Every pair of segments of different curves whose boxes meet, unless
+  // both are edges of one face and overlaps are not asked for.
   int const nCurves = static_cast<int>(_curveSegments.size());
   for (int a = 0; a < nCurves; ++a) {
     for (int k = 0; k < static_cast<int>(_curveSegments[a].segments.size()); ++k) {
@@ -216,10 +262,15 @@ int KXGMBoolean2DOpe::RunKXBool2D() {
       }
     }
   }
+}
+
+void KXGMBoolean2DOpe::_SplitAndSortSegments() {
+  // Segments covered in both directions or not at all go; the others are
+  // cut at their crossings and sorted along their curve.
   for (CurveSegments& cs : _curveSegments)
     for (int s = static_cast<int>(cs.segments.size()) - 1; s >= 0; --s)
       if (cs.segments[s].sense != 1 && cs.segments[s].sense != -1) cs.segments.erase(cs.segments.begin() + s);
-  for (int c = 0; c < nCurves; ++c) {
+  for (int c = 0; c < static_cast<int>(_curveSegments.size()); ++c) {
     int const n = static_cast<int>(_curveSegments[c].segments.size());
     for (int s = 0; s < n; ++s)
       if (_curveSegments[c].segments[s].cuts.count) SplitSegmentsCurve2D(c, s);
@@ -229,27 +280,19 @@ int KXGMBoolean2DOpe::RunKXBool2D() {
       std::stable_sort(cs.segments.begin(), cs.segments.end(), [](SegmentOnCrv const& x, SegmentOnCrv const& y) {
         return SortSegmentOnCrvMinMax(x, y, KXObjectRefBase::Null) < 0;
       });
-  if (!_boolError) ClassSegments();
-  if (!_boolError) {
-    CreateVerticesFrom();
-    CreateTentativeEdges();
-    MergeNewVertices();
-    MergeTentativesEdges();
-  }
-  if (!_boolError) {
-    CreateWires();
-    if (!_boolError) CreateFaces();
-    if (!_boolError && _addInfosOption) AddInfosInResult();
-    if (!_debugMode) CleanFaceResult();
-  }
-  if (!_debugMode && !_boolError && _resultFaces.count) {
-    KXGMTopSimplifyOpe simplify(_factory);
-    for (R<KXTop1Face> const& f : _resultFaces)
-      if (f.Get()) simplify.AddTopInput(R<KXTop1Item>(f.Get()));
-    simplify.SetOptions(1, 1, 0);
-    if (simplify.RunTopSimplify()) _boolError = 401;
-  }
-  return _boolError ? 1 : 0;
+}
+
+void KXGMBoolean2DOpe::_BuildResult() {
+  CreateWires();
+  if (!_boolError) CreateFaces();
+  if (!_boolError && _addInfosOption) AddInfosInResult();
+  if (!_debugMode) CleanFaceResult();
+}
+
+int KXGMBoolean2DOpe::_SimplifyResultFaces() {
+  KXTList<R<KXTop1Item>> faces;
+  for (R<KXTop1Face> const& f : _resultFaces) faces.Add(R<KXTop1Item>(f.Get()));
+  return _SimplifyMade(faces);
 }
 
 void KXGMBoolean2DOpe::ClearLists() {
@@ -329,20 +372,16 @@ KXTList<R<KXGeomItem>> KXGMBoolean2DOpe::GetGeomList() const {
 
 KXTList<R<KXTop1Item>> KXGMBoolean2DOpe::GetTopList() {
   KXTList<R<KXTop1Item>> out;
+  // The tentative edges, painted by whether the operation drops them, then
+  // the traced wires.
+  bool const painted = _type == KXGMBooleanOpe::BOOL_UNION_2D || _type == KXGMBooleanOpe::BOOL_DIFF_2D ||
+                       _type == KXGMBooleanOpe::BOOL_INTER_2D;
   for (TentativeEdge const& te : _tentatives) {
     if (!te.edge.Get()) continue;
     out.Add(R<KXTop1Item>(te.edge.Get()));
-    bool dropped = false;
-    KXGMBoolType const m = te.info.mainClass, t = te.info.toolClass;
-    switch (_type) {
-      case KXGMBooleanOpe::BOOL_UNION_2D: dropped = m == KXGMBooleanOpe::IN_FACE || t == KXGMBooleanOpe::IN_FACE; break;
-      case KXGMBooleanOpe::BOOL_DIFF_2D: dropped = m == KXGMBooleanOpe::OUT_FACE || t == KXGMBooleanOpe::IN_FACE; break;
-      case KXGMBooleanOpe::BOOL_INTER_2D:
-        dropped = m == KXGMBooleanOpe::OUT_FACE || t == KXGMBooleanOpe::OUT_FACE;
-        break;
-      default: continue;
-    }
-    if (_debugMaterials[3].Get()) te.edge->SetMaterial(R<KX3DMaterial>(_debugMaterials[dropped ? 3 : 2].Get()));
+    if (!painted || !_debugMaterials[3].Get()) continue;
+    bool const dropped = _Drops(te.info.mainClass, te.info.toolClass);
+    te.edge->SetMaterial(R<KX3DMaterial>(_debugMaterials[dropped ? 3 : 2].Get()));
   }
   for (auto const& wd : _wireDepths)
     if (wd.first.Get()) out.Add(R<KXTop1Item>(wd.first.Get()));

@@ -13,6 +13,12 @@
 #include "KXTypeNames.h"
 
 void KXGMBooleanOpe::AddInfosInResult() {
+  _AddInfosOnVertices();
+  BoolInfoIndex const infos = _AddInfosOnEdges();
+  _AddInfosOnFaces(infos);
+}
+
+void KXGMBooleanOpe::_AddInfosOnVertices() {
   int const start = GetNewTopTag();
   auto made = [start](KXTop1Item const* item) { return item && item->GetTopTag() >= start; };
   // Every vertex of the result is made by the run: one at the place of an
@@ -53,6 +59,10 @@ void KXGMBooleanOpe::AddInfosInResult() {
       if (!placed) v->AddType(KXString(KXTypeIntersection), 0);
     }
   }
+}
+
+KXGMBooleanOpe::BoolInfoIndex KXGMBooleanOpe::_AddInfosOnEdges() {
+  int const start = GetNewTopTag();
   // A candidate edge takes the types of the input edges and faces it lies
   // on, and the polygon sides of the edges; lying on no input edge, it was
   // made along the intersection.
@@ -61,7 +71,7 @@ void KXGMBooleanOpe::AddInfosInResult() {
     KXTop1Edge* edge = t.edge.Get();
     if (!edge || t.info.item.Get() != edge) continue;
     infos[edge] = &t.info;
-    if (!made(edge)) continue;
+    if (edge->GetTopTag() < start) continue;
     for (int first : {1, 0}) {
       KXGMBoolType const code = first ? t.info.firstType : t.info.secondType;
       R<KXTop1Item> const& item = first ? t.info.firstItem : t.info.secondItem;
@@ -71,6 +81,10 @@ void KXGMBooleanOpe::AddInfosInResult() {
     }
     if (t.info.firstType != ON_EDGE && t.info.secondType != ON_EDGE) edge->AddType(KXString(KXTypeIntersection), 0);
   }
+  return infos;
+}
+
+void KXGMBooleanOpe::_AddInfosOnFaces(BoolInfoIndex const& infos) {
   // A result face takes what the input faces it was cut from carry, faces
   // of the first solid first.
   for (R<KXTop1Face> const& r : _resultFaces) {

@@ -1,6 +1,7 @@
 // The base of the kernel's topology operators: inputs, results, the tag at
 // which the run started, the checks and clean-ups every operator shares,
-// and the single run.
+// the single run (chosen by the operator's class) and the saving of its
+// inputs and results as .kxt files for debugging.
 
 #include "KXGMTopOpe.h"
 
@@ -23,14 +24,6 @@ char const kSource[] = "KX.GM.TopOperators/Sources/KXGMTopOpe";
 KXString& SaveFolder() {
   static KXString folder;
   return folder;
-}
-
-/// Deletes the item from the factory; a refusal leaves it (its message stays
-/// in the thread's list only while debugging, so it is dropped here).
-void Delete(KXGMFactory& factory, R<KXTop1Item> const& item) {
-  if (!item.Get()) return;
-  KXErrorKeepScope keep;
-  if (factory.DelTopology(item)) return;
 }
 }  // namespace
 
@@ -110,6 +103,23 @@ int KXGMTopOpe::CheckInputs(int count) {
   return 0;
 }
 
+void KXGMTopOpe::_DeleteWorkItem(R<KXTop1Item> const& item) {
+  if (!item.Get() || !_factory.Get()) return;
+  // The factory refuses only an item another item still uses: it must then
+  // stay, and one the run made is taken by the closing clean-ups once
+  // nothing uses it. That is no failure of the run, so the refusal's
+  // message goes with the scope.
+  KXErrorKeepScope keep;
+  (void)_factory->DelTopology(item);
+}
+
+int KXGMTopOpe::_SimplifyMade(KXTList<R<KXTop1Item>> const& items) {
+  KXGMTopSimplifyOpe simplify(_factory);
+  simplify.AddTopInputs(items);
+  simplify.SetOptions(1, 1, 0);
+  return simplify.RunTopSimplify();
+}
+
 int KXGMTopOpe::GetDisplayError() const { return _factory.Get() ? _factory->GetDisplayError() : 0; }
 
 void KXGMTopOpe::CleanResult() {
@@ -119,7 +129,7 @@ void KXGMTopOpe::CleanResult() {
     KXTList<R<KXTop1Item>> list;
     TopCreatedOfType(list, type);
     for (R<KXTop1Item> const& item : list)
-      if (item.Get() && item->IsNoContainer()) Delete(*_factory, item);
+      if (item.Get() && item->IsNoContainer()) _DeleteWorkItem(item);
   }
 }
 
@@ -144,13 +154,13 @@ void KXGMTopOpe::CleanTopItemsNotInResults() {
     KXTList<R<KXTop1Item>> solids;
     TopCreatedOfType(solids, KXTop1Item::Solid);
     for (R<KXTop1Item> const& s : solids)
-      if (s.Get() && !isKept(s.Get())) Delete(*_factory, s);
+      if (s.Get() && !isKept(s.Get())) _DeleteWorkItem(s);
     for (KXTop1Item::TopType type :
          {KXTop1Item::Shell, KXTop1Item::Face, KXTop1Item::Wire, KXTop1Item::Edge, KXTop1Item::Vertex}) {
       KXTList<R<KXTop1Item>> list;
       TopCreatedOfType(list, type);
       for (R<KXTop1Item> const& item : list)
-        if (item.Get() && !isKept(item->GetContainerItem())) Delete(*_factory, item);
+        if (item.Get() && !isKept(item->GetContainerItem())) _DeleteWorkItem(item);
     }
   };
   pass();
@@ -173,7 +183,7 @@ void KXGMTopOpe::CleanFaceResult() {
     KXTList<R<KXTop1Item>> list;
     TopCreatedOfType(list, type);
     for (R<KXTop1Item> const& item : list)
-      if (item.Get() && item->IsNoContainer()) Delete(*_factory, item);
+      if (item.Get() && item->IsNoContainer()) _DeleteWorkItem(item);
   }
   for (R<KXTop1Item> const& f : faces)
     if (f.Get()) {
@@ -207,7 +217,7 @@ int KXGMTopOpe::Run() {
     RemoveTopInputInResult();
     KXTList<R<KXTop1Item>> inputs = _inputs;
     _inputs.RemoveAll();
-    for (R<KXTop1Item> const& input : inputs) Delete(*_factory, input);
+    for (R<KXTop1Item> const& input : inputs) _DeleteWorkItem(input);
   }
   return 0;
 }
@@ -260,5 +270,6 @@ void KXGMTopOpe::_Save(char const* stage) const {
   name += part;
   name += u".kxt";
   KXTList<R<KXTop1Item>> items = std::strcmp(stage, "In") == 0 ? _inputs : _results;
-  if (_factory->Stream(KXFilePath(name), items)) return;
+  // A file that cannot be written only leaves the debugging aid missing.
+  (void)_factory->Stream(KXFilePath(name), items);
 }

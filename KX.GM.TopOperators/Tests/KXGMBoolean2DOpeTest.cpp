@@ -14,6 +14,7 @@
 #include "KXStreamBufferConst.h"
 #include "KXTestErrors.h"
 #include "KXTestKit.h"
+#include "KXTestText.h"
 #include "KXTop1Edge.h"
 #include "KXTop1Solid.h"
 #include "KXTop1Vertex.h"
@@ -260,9 +261,9 @@ TEST(KXGMBooleanOpeTest, RecordsAndDescriptions) {
     SCOPED_TRACE(n.code);
     KXString text;
     KXGMBooleanOpe::GetDescriptionType(n.code, text, 0);
-    EXPECT_TRUE(text == n.longForm);
+    EXPECT_EQ(text, KXString(n.longForm));
     KXGMBooleanOpe::GetDescriptionType(n.code, text, 1);
-    EXPECT_TRUE(text == n.shortForm);
+    EXPECT_EQ(text, KXString(n.shortForm));
   }
   KXGMFactory f;
   R<KXTop1Face> a = Box(f, 0, 0, 10, 10);
@@ -313,7 +314,7 @@ TEST(KXGMBooleanOpeTest, RecordsAndDescriptions) {
   info.toolItems.Add(R<KXTop1Item>(&edge40));
   KXString text;
   ope.GetDescriptionTypeTopo(info, text);
-  EXPECT_TRUE(text == u"IN_F_12 & ON_E_40");
+  EXPECT_EQ(text, KXString(u"IN_F_12 & ON_E_40"));
 }
 
 }  // namespace
@@ -329,7 +330,7 @@ KXString Text(std::string const& s) {
 TEST(KXGMBoolean2DOpeTest, SaveOptionWritesIntoTheCacheFolder) {
   KXTest::TempDir dir;
   KXTest::ScopedEnv cache("XDG_CACHE_HOME", dir.File("cache").c_str());
-  EXPECT_TRUE(KXGMTopOpe::GetSaveFolder() == Text(dir.File("cache") + "/kx-operators"));
+  EXPECT_EQ(KXGMTopOpe::GetSaveFolder(), Text(dir.File("cache") + "/kx-operators"));
   for (bool chosen : {false, true}) {
     SCOPED_TRACE(chosen);
     std::string const folder = chosen ? dir.File("chosen") : dir.File("cache") + "/kx-operators";

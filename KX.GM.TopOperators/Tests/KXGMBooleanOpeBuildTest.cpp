@@ -60,7 +60,7 @@ TEST(KXGMBooleanOpeBuildTest, PointsAgainstALoneWire) {
     for (Case const& c : cases) {
       SCOPED_TRACE(testing::Message() << counterClockwise << " " << c.point.x << " " << c.point.y);
       R<KXTop1Item> on;
-      EXPECT_EQ(ope.IsNotOnWire(c.point, wire, on, 0.1), c.answer);
+      EXPECT_EQ(ope.ClassifyInWire(c.point, wire, on, 0.1), c.answer);
       EXPECT_EQ(on.Get() ? on->GetTopDimension() : -1, c.onDimension);
     }
     // The wire is only lent: it keeps its use count.

@@ -170,7 +170,10 @@ TEST(KXGMBooleanOpeInfoTest, WorkingEdgesListedAndPaintedForDisplay) {
           return false;
         }();
         // A's edges all come before B's.
-        EXPECT_TRUE(inA ? nB == 0 && nCross == 0 : nCross == 0);
+        EXPECT_EQ(nCross, 0);
+        if (inA) {
+          EXPECT_EQ(nB, 0);
+        }
         EXPECT_FALSE(ope.GetTentativesEdgesList(e).empty());
         EXPECT_EQ(hue(e), visuDebug ? (inA ? 300.0f : 180.0f) : noMaterial);
         ++(inA ? nA : nB);
@@ -196,7 +199,7 @@ TEST(KXGMBooleanOpeInfoTest, WorkingEdgesListedAndPaintedForDisplay) {
       if (!e->IsTopType(KXTop1Item::Edge)) continue;
       ++edges;
       if (visuDebug) {
-        EXPECT_TRUE(hue(e) == 240.0f || hue(e) == 0.0f);
+        EXPECT_TRUE(hue(e) == 240.0f || hue(e) == 0.0f) << hue(e);
       } else {
         EXPECT_EQ(hue(e), noMaterial);
       }

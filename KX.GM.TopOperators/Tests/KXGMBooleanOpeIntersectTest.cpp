@@ -352,7 +352,7 @@ TEST(KXGMBooleanOpeIntersectTest, SensesOfTheInputEdges) {
     for (int e = 0; e < edges.count; ++e) {
       short side = -1, faces[2], wires[2];
       ASSERT_EQ(ope.GetEdgeSenses(edges[e], 1, side, faces, wires), 1);
-      EXPECT_TRUE(side == 0 || side == 1);
+      EXPECT_TRUE(side == 0 || side == 1) << side;
       EXPECT_NE(faces[0], 0);
       EXPECT_NE(faces[1], 0);
       EXPECT_EQ(wires[0], -wires[1]);
@@ -505,7 +505,7 @@ TEST(KXGMBooleanOpeIntersectTest, ACurvedFaceFailsTheRunCleanly) {
   ope.SetRun2D(0);
   EXPECT_FAILS_WITH(ope.Run(), "RunKXBool.Boolean_KO");
   EXPECT_TRUE(KXTest::HasErrorKey("ComputeIntersectFaceXFace.IntersectionFailed"));
-  EXPECT_EQ(ope.GetBoolError(), 101);
+  EXPECT_EQ(ope.GetBoolError(), KXGMBooleanOpe::kBoolFaceIntersectionFailed);
   EXPECT_EQ(ope.GetResults().count, 0);
   KXTList<R<KXTop1Item>> left;
   f.GetTopItemListFromTo(start, -1, left, -1);

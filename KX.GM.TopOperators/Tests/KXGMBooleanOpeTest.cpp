@@ -7,8 +7,9 @@
 #include "KXError.h"
 #include "KXGMBooleanOpe.h"
 #include "KXGMFactory.h"
-#include "KXTestFactory.h"
 #include "KXTestErrors.h"
+#include "KXTestFactory.h"
+#include "KXTestText.h"
 #include "KXTop1Wire.h"
 
 namespace bool3d_ope {
@@ -66,6 +67,20 @@ TEST(KXGMBooleanOpeTest, InputsAndASingleInput) {
   KXGMBooleanOpe setsDiff(&f, setA, setB, KXGMBooleanOpe::BOOL_DIFF, 0);
   EXPECT_EQ(setsDiff.GetNbTopInput(), 0);
   EXPECT_FAILS_WITH(setsDiff.Run(), "KXGMBooleanOpe.CheckInputs.NotEnoughtInputs");
+}
+
+TEST(KXGMBooleanOpeTest, NoSecondOperandWithoutTwoInputs) {
+  // Fewer than two inputs leave no second operand: making it fails with
+  // its key instead of answering success without one.
+  KXGMFactory f;
+  R<KXTop1Solid> a = Prism(f, 0, 0, 10, 10, 0, 10);
+  KXGMBooleanOpe single(&f, a, R<KXTop1Solid>(), KXGMBooleanOpe::BOOL_UNION, 0);
+  KXGMBooleanOpe none(&f, R<KXTop1SolidSet>(), R<KXTop1SolidSet>(), KXGMBooleanOpe::BOOL_UNION, 0);
+  for (KXGMBooleanOpe* ope : {&single, &none}) {
+    SCOPED_TRACE(ope->GetNbTopInput());
+    EXPECT_FAILS_WITH(ope->ComputeSolidsB(), "ComputeSolidsB.NotEnoughtSolidsInputForBooleanOperation");
+    EXPECT_EQ(ope->GetSolidB().Get(), nullptr);
+  }
 }
 
 TEST(KXGMBooleanOpeTest, SolidsThatDoNotMeet) {
@@ -182,7 +197,7 @@ TEST(KXGMBooleanOpeTest, PointsAgainstASolidByRayParity) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
     R<KXTop1Item> on;
-    EXPECT_EQ(ope.IsNotOnSolid(c.point, 1, on, 0.1, 1), c.answer);
+    EXPECT_EQ(ope.ClassifyInSolid(c.point, 1, on, 0.1, 1), c.answer);
     if (c.onDimension < 0) {
       EXPECT_EQ(on.Get(), nullptr);
     } else {
@@ -247,11 +262,11 @@ TEST(KXGMBooleanOpeTest, VerticesPlacedAgainstTheOtherSolid) {
   poec.SetPoec(1, 2, KXGMBooleanOpe::ON_FACE, R<KXTop1Item>(&face40), 0);
   KXString text(u"> ");
   KXGMBooleanOpe::GetDescriptionTypeTopo(poec, text);
-  EXPECT_TRUE(text == u"> ON_E_12 & ON_F_40");
+  EXPECT_EQ(text, KXString(u"> ON_E_12 & ON_F_40"));
   KXGMBooleanOpe::KXGMIntPoc poc;
   poc.Set(1, 2, KXGMBooleanOpe::CUT_EDGE, R<KXTop1Item>(&edge12), nullptr, nullptr);
   KXGMBooleanOpe::GetDescriptionTypeTopo(poc, text);
-  EXPECT_TRUE(text == u"CUT_EDGE_12");
+  EXPECT_EQ(text, KXString(u"CUT_EDGE_12"));
 }
 
 }  // namespace bool3d_ope

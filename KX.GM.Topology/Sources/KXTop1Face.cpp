@@ -33,6 +33,108 @@ KXTop1Edge* EdgeOf(KXTop1Item* item) {
 
 double Distance2(KXDPoint2 const& a, KXDPoint2 const& b) { return (a - b).GetSquareLength(); }
 
+/// The winding test of a face without holes whose curves are all lines: 1
+/// inside, -1 outside, 0 on a vertex or an edge (boundary).
+int InOutByWinding(KXTop1Face const& face, KXDPoint2 const& point, R<KXTop1Item>& boundary,
+                   KXTList<R<KXGeomItem>> const& curves, KXTList<double> const& parameters, double tolerance) {
+  double const tol2 = tolerance * tolerance;
+  KXTList<KXDPoint2> pts;
+  for (int k = 0; k < curves.count; ++k) {
+    KXDPoint2 p;
+    curves[k]->_As<KXGeomCurve2D>().Get2DPosition(parameters[2 * k], p);
+    pts.Add(p);
+  }
+  double sum = 0;
+  if (pts.count == 0) {
+    KXError::SetNonSystemError(kSource, __LINE__, "IsInOutFace.NoVertexPoint") << face.GetDescription2();
+    return std::fabs(sum - kTwoPi) < tolerance || std::fabs(sum + kTwoPi) < tolerance ? 1 : -1;
+  }
+  pts.Add(KXDPoint2(pts[0]));
+  if (Distance2(point, pts[0]) < tol2) {
+    boundary = R<KXTop1Item>(face.GetVertex(0, 0));
+    return 0;
+  }
+  KXDVector2 previous = pts[0] - point;
+  previous.SafeNormalizedDone();
+  int found = -1;
+  for (int i = 0; i + 1 < pts.count && found < 0; ++i) {
+    KXDPoint2 const& q = pts[i + 1];
+    if (Distance2(point, q) < tol2) {
+      boundary = R<KXTop1Item>(face.GetVertex(0, i + 1));
+      return 0;
+    }
+    KXDVector2 current = q - point;
+    current.SafeNormalizedDone();
+    double const angle = previous.GetAngle_MPI_PI(current);
+    // A side seen under nearly pi passes through the point, or near it.
+    if (std::fabs(angle) > 1.5707863267948965) {
+      if (std::fabs(angle) > 3.141582653589793) {
+        found = i;
+      } else {
+        KXDVector2 d = pts[i + 1] - pts[i];
+        d.SafeNormalizedDone();
+        double const t = std::tan(d.GetAbsoluteAngle(previous));
+        if (Distance2(point, pts[i]) * t * t < tol2) found = i;
+      }
+    }
+    sum += angle;
+    previous = current;
+  }
+  if (found >= 0) {
+    R<KXTop1Edge> e;
+    face.GetEdge(found, e);
+    boundary = R<KXTop1Item>(e);
+    return 0;
+  }
+  return std::fabs(sum - kTwoPi) < tolerance || std::fabs(sum + kTwoPi) < tolerance ? 1 : -1;
+}
+
+/// Adds the crossings, between the limits, of the ray from the point with
+/// the curve; true when one is nearer than the tolerance (the point lies
+/// on the curve), counted before the answer.
+bool CountRayCrossings(KXGeomItem const& g, double lo, double hi, bool allLines, KXDPoint2 const& point,
+                       double tolerance, int& crossings) {
+  if (lo > hi) std::swap(lo, hi);
+  KXTList<double> tc, tr;
+  if (allLines || g.GetGeomType() == KXGeomItem::Line2D) {
+    KXGeomLine2D const& line = g._As<KXGeomLine2D>();
+    double const dist = line.Distance2D(point);
+    if (dist > -tolerance && dist < tolerance) {
+      tc.Add(line.ProjectOn(point));
+      tr.Add(dist);
+    } else {
+      // The ray runs towards +x and +y: a segment lying wholly below or to
+      // the left of the point, by more than its box's widening, cannot be
+      // met, and its box need not be built.
+      KXDPoint2 a, z;
+      line.Get2DPosition(lo, a);
+      line.Get2DPosition(hi, z);
+      if (point.x > std::max(a.x, z.x) + 0.2 || point.y > std::max(a.y, z.y) + 0.2) return false;
+      KXDBox segment;
+      line.Get2DBox(lo, hi, segment);
+      if (segment.Intersect2DRay(point, kRay, kRayInvX, kRayInvY)) line.IntersectRay(point, kRay, tc, tr);
+    }
+  } else {
+    KXGeomCurve2D const& curve = g._As<KXGeomCurve2D>();
+    double const dist = curve.Distance2D(point);
+    if (dist > -tolerance && dist < tolerance) {
+      double t = 0;
+      // Unprojected, the parameter stays at the curve's start.
+      (void)curve.ProjectOn(point, t);
+      tc.Add(t);
+      tr.Add(dist);
+    } else {
+      curve.IntersectRay(point, kRay, tc, tr);
+    }
+  }
+  for (int m = 0; m < tc.count; ++m) {
+    if (!(tc[m] > lo - 1e-10 && tc[m] < hi + 1e-10)) continue;
+    ++crossings;
+    if (tr[m] < tolerance) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 KXTop1Face::KXTop1Face() {
@@ -426,112 +528,16 @@ int KXTop1Face::IsInOutFace(KXDPoint2 const& point, R<KXTop1Item>& boundary, KXT
     if (!c.Get()) return -999;
     allLines &= c->GetGeomType() == KXGeomItem::Line2D;
   }
-  double const tol2 = tolerance * tolerance;
-
-  if (_borders.count <= 1 && allLines) {
-    // Winding test of a polygon without holes.
-    KXTList<KXDPoint2> pts;
-    for (int k = 0; k < curves.count; ++k) {
-      KXDPoint2 p;
-      curves[k]->_As<KXGeomCurve2D>().Get2DPosition(parameters[2 * k], p);
-      pts.Add(p);
-    }
-    double sum = 0;
-    if (pts.count == 0) {
-      KXError::SetNonSystemError(kSource, __LINE__, "IsInOutFace.NoVertexPoint") << GetDescription2();
-    } else {
-      pts.Add(KXDPoint2(pts[0]));
-      if (Distance2(point, pts[0]) < tol2) {
-        boundary = R<KXTop1Item>(GetVertex(0, 0));
-        return 0;
-      }
-      KXDVector2 previous = pts[0] - point;
-      previous.SafeNormalizedDone();
-      int found = -1;
-      for (int i = 0; i + 1 < pts.count && found < 0; ++i) {
-        KXDPoint2 const& q = pts[i + 1];
-        if (Distance2(point, q) < tol2) {
-          boundary = R<KXTop1Item>(GetVertex(0, i + 1));
-          return 0;
-        }
-        KXDVector2 current = q - point;
-        current.SafeNormalizedDone();
-        double const angle = previous.GetAngle_MPI_PI(current);
-        if (std::fabs(angle) > 1.5707863267948965) {
-          if (std::fabs(angle) > 3.141582653589793) {
-            found = i;
-          } else {
-            KXDVector2 d = pts[i + 1] - pts[i];
-            d.SafeNormalizedDone();
-            double const a = d.GetAbsoluteAngle(previous);
-            double const t = std::tan(a);
-            if (Distance2(point, pts[i]) * t * t < tol2) found = i;
-          }
-        }
-        sum += angle;
-        previous = current;
-      }
-      if (found >= 0) {
-        R<KXTop1Edge> e;
-        GetEdge(found, e);
-        boundary = R<KXTop1Item>(e);
-        return 0;
-      }
-    }
-    return std::fabs(sum - kTwoPi) < tolerance || std::fabs(sum + kTwoPi) < tolerance ? 1 : -1;
-  }
-
+  if (_borders.count <= 1 && allLines) return InOutByWinding(*this, point, boundary, curves, parameters, tolerance);
   // Ray parity: holes need nothing special, their curves are in the list.
   int crossings = 0;
-  int found = -1;
-  KXTList<double> tc, tr;
-  for (int k = 0; k < curves.count && found < 0; ++k) {
-    double lo = parameters[2 * k], hi = parameters[2 * k + 1];
-    if (lo > hi) std::swap(lo, hi);
-    KXGeomItem* g = curves[k].Get();
-    bool const isLine = allLines || g->GetGeomType() == KXGeomItem::Line2D;
-    tc.RemoveAll();
-    tr.RemoveAll();
-    if (isLine) {
-      KXGeomLine2D const& line = g->_As<KXGeomLine2D>();
-      double const dist = line.Distance2D(point);
-      if (dist > -tolerance && dist < tolerance) {
-        tc.Add(line.ProjectOn(point));
-        tr.Add(dist);
-      } else {
-        // The ray runs towards +x and +y: a segment lying wholly below or to
-        // the left of the point, by more than its box's widening, cannot be
-        // met, and its box need not be built.
-        KXDPoint2 a, z;
-        line.Get2DPosition(lo, a);
-        line.Get2DPosition(hi, z);
-        if (point.x > std::max(a.x, z.x) + 0.2 || point.y > std::max(a.y, z.y) + 0.2) continue;
-        KXDBox segment;
-        line.Get2DBox(lo, hi, segment);
-        if (segment.Intersect2DRay(point, kRay, kRayInvX, kRayInvY)) line.IntersectRay(point, kRay, tc, tr);
-      }
-    } else {
-      KXGeomCurve2D const& curve = g->_As<KXGeomCurve2D>();
-      double const dist = curve.Distance2D(point);
-      if (dist > -tolerance && dist < tolerance) {
-        double t = 0;
-        (void)curve.ProjectOn(point, t);
-        tc.Add(t);
-        tr.Add(dist);
-      } else {
-        curve.IntersectRay(point, kRay, tc, tr);
-      }
-    }
-    for (int m = 0; m < tc.count && found < 0; ++m) {
-      if (tc[m] > lo - 1e-10 && tc[m] < hi + 1e-10) {
-        ++crossings;
-        if (tr[m] < tolerance) found = k;
-      }
-    }
-  }
-  if (found >= 0) {
+  for (int k = 0; k < curves.count; ++k) {
+    if (!CountRayCrossings(*curves[k].Get(), parameters[2 * k], parameters[2 * k + 1], allLines, point, tolerance,
+                           crossings))
+      continue;
+    // The point lies on this curve's edge.
     R<KXTop1Edge> e;
-    GetEdge(found, e);
+    GetEdge(k, e);
     boundary = R<KXTop1Item>(e);
     return 0;
   }

@@ -98,8 +98,11 @@ TEST(KXTop1WireTest, InvertingTwiceRestoresTheWire) {
   w->InvertWire();
   w->GetTopEdges(after);
   w->GetTopEdgesOrient(afterOrients);
-  EXPECT_TRUE(after == edges);
-  EXPECT_TRUE(afterOrients == orients);
+  // Inverted twice: the edges and their senses as they were.
+  ASSERT_EQ(after.count, edges.count);
+  ASSERT_EQ(afterOrients.count, orients.count);
+  for (KXInteger i = 0; i < edges.count; ++i) EXPECT_EQ(after[i].Get(), edges[i].Get()) << "edge " << i;
+  for (KXInteger i = 0; i < orients.count; ++i) EXPECT_EQ(afterOrients[i], orients[i]) << "edge " << i;
   EXPECT_EQ(w->GetGeomSupportOrient(), 1);
 }
 
