@@ -90,11 +90,10 @@ TEST(ExpressionProbe, HostileTextsEndQuickly) {
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
-    auto begin = std::chrono::steady_clock::now();
     KXTest::RunResult result = KXTest::Probe({"expr-eval"}, c.text + "\n");
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     EXPECT_TRUE(result.status == 0 || result.status == 1) << result.status << result.err;
-    EXPECT_LT(seconds, 2.0);
+    // Processor time, not time on the clock: a loaded machine must not fail it.
+    EXPECT_LT(result.cpuSeconds, 2.0);
     std::vector<std::string> fields = Split(Split(result.out, '\n')[0], '\t');
     ASSERT_EQ(fields.size(), 3u) << result.out.substr(0, 200);
     EXPECT_EQ(fields[2], c.key);

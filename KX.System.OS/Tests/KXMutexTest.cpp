@@ -100,25 +100,40 @@ TEST(MutexTest, ATimedWaitNearASecondBoundaryWaitsItsFullTime) {
   EXPECT_LT(waited, 1600);
 }
 
+// The middle waiter's time-out must run out while the last one waits behind
+// it. On a loaded machine the last one may queue only after that time-out
+// ran out; the run is then repeated with a longer time-out.
 TEST(MutexTest, ATimedOutWaiterIsSkippedByTheHandOver) {
-  KXMutex m(1);
-  std::atomic<int> first{-1}, last{-1}, timed{-1};
-  std::thread a([&] { first = m.Get(5000); });
-  AwaitCounter(m, 2);
-  std::thread b([&] { timed = m.Get(50); });
-  AwaitCounter(m, 3);
-  std::thread c([&] { last = m.Get(5000); });
-  AwaitCounter(m, 4);
-  b.join();
-  EXPECT_EQ(timed.load(), 1);
-  EXPECT_EQ(m.GetCounter(), 3);
-  m.Release();
-  a.join();
-  EXPECT_EQ(first.load(), 0);
-  m.Release();
-  c.join();
-  EXPECT_EQ(last.load(), 0);
-  EXPECT_EQ(m.GetCounter(), 1);
+  bool queuedBehind = false;
+  for (int timeoutMs : {50, 200, 800, 3200}) {
+    KXMutex m(1);
+    std::atomic<int> first{-1}, last{-1}, timed{-1};
+    std::thread a([&] { first = m.Get(20000); });
+    AwaitCounter(m, 2);
+    // Until the counter reads n: 1, or 0 when the timed waiter gave up first.
+    auto untilCounterWhileTimedWaits = [&](int n) {
+      while (m.GetCounter() != n && timed.load() == -1) std::this_thread::sleep_for(std::chrono::microseconds(100));
+      return timed.load() == -1 ? 1 : 0;
+    };
+    std::thread b([&] { timed = m.Get(timeoutMs); });
+    int const timedQueued = untilCounterWhileTimedWaits(3);
+    std::thread c([&] { last = m.Get(20000); });
+    queuedBehind = timedQueued && untilCounterWhileTimedWaits(4);
+    b.join();
+    EXPECT_EQ(timed.load(), 1);
+    if (queuedBehind) {
+      EXPECT_EQ(m.GetCounter(), 3);
+    }
+    m.Release();
+    a.join();
+    EXPECT_EQ(first.load(), 0);
+    m.Release();
+    c.join();
+    EXPECT_EQ(last.load(), 0);
+    EXPECT_EQ(m.GetCounter(), 1);
+    if (queuedBehind) break;
+  }
+  EXPECT_TRUE(queuedBehind) << "the last waiter never queued behind the timed one";
 }
 
 TEST(MutexTest, DestroyingItWakesEveryWaiter) {

@@ -13,6 +13,9 @@ struct RunResult {
   int status = -1;  // exit status, or 128 + signal
   std::string out;
   std::string err;
+  /// Processor time the child used (user and system), in seconds: unlike the
+  /// time on the clock, it does not grow when the machine is loaded.
+  double cpuSeconds = 0;
 };
 
 /// Runs argv[0] (searched in PATH when it has no "/") without a shell.
