@@ -66,6 +66,14 @@ struct Linebase {
   void SetKeyValue(double y);
 };
 
+/// A vertex in the event queue: ordered as the vertex it points to, so that
+/// the sorted queue moves pointers, not vertices.
+struct PointbaseRef {
+  Pointbase const* p = nullptr;
+  bool operator==(PointbaseRef const& o) const { return *p == *o.p; }
+  bool operator<(PointbaseRef const& o) const { return *p < *o.p; }
+};
+
 class KXPolygon {
  public:
   struct Triangle {
@@ -133,6 +141,10 @@ class KXPolygon {
   static double angleCosb(double const* a, double const* b, double const* c);
   void triangulateMonotone(KXTList<KXUInteger> const& piece);
   void triangulateMonotone2(KXTList<KXUInteger> const& piece);
+  void TriangulatePiece(KXTList<KXUInteger> const& piece, bool alternating);
+  // Adds (c, t, g) for each pair of stacked vertices from the top, leaving
+  // the bottom one.
+  void FanFrom(Pointbase const& c, KXTList<Pointbase>& stack);
   void UpdateKey(double y);
   int Triangulate(int variant);
 
@@ -151,7 +163,7 @@ class KXPolygon {
   KXTList<KXInteger> _external;        // entry id − 1
   KXTList<Pointbase*> _vertices;       // entry id − 1, owned
   KXTList<Linebase*> _edges;           // entry id − 1, owned: contour edges, then diagonals
-  KXTListOrdered<Pointbase> _queue;    // lowest first, consumed from the end
+  KXTListOrdered<PointbaseRef> _queue;  // lowest first, consumed from the end
   Tree _tree;
   KXTList<KXTList<KXUInteger>> _pieces;
   KXTList<Triangle> _triangles;

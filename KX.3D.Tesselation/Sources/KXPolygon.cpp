@@ -162,7 +162,7 @@ int KXPolygon::Initialize() {
         v.type = o > 0 ? Pointbase::Start : Pointbase::Split;
       }
     }
-    if (_queue.Add(v) < 0) {
+    if (_queue.Add(PointbaseRef{&v}) < 0) {
       KXError::SetNonSystemError(kSource, __LINE__, "Initialize.FAILED") << static_cast<KXInteger>(v.id);
       return 1;
     }
@@ -286,14 +286,14 @@ int KXPolygon::partition2Monotone() {
       KXError::SetNonSystemError(kSource, __LINE__, "partition2Monotone.PleaseCheckYourInputPolygon") << c;
       return 1;
     }
-  if (_queue[_queue.count - 1].type != Pointbase::Start) {
+  if (_queue[_queue.count - 1].p->type != Pointbase::Start) {
     KXError::SetNonSystemError(kSource, __LINE__, "partition2Monotone.PleaseCheckYourInputPolygon")
-        << static_cast<KXInteger>(_queue[_queue.count - 1].id);
+        << static_cast<KXInteger>(_queue[_queue.count - 1].p->id);
     return 1;
   }
   int result = 0;
   while (_queue.count) {
-    Pointbase const v = _queue[_queue.count - 1];
+    Pointbase const v = *_queue[_queue.count - 1].p;
     _queue.Remove(_queue.count - 1);
     switch (v.type) {
       case Pointbase::Start:
@@ -435,11 +435,12 @@ void QueuePiece(KXTList<KXUInteger> const& piece, KXTList<Pointbase*> const& ver
   }
 }
 
-// Whether every triangle of the fan from c over the stack (c, s[i + 1], s[i])
+// Whether every triangle of the fan from c over the stack from its bottom
+// (c, s[i + 1], s[i])
 // turns the way the fan's triangles turn on c's chain (counter-clockwise on
 // the left chain), strictly: then c sees each stacked vertex.
-bool SeesStack(Pointbase const& c, KXTList<Pointbase> const& stack) {
-  for (KXInteger i = 0; i + 1 < stack.count; ++i) {
+bool SeesStack(Pointbase const& c, KXTList<Pointbase> const& stack, KXInteger bottom) {
+  for (KXInteger i = bottom; i + 1 < stack.count; ++i) {
     double const o = Orient(c, stack[i + 1], stack[i], 0);
     if (c.left ? !(o > 0) : !(o < 0)) return false;
   }
@@ -454,7 +455,18 @@ Pointbase Pop(KXTList<Pointbase>& list) {
 
 }  // namespace
 
-void KXPolygon::triangulateMonotone(KXTList<KXUInteger> const& piece) {
+void KXPolygon::triangulateMonotone(KXTList<KXUInteger> const& piece) { TriangulatePiece(piece, false); }
+
+void KXPolygon::triangulateMonotone2(KXTList<KXUInteger> const& piece) { TriangulatePiece(piece, true); }
+
+void KXPolygon::FanFrom(Pointbase const& c, KXTList<Pointbase>& stack) {
+  while (stack.count > 1) {
+    Pointbase const t = Pop(stack);
+    AddTriangle(c.id, t.id, stack[stack.count - 1].id);
+  }
+}
+
+void KXPolygon::TriangulatePiece(KXTList<KXUInteger> const& piece, bool alternating) {
   KXTListOrdered<Pointbase> queue;
   QueuePiece(piece, _vertices, queue);
   // A piece of fewer than three vertices (degenerate input) has no triangle.
@@ -465,42 +477,7 @@ void KXPolygon::triangulateMonotone(KXTList<KXUInteger> const& piece) {
   while (queue.count > 1) {
     Pointbase const u = queue[queue.count - 1];
     if (u.left == stack[stack.count - 1].left) {
-      while (stack.count >= 2) {
-        Pointbase const& t = stack[stack.count - 1];
-        Pointbase const& g = stack[stack.count - 2];
-        if (!Convex(Orient(u, g, t, 1), t.left)) break;
-        AddTriangle(u.id, g.id, t.id);
-        stack.Remove(stack.count - 1);
-      }
-    } else {
-      Pointbase const top = stack[stack.count - 1];
-      while (stack.count > 1) {
-        Pointbase const t = Pop(stack);
-        AddTriangle(u.id, t.id, stack[stack.count - 1].id);
-      }
-      stack.RemoveAll();
-      stack.Add(top);
-    }
-    stack.Add(u);
-    queue.Remove(queue.count - 1);
-  }
-  Pointbase const& w = queue[queue.count - 1];
-  while (stack.count > 1) {
-    Pointbase const t = Pop(stack);
-    AddTriangle(w.id, t.id, stack[stack.count - 1].id);
-  }
-}
-
-void KXPolygon::triangulateMonotone2(KXTList<KXUInteger> const& piece) {
-  KXTListOrdered<Pointbase> queue;
-  QueuePiece(piece, _vertices, queue);
-  if (queue.count < 3) return;
-  KXTList<Pointbase> stack;
-  stack.Add(Pop(queue));
-  stack.Add(Pop(queue));
-  while (queue.count > 1) {
-    Pointbase const u = queue[queue.count - 1];
-    if (u.left == stack[stack.count - 1].left) {
+      // The same chain: cut off the stacked vertices u sees.
       while (stack.count >= 2) {
         Pointbase const& t = stack[stack.count - 1];
         Pointbase const& g = stack[stack.count - 2];
@@ -512,29 +489,41 @@ void KXPolygon::triangulateMonotone2(KXTList<KXUInteger> const& piece) {
       queue.Remove(queue.count - 1);
       continue;
     }
-    // The other chain: triangles alternate between the stack's bottom side
-    // (up steps, which cut off the bottom vertex) and the current chain
-    // (down steps, which move the current vertex one further down its chain)
-    // while the down steps are convex; then the rest is fanned from the
-    // current vertex. The vertex first met sees the whole stack, a lower one
-    // need not (a stacked vertex may lie inside the down step's triangle), so
-    // a down step is also taken only when its new vertex sees every vertex
-    // left on the stack.
+    Pointbase const top = stack[stack.count - 1];
+    if (!alternating) {
+      // The other chain: u sees the whole stack; fan from it.
+      FanFrom(u, stack);
+      stack.RemoveAll();
+      stack.Add(top);
+      stack.Add(u);
+      queue.Remove(queue.count - 1);
+      continue;
+    }
+    // The other chain, alternating: triangles alternate between the stack's
+    // bottom side (up steps, which cut off the bottom vertex) and the current
+    // chain (down steps, which move the current vertex one further down its
+    // chain) while the down steps are convex; then the rest is fanned from
+    // the current vertex. The vertex first met sees the whole stack, a lower
+    // one need not (a stacked vertex may lie inside the down step's
+    // triangle), so a down step is also taken only when its new vertex sees
+    // every vertex left on the stack.
     Pointbase current = u;
-    Pointbase lastS1 = stack[stack.count - 1];
+    Pointbase lastS1 = top;
     bool alternate = true;
-    while (stack.count > 1) {
-      Pointbase const s0 = stack[0];
-      lastS1 = stack[1];
+    // The stack's bottom is stack[bottom]: up steps move it up.
+    KXInteger bottom = 0;
+    while (stack.count - bottom > 1) {
+      Pointbase const s0 = stack[bottom];
+      lastS1 = stack[bottom + 1];
       AddTriangle(current.id, lastS1.id, s0.id);
-      stack.Remove(0);
-      if (stack.count == 1 || !alternate) continue;
+      ++bottom;
+      if (stack.count - bottom == 1 || !alternate) continue;
       alternate = false;
       if (queue.count >= 2) {
         Pointbase const& below = queue[queue.count - 2];
-        if (below.left == current.left && Convex(Orient(stack[0], current, below, 1), below.left) &&
-            SeesStack(below, stack)) {
-          AddTriangle(stack[0].id, current.id, below.id);
+        if (below.left == current.left && Convex(Orient(stack[bottom], current, below, 1), below.left) &&
+            SeesStack(below, stack, bottom)) {
+          AddTriangle(stack[bottom].id, current.id, below.id);
           queue.Remove(queue.count - 1);
           current = queue[queue.count - 1];
           alternate = true;
@@ -547,12 +536,7 @@ void KXPolygon::triangulateMonotone2(KXTList<KXUInteger> const& piece) {
     queue.Remove(queue.count - 1);
   }
   // A down step may have taken the lowest vertex: then nothing is left.
-  if (queue.count == 0) return;
-  Pointbase const& w = queue[queue.count - 1];
-  while (stack.count > 1) {
-    Pointbase const t = Pop(stack);
-    AddTriangle(w.id, t.id, stack[stack.count - 1].id);
-  }
+  if (queue.count) FanFrom(queue[queue.count - 1], stack);
 }
 
 int KXPolygon::Triangulate(int variant) {

@@ -15,17 +15,17 @@
 
 namespace {
 
-// A wavy ring of n points around a square hole, triangulated: the external
-// indices of the triangles.
+// A wavy ring of n points (far enough apart for the tolerance of 0.1) around
+// a square hole, triangulated: the external indices of the triangles.
 std::vector<KXInteger> Triangulate(int n) {
   KXPolygon polygon;
   for (int i = 0; i < n; ++i) {
     double const a = 2 * 3.141592653589793 * i / n;
-    double const r = 100 + 10 * std::sin(7 * a);
+    double const r = 10000 + 1000 * std::sin(7 * a);
     polygon.AddPoint(r * std::cos(a), r * std::sin(a), i, i == 0);
   }
   polygon.ClosePolygon();
-  double const hole[4][2] = {{-5, -5}, {-5, 5}, {5, 5}, {5, -5}};
+  double const hole[4][2] = {{-500, -500}, {-500, 500}, {500, 500}, {500, -500}};
   for (int i = 0; i < 4; ++i) polygon.AddPoint(hole[i][0], hole[i][1], n + i, i == 0);
   polygon.ClosePolygon();
   if (polygon.triangulation2()) return {};
