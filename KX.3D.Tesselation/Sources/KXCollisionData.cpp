@@ -117,6 +117,11 @@ double KXCollisionData::Bounding::GetOrientation() const {
 }
 
 int KXCollisionData::Bounding::IsInside(KXDPoint2 const& p) const {
+  // A point more than a unit outside the points' box is neither inside nor
+  // within 0.1 of the border: the winding test need not run.
+  Box const box(points);
+  if (p.x < box.minX - 1 || p.x > box.maxX + 1 || p.y < box.minY - 1 || p.y > box.maxY + 1)
+    return GetOrientation() < 0;
   int onBorder = 0;
   int const inside = KXPathServices::IsInside(points, p, -1, -1, &onBorder);
   // A counter-clockwise outline occupies its inside without its border, a
@@ -440,19 +445,25 @@ bool AllNonColliding(KXCollisionData::Bounding const& b, KXTListOrdered<KXCollis
 
 }  // namespace
 
-int KXCollisionData::Intersect(Bounding const& a, Bounding const& b, KXTList<Loop>& loops) {
+namespace {
+
+// The overlap test of a and b, a's box given (the collision check tests one
+// moving outline against every other).
+int Overlap(KXCollisionData::Bounding const& a, Box const& boxA, KXCollisionData::Bounding const& b,
+            KXTList<KXCollisionData::Loop>& loops) {
+  typedef KXCollisionData CD;
   loops.RemoveAll();
   // An outline without points takes part in nothing.
   if (a.points.count == 0 || b.points.count == 0) return 0;
   // Far apart: no crossing, and each outline's points lie outside the other,
   // so only a clockwise outline (whose outside is occupied) holds the other.
-  if (Box(a.points).FarFrom(Box(b.points))) return b.GetOrientation() < 0 || a.GetOrientation() < 0 ? 1 : 0;
+  if (boxA.FarFrom(Box(b.points))) return b.GetOrientation() < 0 || a.GetOrientation() < 0 ? 1 : 0;
 
-  KXTListOrdered<Intersection> onA, onB;
-  Intersect(a, b, onA, onB);
+  KXTListOrdered<CD::Intersection> onA, onB;
+  CD::Intersect(a, b, onA, onB);
   if (AllNonColliding(a, onA) || AllNonColliding(b, onB)) return 0;
-  int const r1 = Test(a, onA, b);
-  int const r2 = Test(b, onB, a);
+  int const r1 = CD::Test(a, onA, b);
+  int const r2 = CD::Test(b, onB, a);
   if (r1 == 1 || r2 == 1) return 1;
   if (onA.count && r1 != -1) return r1;
   if (onA.count && r2 != -1) return r2;
@@ -464,6 +475,12 @@ int KXCollisionData::Intersect(Bounding const& a, Bounding const& b, KXTList<Loo
   return loops.count ? 1 : 0;
 }
 
+}  // namespace
+
+int KXCollisionData::Intersect(Bounding const& a, Bounding const& b, KXTList<Loop>& loops) {
+  return Overlap(a, Box(a.points), b, loops);
+}
+
 int KXCollisionData::Intersect(Bounding const& a, Bounding const& b) {
   KXTList<Loop> loops;
   (void)Intersect(a, b, loops);
@@ -472,16 +489,22 @@ int KXCollisionData::Intersect(Bounding const& a, Bounding const& b) {
 
 int KXCollisionData::Intersect(int* index) const {
   KXTList<Loop> loops;
+  // The moving set as flags, for the scans over every bounding.
+  KXTList<char> isMoving;
+  isMoving.AddSet(boundings.count);
+  for (KXInteger m = 0; m < moving.GetCount(); ++m)
+    if (moving.At(m) >= 0 && moving.At(m) < boundings.count) isMoving[moving.At(m)] = 1;
   for (KXInteger m = 0; m < moving.GetCount(); ++m) {
     KXInteger const ia = moving.At(m);
     if (ia < 0 || ia >= boundings.count || boundings[ia].points.count == 0) continue;
     Bounding const& a = boundings[ia];
+    Box const boxA(a.points);
     int candidate = -1;
     bool insideFree = false;
     for (KXInteger j = 0; j < boundings.count; ++j) {
       Bounding const& b = boundings[j];
-      if (IsMoving(j) || b.points.count == 0) continue;
-      int const r = Intersect(a, b, loops);
+      if (isMoving[j] || b.points.count == 0) continue;
+      int const r = Overlap(a, boxA, b, loops);
       if (r == 1 || loops.count) {
         // Inside a clockwise outline (a free region): a collision only if
         // no free region held the moving bounding earlier in the scan.
