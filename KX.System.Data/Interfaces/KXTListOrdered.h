@@ -19,46 +19,24 @@ class KXTListOrdered : public KXTList<T> {
   /// the element's index, or -1 (nothing added) when the element is
   /// unordered against one met by the search.
   KXInteger Add(T const& value) {
-    KXInteger low = 0, high = this->count;
-    while (low < high) {
-      KXInteger const mid = low + (high - low) / 2;
-      T const& at = this->items[mid];
-      if (value == at) {
-        this->items[mid] = value;
-        return mid;
-      }
-      if (value < at) {
-        high = mid;
-      } else if (at < value) {
-        low = mid + 1;
-      } else {
-        return -1;
-      }
-    }
-    if (low == this->count) {
+    int found;
+    KXInteger const at = _Locate(value, found);
+    if (at < 0) return -1;
+    if (found) {
+      this->items[at] = value;
+    } else if (at == this->count) {
       this->KXTList<T>::Add(value);
     } else {
-      this->Insert(low, value);
+      this->Insert(at, value);
     }
-    return low;
+    return at;
   }
 
   /// Index of the element equal to value, or -1.
   KXInteger Find(T const& value) const {
-    KXInteger low = 0, high = this->count;
-    while (low < high) {
-      KXInteger const mid = low + (high - low) / 2;
-      T const& at = this->items[mid];
-      if (value == at) return mid;
-      if (value < at) {
-        high = mid;
-      } else if (at < value) {
-        low = mid + 1;
-      } else {
-        return -1;
-      }
-    }
-    return -1;
+    int found;
+    KXInteger const at = _Locate(value, found);
+    return found ? at : -1;
   }
 
   /// Removes the element equal to value when present: 1 when one was removed.
@@ -72,4 +50,28 @@ class KXTListOrdered : public KXTList<T> {
  private:
   // Appending out of order would break the sort: only Add inserts.
   using KXTList<T>::AddSet;
+
+  // The binary search: the index of the element equal to value (found 1),
+  // or the place value belongs at (found 0); -1 when value is unordered
+  // against an element met on the way.
+  KXInteger _Locate(T const& value, int& found) const {
+    found = 0;
+    KXInteger low = 0, high = this->count;
+    while (low < high) {
+      KXInteger const mid = low + (high - low) / 2;
+      T const& at = this->items[mid];
+      if (value == at) {
+        found = 1;
+        return mid;
+      }
+      if (value < at) {
+        high = mid;
+      } else if (at < value) {
+        low = mid + 1;
+      } else {
+        return -1;
+      }
+    }
+    return low;
+  }
 };
