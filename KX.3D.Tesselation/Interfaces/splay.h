@@ -78,7 +78,11 @@ class SplayTree {
       Node* const right = _root->right;
       _root = _root->left;
       Splay(key, _root);  // brings the largest key of the left part to the root
-      _root->right = right;
+      // With keys in order the new root has no right part; keys recomputed
+      // out of order (bad input) may leave one, which keeps its place.
+      Node* n = _root;
+      while (n->right) n = n->right;
+      n->right = right;
     }
     delete removed;
     --_size;
@@ -92,6 +96,17 @@ class SplayTree {
     Node* const removed = _root;
     max = removed->data;
     _root = removed->left;
+    // Keys recomputed out of order (crossing edges of bad input) can leave a
+    // right part under the root: it goes under the rightmost node left.
+    if (removed->right) {
+      if (!_root) {
+        _root = removed->right;
+      } else {
+        Node* n = _root;
+        while (n->right) n = n->right;
+        n->right = removed->right;
+      }
+    }
     delete removed;
     --_size;
     return 0;
@@ -120,9 +135,19 @@ class SplayTree {
     return 0;
   }
 
+  /// Deletes every node, whatever the order of their keys.
   void MakeEmpty() {
-    T max;
-    while (_root) (void)DeleteMax(max);
+    KXTList<Node*> stack;
+    if (_root) stack.Add(_root);
+    while (stack.count) {
+      Node* const n = stack[stack.count - 1];
+      stack.Remove(stack.count - 1);
+      if (n->left) stack.Add(n->left);
+      if (n->right) stack.Add(n->right);
+      delete n;
+    }
+    _root = nullptr;
+    _size = 0;
   }
 
   /// Calls visit(node, value) on every node from the smallest key to the
