@@ -91,8 +91,9 @@ JSString* NewString(JSContext* cx, KXString const& text);
 std::string ShortUTF8(KXString const& text);
 /// A property key for the text, exactly its characters.
 [[nodiscard]] bool ToId(JSContext* cx, KXString const& text, JS::MutableHandleId id);
-/// Deletes the boxes of a method's results whose output is a value (a
-/// type not ending in "Ref"); program objects are never deleted.
-void DeleteValueResults(KXScript::Method const& method, KXTList<R<KXObject>>& results);
+/// Deletes the boxes among a method's results (results true) or inputs
+/// (false) whose argument is a value (a type not ending in "Ref"); program
+/// objects are never deleted.
+void DeleteValueBoxes(KXScript::Method const& method, KXTList<R<KXObject>>& boxes, bool results);
 
 }  // namespace GW

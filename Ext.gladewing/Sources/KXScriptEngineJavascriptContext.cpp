@@ -153,7 +153,7 @@ void GWScriptContext::_RunPendingFinalizers() {
     KXErrorKeepScope keep;
     KXTList<R<KXObject>> none, results;
     (void)call.method->invoker(call.object, call.method->name, none, results);
-    GW::DeleteValueResults(*call.method, results);
+    GW::DeleteValueBoxes(*call.method, results, true);
   }
   state.running = false;
 }

@@ -180,11 +180,11 @@ bool GW::ToId(JSContext* cx, KXString const& text, JS::MutableHandleId id) {
   return atom && JS_StringToId(cx, atom, id);
 }
 
-void GW::DeleteValueResults(KXScript::Method const& method, KXTList<R<KXObject>>& results) {
+void GW::DeleteValueBoxes(KXScript::Method const& method, KXTList<R<KXObject>>& boxes, bool results) {
   KXInteger k = 0;
   for (KXScript::Argument const& argument : method.arguments) {
-    if (!argument.output) continue;
-    if (k < results.GetCount() && argument.IsValue()) delete results[k].GetObject();
+    if ((argument.output != 0) != results) continue;
+    if (k < boxes.GetCount() && argument.IsValue()) delete boxes[k].GetObject();
     ++k;
   }
 }

@@ -45,13 +45,8 @@ class CallValues {
  public:
   explicit CallValues(KXScript::Method const& method) : _method(method) {}
   ~CallValues() {
-    KXInteger k = 0;
-    for (KXScript::Argument const& argument : _method.arguments) {
-      if (argument.output) continue;
-      if (k < inputs.GetCount() && argument.IsValue()) delete inputs[k].GetObject();
-      ++k;
-    }
-    GW::DeleteValueResults(_method, results);
+    GW::DeleteValueBoxes(_method, inputs, false);
+    GW::DeleteValueBoxes(_method, results, true);
   }
   CallValues(CallValues const&) = delete;
   CallValues& operator=(CallValues const&) = delete;

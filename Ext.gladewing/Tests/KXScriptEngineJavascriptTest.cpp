@@ -16,7 +16,7 @@ namespace {
 TEST(GWEngineTest, TheFrontFindsTheEngineAndItsOperationsCheckTheirInputs) {
   R<KXScriptEngine> engine;
   ASSERT_EQ(KXScriptEngine::Get(KXScriptEngine::Javascript, engine), 0);
-  EXPECT_TRUE(engine->GetType().GetName() == u"KXScriptEngineJavascript");
+  EXPECT_EQ(engine->GetType().GetName(), u"KXScriptEngineJavascript");
 
   R<KXScript> script;
   EXPECT_FAILS_WITH(engine->CreateScript(KXString(u"x.js"), KXString(u"1"), R<KXScriptContext>(), script, 1, 1),

@@ -598,7 +598,7 @@ TEST_F(DataModel, ChangeLogItemsAreMadeByNameWithTheLoggedClass) {
   std::unique_ptr<KXChangeLogItem> item(
       KXChangeLogItemFactory(KXString(u"KXSpecification_CL"), KXString(u"KXWall")));
   ASSERT_NE(dynamic_cast<KXSpecification_CL*>(item.get()), nullptr);
-  EXPECT_TRUE(item->GetName() == u"KXWall");
+  EXPECT_EQ(item->GetName(), u"KXWall");
   EXPECT_EQ(KXChangeLogItemFactory(KXString(u"KXWall_CL"), KXString(u"KXWall")), nullptr);
   EXPECT_EQ(KXChangeLogItemFactory(KXString(u"KXSpecification"), KXString(u"KXWall")), nullptr);
 }

@@ -20,7 +20,7 @@ TEST(KX2DPointTableTest, NearbyPointsShareAnIndex) {
   ASSERT_EQ(points.count, 2);
   EXPECT_EQ(points[0], KXDPoint2(0.2, 0.2));
   EXPECT_EQ(points[1], KXDPoint2(5, 5));
-  EXPECT_TRUE(KX2DPointTable::GetClassType().GetName() == u"KX2DPointTable");
+  EXPECT_EQ(KX2DPointTable::GetClassType().GetName(), u"KX2DPointTable");
 
   table->RemoveAll();
   EXPECT_EQ(table->GetPoints().count, 0);

@@ -147,8 +147,8 @@ TEST(KXDTransform3Test, ConventionsOfLayoutAndOrder) {
   KXDTransform3 s;
   KXDTransform3::GetScaling(KXDVector3(2, 3, 4), s);
   EXPECT_EQ(s * KXDPoint3(1, 1, 1), KXDPoint3(2, 3, 4));
-  EXPECT_TRUE(s == s);
-  EXPECT_TRUE(s != KXDTransform3());
+  EXPECT_EQ(s, s);
+  EXPECT_NE(s, KXDTransform3());
 }
 
 TEST(KXDTransform3Test, SingularInverseIsTheIdentityAndReported) {

@@ -54,8 +54,8 @@ TEST(KXDVector3Test, DirXAndDirYAreNotNormalised) {
 }
 
 TEST(KXDVector3Test, Description) {
-  EXPECT_TRUE(KXDVector3(1, 2.5, -3).GetDescription() == u"( 1 , 2.5 , -3 )");
-  EXPECT_TRUE(KXDPoint3(0.125, 1e7, 0).GetDescription() == u"( 0.125 , 1e+07 , 0 )");
+  EXPECT_EQ(KXDVector3(1, 2.5, -3).GetDescription(), u"( 1 , 2.5 , -3 )");
+  EXPECT_EQ(KXDPoint3(0.125, 1e7, 0).GetDescription(), u"( 0.125 , 1e+07 , 0 )");
   KXDPoint3 p(2, 4, 6);
   p /= 2;
   EXPECT_EQ(p, KXDPoint3(1, 2, 3));

@@ -37,9 +37,9 @@ TEST(KXPathServicesTest, ClosedInvertAndExtents) {
 
   KXTList<KXDPoint2> out = List({{7, 7}});
   KXPathServices::Invert(List({{1, 1}, {2, 2}, {3, 3}}), out);
-  EXPECT_TRUE(out == List({{7, 7}, {3, 3}, {2, 2}, {1, 1}}));
+  EXPECT_EQ(out, List({{7, 7}, {3, 3}, {2, 2}, {1, 1}}));
   KXPathServices::Invert(out);
-  EXPECT_TRUE(out == List({{1, 1}, {2, 2}, {3, 3}, {7, 7}}));
+  EXPECT_EQ(out, List({{1, 1}, {2, 2}, {3, 3}, {7, 7}}));
 
   KXDPoint2 min, max;
   KXPathServices::GetMinMax(kSquare, KXDVector2(1, 0), min, max);

@@ -3,40 +3,21 @@
 #include <cmath>
 
 #include "KXError.h"
+#include "KXTransformMath.h"
 
 namespace {
 char const kSource[] = "KX.Math/Sources/KXTransform2";
 }  // namespace
 
-void KXTransform2::GetXSymmetry(KXTransform2& out) {
-  out = KXTransform2();
-  out.m[4] = -1;
-}
+void KXTransform2::GetXSymmetry(KXTransform2& out) { KXTransformMath::XSymmetry2(out); }
 
-void KXTransform2::GetYSymmetry(KXTransform2& out) {
-  out = KXTransform2();
-  out.m[0] = -1;
-}
+void KXTransform2::GetYSymmetry(KXTransform2& out) { KXTransformMath::YSymmetry2(out); }
 
-void KXTransform2::GetTranslation(KXVector2 const& v, KXTransform2& out) {
-  out = KXTransform2();
-  out.m[6] = v.x;
-  out.m[7] = v.y;
-}
+void KXTransform2::GetTranslation(KXVector2 const& v, KXTransform2& out) { KXTransformMath::Translation2(v, out); }
 
-void KXTransform2::GetRotation(KXVector2 const& v, KXTransform2& out) {
-  out = KXTransform2();
-  out.m[0] = v.x;
-  out.m[1] = v.y;
-  out.m[3] = -v.y;
-  out.m[4] = v.x;
-}
+void KXTransform2::GetRotation(KXVector2 const& v, KXTransform2& out) { KXTransformMath::Rotation2(v, out); }
 
-void KXTransform2::GetScaling(KXVector2 const& s, KXTransform2& out) {
-  out = KXTransform2();
-  out.m[0] = s.x;
-  out.m[4] = s.y;
-}
+void KXTransform2::GetScaling(KXVector2 const& s, KXTransform2& out) { KXTransformMath::Scaling2(s, out); }
 
 int KXTransform2::GetInverse(KXTransform2& out) const {
   KXFloat const d = m[0] * m[4] - m[1] * m[3];
@@ -59,8 +40,8 @@ int KXTransform2::GetInverse(KXTransform2& out) const {
 }
 
 KXRect KXTransform2::GetBounding(KXRect const& rect) const {
-  KXPoint2 const corners[4] = {{rect.left, rect.top}, {rect.right, rect.bottom}, {rect.right, rect.top},
-                               {rect.left, rect.bottom}};
+  KXPoint2 const corners[4] = {
+      {rect.left, rect.top}, {rect.right, rect.bottom}, {rect.right, rect.top}, {rect.left, rect.bottom}};
   KXRect r;
   for (int i = 0; i < 4; ++i) {
     KXPoint2 const p = *this * corners[i];
@@ -77,15 +58,7 @@ KXRect KXTransform2::GetBounding(KXRect const& rect) const {
 }
 
 KXTransform2 KXTransform2::operator*(KXTransform2 const& other) const {
-  KXTransform2 r;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      r(i, j) = (*this)(i, 0) * other(0, j) + (*this)(i, 1) * other(1, j) + (*this)(i, 2) * other(2, j);
-  return r;
+  return KXTransformMath::Product<3>(*this, other);
 }
 
-bool KXTransform2::operator==(KXTransform2 const& o) const {
-  for (int i = 0; i < 9; ++i)
-    if (m[i] != o.m[i]) return false;
-  return true;
-}
+bool KXTransform2::operator==(KXTransform2 const& o) const { return KXTransformMath::Equal<3>(*this, o); }

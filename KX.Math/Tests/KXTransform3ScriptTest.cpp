@@ -13,8 +13,8 @@
 namespace {
 
 TEST(KXTransform3ScriptTest, ClassTypes) {
-  EXPECT_TRUE(KXPoint3Script::GetClassType().GetName() == u"KXPoint3Script");
-  EXPECT_TRUE(KXTransform3Script::GetClassType().GetName() == u"KXTransform3Script");
+  EXPECT_EQ(KXPoint3Script::GetClassType().GetName(), u"KXPoint3Script");
+  EXPECT_EQ(KXTransform3Script::GetClassType().GetName(), u"KXTransform3Script");
   EXPECT_EQ(&KXTransform3Script::GetClassType().GetParent(), &KXObject::GetClassType());
   EXPECT_EQ(&KXType::Get(u"KXPoint3Script"), &KXPoint3Script::GetClassType());
   KXObjectDeleteHandler<KXPoint3Script> p(new KXPoint3Script);

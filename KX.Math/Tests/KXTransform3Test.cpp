@@ -182,10 +182,10 @@ TEST(KXTransform3Test, ProjectionPlanesAndSpheres) {
 
 TEST(KXTransform3Test, EqualityIsExact) {
   KXTransform3 a, b;
-  EXPECT_TRUE(a == b);
+  EXPECT_EQ(a, b);
   b.m[7] = 1e-30f;
-  EXPECT_FALSE(a == b);
-  EXPECT_TRUE(a != b);
+  EXPECT_NE(a, b);
+  EXPECT_NE(a, b);
 }
 
 }  // namespace

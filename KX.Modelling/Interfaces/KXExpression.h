@@ -124,7 +124,19 @@ class KXExpression : public KXValue {
  private:
   void _Parse();
   void _Reference(R<KXSpecification> const& named, R<KXValue> const& value);
+  /// The tree of the range: a group, a reference, a constant, a name, a
+  /// call, an operation, else a constant of the range's own text.
   KXEvaluator* _Parse(int start, int end);
+  /// The node of a "[...]" reference; null when the expression has no
+  /// document to look the name up in.
+  KXEvaluator* _ParseReference(int start, int end);
+  /// The node of a function call spanning the range; done is false (and
+  /// the answer null) when the range is no call and parsing goes on.
+  KXEvaluator* _ParseCall(int start, int end, bool& done);
+  /// The node of the loosest operator of the range; null when it has none.
+  KXEvaluator* _ParseOperation(int start, int end);
+  /// The operator of the code between the ranges left and right of at.
+  KXEvaluator* _ParseBinary(int code, int start, int at, int length, int end);
 
   KXEvaluator* _root = nullptr;
   KXStringExpression _text;

@@ -31,9 +31,8 @@ struct Function {
   Handler handler;
 };
 
-Function const kFunctions[] = {{u"abs(", 4, &KXabs},   {u"sin(", 4, &KXsin},   {u"cos(", 4, &KXcos},
-                               {u"tan(", 4, &KXtan},   {u"pow(", 4, &KXpow},   {u"sqrt(", 5, &KXsqrt},
-                               {u"-(", 2, &KXMinus}};
+Function const kFunctions[] = {{u"abs(", 4, &KXabs}, {u"sin(", 4, &KXsin},   {u"cos(", 4, &KXcos}, {u"tan(", 4, &KXtan},
+                               {u"pow(", 4, &KXpow}, {u"sqrt(", 5, &KXsqrt}, {u"-(", 2, &KXMinus}};
 constexpr int kFunctionCount = sizeof kFunctions / sizeof kFunctions[0];
 
 // Level 2, in the order tried at one position, with the code of each.
@@ -228,34 +227,22 @@ int KXStringExpression::findSymbol(int start, int end, char16_t const* symbols, 
 
 // ---------------------------------------------------------------- functions
 
-int KXabs(double* a, double& r) {
-  r = std::fabs(a[0]);
+namespace {
+
+int DoubleResult(double value, double& r) {
+  r = value;
   return KXAttribute::Double;
 }
-int KXsin(double* a, double& r) {
-  r = std::sin(a[0]);
-  return KXAttribute::Double;
-}
-int KXcos(double* a, double& r) {
-  r = std::cos(a[0]);
-  return KXAttribute::Double;
-}
-int KXtan(double* a, double& r) {
-  r = std::tan(a[0]);
-  return KXAttribute::Double;
-}
-int KXpow(double* a, double& r) {
-  r = std::pow(a[0], a[1]);
-  return KXAttribute::Double;
-}
-int KXsqrt(double* a, double& r) {
-  r = std::sqrt(a[0]);
-  return KXAttribute::Double;
-}
-int KXMinus(double* a, double& r) {
-  r = -a[0];
-  return KXAttribute::Double;
-}
+
+}  // namespace
+
+int KXabs(double* a, double& r) { return DoubleResult(std::fabs(a[0]), r); }
+int KXsin(double* a, double& r) { return DoubleResult(std::sin(a[0]), r); }
+int KXcos(double* a, double& r) { return DoubleResult(std::cos(a[0]), r); }
+int KXtan(double* a, double& r) { return DoubleResult(std::tan(a[0]), r); }
+int KXpow(double* a, double& r) { return DoubleResult(std::pow(a[0], a[1]), r); }
+int KXsqrt(double* a, double& r) { return DoubleResult(std::sqrt(a[0]), r); }
+int KXMinus(double* a, double& r) { return DoubleResult(-a[0], r); }
 
 // ---------------------------------------------------------------- nodes
 
@@ -662,36 +649,11 @@ R<KXValue> KXExpression::isVariable(int start, int end, R<KXSpecification>& foun
 }
 
 KXEvaluator* KXExpression::_Parse(int start, int end) {
-  char16_t const* s = _text.Get();
   // 1. A group.
   if (_text.isBraced(start, end)) return rEval(start + 1, end - 1);
   // 2. A reference.
-  if (_text.isHooked(start, end)) {
-    KXString const content = Range(_text, start + 1, end - 1);
-    if (content.BeginWith(KXString(kCatalogPrefix)))
-      return new KXEvCEAtt(content.SubKXString(Length(kCatalogPrefix)));
-    if (content.BeginWith(KXString(kOptionPrefix))) return new KXEvOption(content.SubKXString(Length(kOptionPrefix)));
-    KXDocumentSeam* seam = KXDocumentSeam::Get();
-    R<KXDocument> document = KXDocumentSeam::DocumentOf(this);
-    if (seam && document.GetObject()) {
-      R<KXSpecification> object = seam->GetObject(document, content);
-      if (!object) {
-        // A name the document lacks becomes a path value of the document,
-        // found by its ID afterwards.
-        R<KXDocument> previous = seam->GetCurrentDocument();
-        seam->SetCurrentDocument(document);
-        auto* path = new KXValuePath(_type);
-        (void)path->_SetDataWithDefinedBy<KXString>(path->path, content, 1, 0);
-        path->SetID(content);
-        seam->SetCurrentDocument(previous);
-        object = R<KXSpecification>(path);
-      }
-      // A model object that is no value evaluates to nothing.
-      if (object->GetType().Is(KXValue::GetClassType()))
-        _Reference(object, R<KXValue>(static_cast<KXValue*>(object.Get())));
-      return new KXEvVa(object);
-    }
-  }
+  if (_text.isHooked(start, end))
+    if (KXEvaluator* reference = _ParseReference(start, end)) return reference;
   // 3. and 4. Constants.
   if (_text.isQuoted(start, end)) return new EvCs(Range(_text, start + 1, end - 1));
   if (_text.isNumber(start, end)) return new EvCs(static_cast<double>(Range(_text, start, end).ToFloat()));
@@ -702,30 +664,79 @@ KXEvaluator* KXExpression::_Parse(int start, int end) {
     return new KXEvVa(R<KXSpecification>(value.Get()));
   }
   // 6. A call.
-  int const function = isFunction(start, end);
-  if (function >= 0) {
-    KXEvaluator* slots[EvFn::kSlots] = {nullptr, nullptr, nullptr, nullptr};
-    int count = 0;
-    int a = start + kFunctions[function].length, b = end - 1;
-    bool call = true;
-    for (;;) {
-      int comma = a <= b ? _text.findSymbol(a, b, u",", nullptr, nullptr) : -1;
-      if (comma < a) {
-        slots[count++] = rEval(a, b);
-        break;
-      }
-      if (count == EvFn::kSlots - 1) {  // a fifth argument: not a call
-        call = false;
-        break;
-      }
-      slots[count++] = rEval(comma + 1, b);
-      b = comma - 1;
-    }
-    if (call && !_tooComplex) return EvCs::Fold(new EvFn(function, count, slots));
-    for (KXEvaluator* slot : slots) delete slot;
-    if (_tooComplex) return nullptr;
+  bool done = false;
+  KXEvaluator* call = _ParseCall(start, end, done);
+  if (done) return call;
+  // 7. Operators.
+  if (KXEvaluator* operation = _ParseOperation(start, end)) return operation;
+  // 8. What is left is a constant of its own text.
+  if (_text.isNumber(start, end)) return new EvCs(static_cast<double>(Range(_text, start, end).ToFloat()));
+  return new EvCs(Range(_text, start, end));
+}
+
+KXEvaluator* KXExpression::_ParseReference(int start, int end) {
+  KXString const content = Range(_text, start + 1, end - 1);
+  if (content.BeginWith(KXString(kCatalogPrefix))) return new KXEvCEAtt(content.SubKXString(Length(kCatalogPrefix)));
+  if (content.BeginWith(KXString(kOptionPrefix))) return new KXEvOption(content.SubKXString(Length(kOptionPrefix)));
+  KXDocumentSeam* seam = KXDocumentSeam::Get();
+  R<KXDocument> document = KXDocumentSeam::DocumentOf(this);
+  if (!seam || !document.GetObject()) return nullptr;
+  R<KXSpecification> object = seam->GetObject(document, content);
+  if (!object) {
+    // A name the document lacks becomes a path value of the document,
+    // found by its ID afterwards.
+    R<KXDocument> previous = seam->GetCurrentDocument();
+    seam->SetCurrentDocument(document);
+    auto* path = new KXValuePath(_type);
+    (void)path->_SetDataWithDefinedBy<KXString>(path->path, content, 1, 0);
+    path->SetID(content);
+    seam->SetCurrentDocument(previous);
+    object = R<KXSpecification>(path);
   }
-  // 7. Operators, loosest first.
+  // A model object that is no value evaluates to nothing.
+  if (object->GetType().Is(KXValue::GetClassType()))
+    _Reference(object, R<KXValue>(static_cast<KXValue*>(object.Get())));
+  return new KXEvVa(object);
+}
+
+KXEvaluator* KXExpression::_ParseCall(int start, int end, bool& done) {
+  done = false;
+  int const function = isFunction(start, end);
+  if (function < 0) return nullptr;
+  // The arguments are split at their commas from the right.
+  KXEvaluator* slots[EvFn::kSlots] = {nullptr, nullptr, nullptr, nullptr};
+  int count = 0;
+  int a = start + kFunctions[function].length, b = end - 1;
+  bool call = true;
+  for (;;) {
+    int comma = a <= b ? _text.findSymbol(a, b, u",", nullptr, nullptr) : -1;
+    if (comma < a) {
+      slots[count++] = rEval(a, b);
+      break;
+    }
+    if (count == EvFn::kSlots - 1) {  // a fifth argument: not a call
+      call = false;
+      break;
+    }
+    slots[count++] = rEval(comma + 1, b);
+    b = comma - 1;
+  }
+  done = _tooComplex || call;
+  if (call && !_tooComplex) return EvCs::Fold(new EvFn(function, count, slots));
+  for (KXEvaluator* slot : slots) delete slot;
+  return nullptr;
+}
+
+KXEvaluator* KXExpression::_ParseBinary(int code, int start, int at, int length, int end) {
+  KXEvaluator* left = rEval(start, at - 1);
+  KXEvaluator* right = rEval(at + length, end);
+  return EvCs::Fold(new EvOp(code, left, right));
+}
+
+KXEvaluator* KXExpression::_ParseOperation(int start, int end) {
+  char16_t const* s = _text.Get();
+  // Loosest first: the conditional, the comparisons and logic, the sums,
+  // the products, the modulo.
   int q = _text.findSymbol(start, end, u"?", nullptr, nullptr);
   if (q >= start) {
     int c = _text.findSymbol(q + 1, end, u":", nullptr, nullptr);
@@ -737,36 +748,22 @@ KXEvaluator* KXExpression::_Parse(int start, int end) {
   }
   int which = 0, length = 0;
   int p = _text.findSymbol(start, end, kLevel2, &which, &length);
-  if (p >= start && !(which == kGreaterIndex && p > 0 && s[p - 1] == u'-')) {
-    KXEvaluator* left = rEval(start, p - 1);
-    KXEvaluator* right = rEval(p + length, end);
-    return EvCs::Fold(new EvOp(kLevel2Codes[which], left, right));
-  }
+  // "->" is a path, not a comparison.
+  if (p >= start && !(which == kGreaterIndex && p > 0 && s[p - 1] == u'-'))
+    return _ParseBinary(kLevel2Codes[which], start, p, length, end);
   p = _text.findSymbol(start, end, u"+@-", &which, &length);
   if (p >= start && !(which == 1 && p + 1 <= end && s[p + 1] == u'>')) {
     if (p == 0 && which == 1) {
       KXEvaluator* slots[EvFn::kSlots] = {rEval(1, end), nullptr, nullptr, nullptr};
       return EvCs::Fold(new EvFn(6, 1, slots));
     }
-    KXEvaluator* left = rEval(start, p - 1);
-    KXEvaluator* right = rEval(p + 1, end);
-    return EvCs::Fold(new EvOp(which == 0 ? EvOp::Plus : EvOp::Minus, left, right));
+    return _ParseBinary(which == 0 ? EvOp::Plus : EvOp::Minus, start, p, 1, end);
   }
   p = _text.findSymbol(start, end, u"*@/", &which, &length);
-  if (p >= start) {
-    KXEvaluator* left = rEval(start, p - 1);
-    KXEvaluator* right = rEval(p + 1, end);
-    return EvCs::Fold(new EvOp(which == 0 ? EvOp::Times : EvOp::Divide, left, right));
-  }
+  if (p >= start) return _ParseBinary(which == 0 ? EvOp::Times : EvOp::Divide, start, p, 1, end);
   p = _text.findSymbol(start, end, u"%", nullptr, nullptr);
-  if (p >= start) {
-    KXEvaluator* left = rEval(start, p - 1);
-    KXEvaluator* right = rEval(p + 1, end);
-    return EvCs::Fold(new EvOp(EvOp::Modulo, left, right));
-  }
-  // 8. What is left is a constant of its own text.
-  if (_text.isNumber(start, end)) return new EvCs(static_cast<double>(Range(_text, start, end).ToFloat()));
-  return new EvCs(Range(_text, start, end));
+  if (p >= start) return _ParseBinary(EvOp::Modulo, start, p, 1, end);
+  return nullptr;
 }
 
 int KXExpression::Update() {

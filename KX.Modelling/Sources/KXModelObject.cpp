@@ -23,7 +23,7 @@ KXTDictionary<KXString, KXTDictionary<KXString, KXAttribute>> KXSpecification::_
 
 namespace {
 
-char const kSource[] = "KX.Modelling/Sources/KXSpecification";
+char const kSource[] = "KX.Modelling/Sources/KXModelObject";
 
 // The class name of the change-log items of every model object.
 KXString const& ClassName() {

@@ -17,7 +17,7 @@
 
 namespace {
 
-char const kSource[] = "KX.Modelling/Sources/KXSpecification";
+char const kSource[] = "KX.Modelling/Sources/KXModelObject";
 
 KXLinkBase* AsLink(KXSpecification* spec) {
   return spec && spec->GetType().Is(KXLinkBase::GetClassType()) ? static_cast<KXLinkBase*>(spec) : nullptr;
@@ -78,28 +78,36 @@ R<KXSpecification> KXSpecification::Duplicate() const {
   return Duplicate(table);
 }
 
+namespace {
+
+// A local value set on the copy, by its kind.
+int SetLocal(KXSpecification& copy, KXString const& name, KXString const& value) {
+  return copy._SetString(name, value, 0);
+}
+int SetLocal(KXSpecification& copy, KXString const& name, double value) { return copy._SetDouble(name, value, 0); }
+int SetLocal(KXSpecification& copy, KXString const& name, int value) { return copy._SetInteger(name, value, 0); }
+
+// Every local value of a kind, set on the copy; a value the copy refuses is
+// passed over.
+template <class T>
+void CopyLocalValues(KXSpecificationIteratorData<T> values, KXSpecification& copy) {
+  while (values.Next()) {
+    KXString name;
+    T value;
+    if (values.Get(name, value) == 0) (void)SetLocal(copy, name, value);
+  }
+}
+
+}  // namespace
+
 int KXSpecification::CommonDuplicate(DuplicationTable* table, R<KXSpecification>& copy) const {
   copy = InstanciateFromClassName(GetType().GetName());
   if (!copy) return 1;
   copy->SetDuplicatedFrom(R<KXSpecificationBase>(this), 1);
   if (table) table->Set(R<KXSpecification>(this), copy);
-  KXSpecificationIteratorData<KXString> strings = _GetAllString();
-  while (strings.Next()) {
-    KXString name, value;
-    if (strings.Get(name, value) == 0) (void)copy->_SetString(name, value, 0);
-  }
-  KXSpecificationIteratorData<double> doubles = _GetAllDouble();
-  while (doubles.Next()) {
-    KXString name;
-    double value;
-    if (doubles.Get(name, value) == 0) (void)copy->_SetDouble(name, value, 0);
-  }
-  KXSpecificationIteratorData<int> integers = _GetAllInteger();
-  while (integers.Next()) {
-    KXString name;
-    int value;
-    if (integers.Get(name, value) == 0) (void)copy->_SetInteger(name, value, 0);
-  }
+  CopyLocalValues(_GetAllString(), *copy);
+  CopyLocalValues(_GetAllDouble(), *copy);
+  CopyLocalValues(_GetAllInteger(), *copy);
   copy->SetLabel(GetLabel(1));
   return 0;
 }
@@ -114,139 +122,138 @@ int CurrentDocument(R<KXDocument>& document) {
   return 1;
 }
 
-}  // namespace
-
-int KXSpecification::_Duplicate(R<KXSpecification>& copy) const {
-  R<KXDocument> document;
-  if (CurrentDocument(document) || CommonDuplicate(nullptr, copy)) return 1;
-  KXSpecificationIteratorSpec properties = _GetAllSpecification(0);
+// The properties the source's model objects define, each defined on the
+// copy by what take gives for it (take answers 1 to end the copy);
+// "_activated_" gets an activation variable of the copy's own.
+template <class Take>
+int CopyDefiners(KXSpecification const& source, KXSpecification& copy, Take take) {
+  KXSpecificationIteratorSpec properties = source._GetAllSpecification(0);
   while (properties.Next()) {
     KXString name;
     R<KXSpecification> value;
     (void)properties.Get(name, value);
     if (name == KX_activated_) {
-      CopyActivation(value, *copy);
+      CopyActivation(value, copy);
       continue;
     }
-    if (KXLinkBase* link = AsLink(value.Get())) value = OwnCopy(*link, document);
-    if (copy->_SetSpec(name, value, 0)) return 1;
+    R<KXSpecification> taken;
+    if (take(name, value, taken) || copy._SetSpec(name, taken, 0)) return 1;
   }
-  KXSpecificationIteratorSpecList lists = _GetAllSpecList(0);
+  return 0;
+}
+
+// Every member of the source's lists of model objects handed to add with
+// its list's name and whether the list owns its members; add answers 1 to
+// end the copy.
+template <class Add>
+int CopyListMembers(KXSpecification const& source, Add add) {
+  KXSpecificationIteratorSpecList lists = source._GetAllSpecList(0);
   while (lists.Next()) {
     KXString name;
     KXTList<R<KXSpecification>> const members(lists.Get(name));
-    if (IsAggregated(*this, name)) {
-      if (members.count == 0) continue;
+    int const aggregated = IsAggregated(source, name);
+    for (R<KXSpecification> const& member : members)
+      if (add(name, member, aggregated)) return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int KXSpecification::_Duplicate(R<KXSpecification>& copy) const {
+  R<KXDocument> document;
+  if (CurrentDocument(document) || CommonDuplicate(nullptr, copy)) return 1;
+  KXSpecification& target = *copy;
+  int const failed =
+      CopyDefiners(*this, target, [&](KXString const&, R<KXSpecification> const& value, R<KXSpecification>& taken) {
+        taken = value;
+        if (KXLinkBase* link = AsLink(value.Get())) taken = OwnCopy(*link, document);
+        return 0;
+      });
+  if (failed) return 1;
+  return CopyListMembers(*this, [&](KXString const& name, R<KXSpecification> member, int aggregated) {
+    if (aggregated) {
       KXError::SetNonSystemError(kSource, __LINE__, "_Duplicate.NotSupportedYet");
       return 1;
     }
-    for (R<KXSpecification> member : members) {
-      if (KXLinkBase* link = AsLink(member.Get())) member = OwnCopy(*link, document);
-      if (member) (void)copy->_AddSpec(name, member);
-    }
-  }
-  return 0;
+    if (KXLinkBase* link = AsLink(member.Get())) member = OwnCopy(*link, document);
+    if (member) (void)target._AddSpec(name, member);
+    return 0;
+  });
 }
 
 int KXSpecification::_RecDuplicate(DuplicationTable& table, R<KXSpecification>& copy) const {
   R<KXDocument> document;
   if (CurrentDocument(document) || CommonDuplicate(&table, copy)) return 1;
-  KXSpecificationIteratorSpec properties = _GetAllSpecification(0);
-  while (properties.Next()) {
-    KXString name;
-    R<KXSpecification> source;
-    (void)properties.Get(name, source);
-    if (name == KX_activated_) {
-      CopyActivation(source, *copy);
-      continue;
-    }
+  KXSpecification& target = *copy;
+  int const failed = CopyDefiners(
+      *this, target, [&](KXString const& name, R<KXSpecification> const& source, R<KXSpecification>& taken) {
+        int found;
+        taken = FromTable(table, source, found);
+        if (found) return 0;
+        taken = SmartCopy(source, table, document);
+        if (!taken) taken = source;
+        if (IsAggregated(*this, name)) Aggregate(taken, source, target);
+        table.Set(source, taken);
+        return 0;
+      });
+  if (failed) return 1;
+  return CopyListMembers(*this, [&](KXString const& name, R<KXSpecification> const& source, int aggregated) {
     int found;
     R<KXSpecification> taken = FromTable(table, source, found);
     if (!found) {
       taken = SmartCopy(source, table, document);
-      if (!taken) taken = source;
-      if (IsAggregated(*this, name)) Aggregate(taken, source, *copy);
+      if (!taken) {
+        if (!aggregated) return 1;
+        taken = source;
+      }
       table.Set(source, taken);
     }
-    if (copy->_SetSpec(name, taken, 0)) return 1;
-  }
-  KXSpecificationIteratorSpecList lists = _GetAllSpecList(0);
-  while (lists.Next()) {
-    KXString name;
-    KXTList<R<KXSpecification>> const members(lists.Get(name));
-    int const aggregated = IsAggregated(*this, name);
-    for (R<KXSpecification> const& source : members) {
-      int found;
-      R<KXSpecification> taken = FromTable(table, source, found);
-      if (!found) {
-        taken = SmartCopy(source, table, document);
-        if (!taken) {
-          if (!aggregated) return 1;
-          taken = source;
-        }
-        table.Set(source, taken);
-      }
-      if (aggregated) Aggregate(taken, source, *copy);
-      if (copy->_AddSpec(name, taken)) return 1;
-    }
-  }
-  return 0;
+    if (aggregated) Aggregate(taken, source, target);
+    return target._AddSpec(name, taken);
+  });
 }
 
 int KXSpecification::_DuplicateSpecAndAggregated(DuplicationTable& table, R<KXSpecification>& copy) const {
   R<KXDocument> document;
   if (CurrentDocument(document) || CommonDuplicate(&table, copy)) return 1;
-  KXSpecificationIteratorSpec properties = _GetAllSpecification(0);
-  while (properties.Next()) {
-    KXString name;
-    R<KXSpecification> source;
-    (void)properties.Get(name, source);
-    if (name == KX_activated_) {
-      CopyActivation(source, *copy);
-      continue;
-    }
-    R<KXSpecification> taken;
-    if (IsAggregated(*this, name)) {
-      int found;
-      taken = FromTable(table, source, found);
-      if (!found) {
+  KXSpecification& target = *copy;
+  int const failed = CopyDefiners(
+      *this, target, [&](KXString const& name, R<KXSpecification> const& source, R<KXSpecification>& taken) {
+        if (!IsAggregated(*this, name)) {
+          taken = source;
+          if (KXLinkBase* link = AsLink(source.Get())) taken = OwnCopy(*link, document);
+          return 0;
+        }
+        int found;
+        taken = FromTable(table, source, found);
+        if (found) return 0;
         if (source->_DuplicateSpecAndAggregated(table, taken)) {
           KXError::SetNonSystemError(kSource, __LINE__, "_Duplicate._DuplicateSpecAndAggregated");
           return 1;
         }
-        // The copy of an owned child belongs to the copy of its owner, as
-        // the source belongs to its own.
-        Aggregate(taken, source, *copy);
+        // The copy of an owned child belongs to the copy of its owner, as the
+        // source belongs to its own.
+        Aggregate(taken, source, target);
+        return 0;
+      });
+  if (failed) return 1;
+  return CopyListMembers(*this, [&](KXString const& name, R<KXSpecification> const& source, int aggregated) {
+    R<KXSpecification> taken = source;
+    if (aggregated) {
+      int found;
+      taken = FromTable(table, source, found);
+      if (!found) {
+        taken = SmartCopy(source, table, document);
+        if (!taken) taken = source;
+        table.Set(source, taken);
       }
-    } else {
-      taken = source;
-      if (KXLinkBase* link = AsLink(source.Get())) taken = OwnCopy(*link, document);
+      Aggregate(taken, source, target);
+    } else if (KXLinkBase* link = AsLink(source.Get())) {
+      taken = OwnCopy(*link, document);
     }
-    if (copy->_SetSpec(name, taken, 0)) return 1;
-  }
-  KXSpecificationIteratorSpecList lists = _GetAllSpecList(0);
-  while (lists.Next()) {
-    KXString name;
-    KXTList<R<KXSpecification>> const members(lists.Get(name));
-    int const aggregated = IsAggregated(*this, name);
-    for (R<KXSpecification> const& source : members) {
-      R<KXSpecification> taken = source;
-      if (aggregated) {
-        int found;
-        taken = FromTable(table, source, found);
-        if (!found) {
-          taken = SmartCopy(source, table, document);
-          if (!taken) taken = source;
-          table.Set(source, taken);
-        }
-        Aggregate(taken, source, *copy);
-      } else if (KXLinkBase* link = AsLink(source.Get())) {
-        taken = OwnCopy(*link, document);
-      }
-      if (copy->_AddSpec(name, taken)) return 1;
-    }
-  }
-  return 0;
+    return target._AddSpec(name, taken);
+  });
 }
 
 int KXSpecification::DuplicateSpecAtt(KXString const& name, KXSpecification& target, DuplicationTable& table) const {

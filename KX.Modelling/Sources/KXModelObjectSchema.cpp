@@ -21,7 +21,7 @@ KXTDictionary<KXString, KXString> KXSpecificationBase::_typeContainer;
 namespace {
 
 // Reported under the model object class's own message file.
-char const kSource[] = "KX.Modelling/Sources/KXSpecification";
+char const kSource[] = "KX.Modelling/Sources/KXModelObject";
 
 void (*gRegistration)() = nullptr;
 

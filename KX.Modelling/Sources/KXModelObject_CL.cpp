@@ -11,13 +11,13 @@
 
 namespace {
 
-char const kSource[] = "KX.Modelling/Sources/KXSpecification_CL";
+char const kSource[] = "KX.Modelling/Sources/KXModelObject_CL";
 
 // The fewest bytes one entry of each group takes, for the count checks.
-constexpr uint64_t kMinPair = 2 + 2;      // empty name, empty string
-constexpr uint64_t kMinDouble = 2 + 8;    // empty name, double
-constexpr uint64_t kMinIdPair = 2 + 4;    // empty name, int32
-constexpr uint64_t kMinGroup = 2 + 4;     // empty name, member count
+constexpr uint64_t kMinPair = 2 + 2;    // empty name, empty string
+constexpr uint64_t kMinDouble = 2 + 8;  // empty name, double
+constexpr uint64_t kMinIdPair = 2 + 4;  // empty name, int32
+constexpr uint64_t kMinGroup = 2 + 4;   // empty name, member count
 constexpr uint64_t kMinFather = 4 + 4 + 4;
 
 // ---------------------------------------------------------------- writing
@@ -30,6 +30,14 @@ int WriteDouble(KXStream& stream, double value) {
 
 int WriteCount(KXStream& stream, size_t count) { return stream.WriteInt(static_cast<int>(count)); }
 
+// One value of the record, by its kind; a model object as its change-log ID.
+int WriteValue(KXStream& stream, KXString const& value) { return stream.FastWriteString(value); }
+int WriteValue(KXStream& stream, double value) { return WriteDouble(stream, value); }
+int WriteValue(KXStream& stream, int value) { return stream.WriteInt(value); }
+int WriteValue(KXStream& stream, R<KXSpecification> const& value) {
+  return stream.WriteInt(static_cast<int>(KXSpecification_CL::LogGetID(value)));
+}
+
 // The ID of a reference that may be something other than a model object.
 KXInteger ObjectID(KXObject* object) {
   if (!object) return -1;
@@ -37,6 +45,131 @@ KXInteger ObjectID(KXObject* object) {
     return KXSpecification_CL::LogGetID(R<KXSpecification>(static_cast<KXSpecification*>(object)));
   if (KXChangeLogItem::GetID(object) < 0) (void)KXChangeLog::LogExist(object);
   return KXChangeLogItem::GetID(object);
+}
+
+template <class T>
+using Pairs = std::vector<std::pair<KXString, T>>;
+
+// Every (name, value) pair of a kind holding a local value.
+template <class T>
+Pairs<T> CollectPairs(KXSpecificationIteratorData<T> it) {
+  Pairs<T> pairs;
+  while (it.Next()) {
+    pairs.emplace_back();
+    (void)it.Get(pairs.back().first, pairs.back().second);
+  }
+  return pairs;
+}
+
+// The properties defined by a model object, with their definers.
+Pairs<R<KXSpecification>> CollectDefiners(KXSpecificationIteratorSpec it) {
+  Pairs<R<KXSpecification>> pairs;
+  while (it.Next()) {
+    KXString name;
+    R<KXSpecification> definer;
+    (void)it.Get(name, definer);
+    if (definer) pairs.emplace_back(name, definer);
+  }
+  return pairs;
+}
+
+// Every list of a kind with its members, the empty ones too.
+template <class T>
+Pairs<KXTList<T>> CollectLists(KXSpecificationIteratorDataList<T> it) {
+  Pairs<KXTList<T>> lists;
+  while (it.Next()) {
+    KXString name;
+    KXTList<T> const& members = it.Get(name);
+    lists.emplace_back(name, members);
+  }
+  return lists;
+}
+
+// Every list of model objects with its members' change-log IDs.
+Pairs<KXTList<int>> CollectSpecLists(KXSpecificationIteratorSpecList it) {
+  Pairs<KXTList<int>> lists;
+  while (it.Next()) {
+    KXString name;
+    KXTList<R<KXSpecification>> const& members = it.Get(name);
+    lists.emplace_back(name, KXTList<int>());
+    for (R<KXSpecification> const& member : members)
+      if (member) lists.back().second.Add(static_cast<int>(KXSpecification_CL::LogGetID(member)));
+  }
+  return lists;
+}
+
+// A group of pairs: the count, then each name and value.
+template <class T>
+int WritePairs(KXStream& stream, Pairs<T> const& pairs) {
+  if (WriteCount(stream, pairs.size())) return 1;
+  for (auto const& [name, value] : pairs)
+    if (stream.FastWriteString(name) || WriteValue(stream, value)) return 1;
+  return 0;
+}
+
+// A group of lists: the count, then each name, member count and members.
+template <class List>
+int WriteLists(KXStream& stream, Pairs<List> const& lists) {
+  if (WriteCount(stream, lists.size())) return 1;
+  for (auto const& [name, members] : lists) {
+    if (stream.FastWriteString(name) || WriteCount(stream, static_cast<size_t>(members.GetCount()))) return 1;
+    for (auto const& member : members)
+      if (WriteValue(stream, member)) return 1;
+  }
+  return 0;
+}
+
+// The record's head: magic, version, result flag, label, ID, spare and the
+// declarative object.
+int WriteHead(KXSpecification& s, KXStream& stream) {
+  return stream.WriteInt(KXSpecification_CL::kMagic) || stream.WriteInt(KXSpecification_CL::kVersion) ||
+         stream.WriteInt(static_cast<int>(s._isResult)) || stream.FastWriteString(s._label) ||
+         stream.FastWriteString(s._id) || stream.WriteInt(static_cast<int>(s._spare)) ||
+         stream.WriteInt(static_cast<int>(ObjectID(s.GetDeclarativeSpec().GetObject())));
+}
+
+// Scalars holding a local value, then the lists.
+int WriteProperties(KXSpecification& s, KXStream& stream) {
+  if (WritePairs(stream, CollectPairs(s._GetAllString())) || WritePairs(stream, CollectPairs(s._GetAllDouble())) ||
+      WritePairs(stream, CollectDefiners(s._GetAllSpecification(0))) ||
+      WritePairs(stream, CollectPairs(s._GetAllInteger())))
+    return 1;
+  return WriteLists(stream, CollectLists(s._GetAllIntegerList())) ||
+         WriteLists(stream, CollectLists(s._GetAllStringList())) ||
+         WriteLists(stream, CollectSpecLists(s._GetAllSpecList(0)));
+}
+
+// What the object was duplicated from and its aggregating owner.
+int WriteOwners(KXSpecification& s, KXStream& stream) {
+  if (stream.WriteInt(static_cast<int>(ObjectID(s._duplicatedFrom.GetObject())))) return 1;
+  R<KXSpecification> owner;
+  owner.SafeSet(s._aggregatedBy);
+  KXInteger ownerID = owner ? KXSpecification_CL::LogGetID(owner) : ObjectID(s._aggregatedBy.GetObject());
+  return stream.WriteInt(static_cast<int>(ownerID));
+}
+
+// Fathers that exist and are design objects, in the table's order.
+int WriteFathers(KXSpecification& s, KXStream& stream) {
+  struct Father {
+    KXInteger id, count, propagate;
+  };
+  std::vector<Father> fathers;
+  KXSpecificationBase::FatherTable const& table = s.GetFatherTable();
+  for (KXInteger i = 0; i < table.GetCount(); ++i) {
+    KXSpecificationBase* father = table.KeyAt(i).Get();
+    if (!father || father->IsResult()) continue;
+    KXSpecificationBase::InfoFather const& info = table.ValueAt(i);
+    KXInteger id = father->GetType().Is(KXSpecification::GetClassType())
+                       ? KXSpecification_CL::LogGetID(R<KXSpecification>(static_cast<KXSpecification*>(father)))
+                       : ObjectID(father);
+    fathers.push_back({id, info.count, info.propagate});
+  }
+  if (WriteCount(stream, fathers.size())) return 1;
+  for (Father const& f : fathers)
+    if (stream.WriteInt(static_cast<int>(f.id)) || stream.WriteInt(static_cast<int>(f.count)) ||
+        stream.WriteInt(static_cast<int>(f.propagate)))
+      return 1;
+  return 0;
 }
 
 // ---------------------------------------------------------------- reading
@@ -52,9 +185,9 @@ class Reader {
     uint64_t size = _stream.GetSize64();
     return size > position ? size - position : 0;
   }
-  [[nodiscard]] int Int(int& value) { return _stream.ReadInt(value); }
-  [[nodiscard]] int String(KXString& value) { return _stream.FastReadString(value); }
-  [[nodiscard]] int Double(double& value) {
+  [[nodiscard]] int Read(int& value) { return _stream.ReadInt(value); }
+  [[nodiscard]] int Read(KXString& value) { return _stream.FastReadString(value); }
+  [[nodiscard]] int Read(double& value) {
     unsigned char bytes[8];
     if (_stream.Read(bytes, 8)) return 1;
     std::memcpy(&value, bytes, 8);
@@ -62,7 +195,7 @@ class Reader {
   }
   /// A count that cannot be negative and whose entries fit in the bytes left.
   [[nodiscard]] int Count(int& count, uint64_t minEntry) {
-    if (Int(count)) return 1;
+    if (Read(count)) return 1;
     if (count < 0 || static_cast<uint64_t>(count) > Left() / minEntry) {
       KXError::SetNonSystemError(kSource, __LINE__, "KXSpecification_CL.RollbackWithBadCount") << count;
       return 1;
@@ -79,6 +212,171 @@ class Reader {
 int SetFailed(KXString const& name) {
   KXError::SetNonSystemError(kSource, __LINE__, "KXSpecification_CL.RollbackWithUnknownProperty") << name;
   return 1;
+}
+
+// The model object of a change-log ID; null for -1 or an object of another
+// class.
+template <class T>
+R<T> LoggedObject(int id) {
+  R<T> object;
+  if (id >= 0) object.SafeSet(KXChangeLogItem::GetObject(id));
+  return object;
+}
+
+// A group of pairs: the count, then each (name, value) handed to set, which
+// answers 1 to end the read.
+template <class T, class Set>
+int ReadPairGroup(Reader& in, uint64_t minEntry, Set set) {
+  int count = 0;
+  if (in.Count(count, minEntry)) return 1;
+  for (int i = 0; i < count; ++i) {
+    KXString name;
+    T value{};
+    if (in.Read(name) || in.Read(value) || set(name, value)) return 1;
+  }
+  return 0;
+}
+
+// A group of lists: the count, then each name and members, handed to set
+// as read, which answers 1 to end the read.
+template <class T, class Set>
+int ReadListGroup(Reader& in, uint64_t minMember, Set set) {
+  int count = 0;
+  if (in.Count(count, kMinGroup)) return 1;
+  for (int i = 0; i < count; ++i) {
+    KXString name;
+    int members = 0;
+    if (in.Read(name) || in.Count(members, minMember)) return 1;
+    KXTList<T> list;
+    for (int j = 0; j < members; ++j) {
+      T value{};
+      if (in.Read(value)) return 1;
+      list.Add(value);
+    }
+    if (set(name, list)) return 1;
+  }
+  return 0;
+}
+
+// The magic and the version of the record.
+int ReadKind(Reader& in) {
+  int magic = 0, version = 0;
+  if (in.Read(magic)) return 1;
+  if (magic != KXSpecification_CL::kMagic) {
+    KXError::SetNonSystemError(kSource, __LINE__, "KXSpecification_CL.RollbackWithBadMagic");
+    return 1;
+  }
+  if (in.Read(version)) return 1;
+  if (version != KXSpecification_CL::kVersion) {
+    KXError::SetNonSystemError(kSource, __LINE__, "KXSpecification_CL.RollbackWithBadVersion") << version;
+    return 1;
+  }
+  return 0;
+}
+
+// The result flag, label, ID, spare and declarative object.
+int ReadIdentity(KXSpecification& s, Reader& in) {
+  int result = 0, spare = 0, declarative = 0;
+  KXString label, id;
+  if (in.Read(result)) return 1;
+  s._isResult = result;
+  if (in.Read(label)) return 1;
+  s._label = label;
+  if (in.Read(id)) return 1;
+  // A record without ID keeps the current one: the document's ID table
+  // still names the object under it, and "no ID" would only make the next
+  // save invent a new one.
+  if (!id.IsEmpty()) s.SetID(id);
+  if (in.Read(spare)) return 1;
+  s._spare = spare;
+  if (in.Read(declarative)) return 1;
+  s.SetDeclarativeSpec(declarative >= 0 ? KXChangeLogItem::GetObject(declarative) : R<KXObject>());
+  return 0;
+}
+
+// The scalars, each kind cleared before its group is read.
+int ReadScalars(R<KXSpecification>& spec, Reader& in) {
+  KXSpecification& s = *spec;
+  if (KXSpecification_CL::_UndefineAllString(spec) ||
+      ReadPairGroup<KXString>(in, kMinPair, [&](KXString const& name, KXString const& value) {
+        return s._SetString(name, value, 1) ? SetFailed(name) : 0;
+      }))
+    return 1;
+  if (KXSpecification_CL::_UndefineAllDouble(spec) ||
+      ReadPairGroup<double>(in, kMinDouble, [&](KXString const& name, double value) {
+        (void)s._SetDouble(name, value, 0);
+        return 0;
+      }))
+    return 1;
+  if (KXSpecification_CL::_UndefineAllSpecification(spec) ||
+      ReadPairGroup<int>(in, kMinIdPair, [&](KXString const& name, int ref) {
+        R<KXSpecification> definer = LoggedObject<KXSpecification>(ref);
+        if (definer) (void)s._SetSpec(name, definer, 1);
+        return 0;
+      }))
+    return 1;
+  return KXSpecification_CL::_UndefineAllInteger(spec) ||
+         ReadPairGroup<int>(in, kMinIdPair, [&](KXString const& name, int value) {
+           (void)s._SetInteger(name, value, 0);
+           return 0;
+         });
+}
+
+// The lists, each kind emptied before its group is read.
+int ReadLists(R<KXSpecification>& spec, Reader& in) {
+  KXSpecification& s = *spec;
+  if (KXSpecification_CL::_UndefineAllIntegerList(spec) ||
+      ReadListGroup<int>(in, 4, [&](KXString const& name, KXTList<int> const& list) {
+        return s._SetIntegerList(name, list) ? SetFailed(name) : 0;
+      }))
+    return 1;
+  if (KXSpecification_CL::_UndefineAllStringList(spec) ||
+      ReadListGroup<KXString>(in, 2, [&](KXString const& name, KXTList<KXString> const& list) {
+        return s._SetStringList(name, list) ? SetFailed(name) : 0;
+      }))
+    return 1;
+  return KXSpecification_CL::_UndefineAllSpecificationList(spec) ||
+         ReadListGroup<int>(in, 4, [&](KXString const& name, KXTList<int> const& refs) {
+           KXTList<R<KXSpecification>> list;
+           for (int ref : refs) {
+             R<KXSpecification> member = LoggedObject<KXSpecification>(ref);
+             if (member) list.Add(member);
+           }
+           return s._SetSpecList(name, list) ? SetFailed(name) : 0;
+         });
+}
+
+// What the object was duplicated from and its aggregating owner.
+int ReadOwners(KXSpecification& s, Reader& in) {
+  int duplicated = 0, owner = 0;
+  if (in.Read(duplicated)) return 1;
+  if (duplicated >= 0) s._duplicatedFrom = LoggedObject<KXSpecificationBase>(duplicated);
+  if (in.Read(owner)) return 1;
+  if (owner >= 0) s._aggregatedBy = KXChangeLogItem::GetObject(owner);
+  return 0;
+}
+
+// The fathers that are design objects are replaced by the record's; the
+// results among them stay.
+int ReadFathers(KXSpecification& s, Reader& in) {
+  int count = 0;
+  if (in.Count(count, kMinFather)) return 1;
+  KXSpecificationBase::FatherTable& table = s._fathers;
+  for (KXInteger i = table.GetCount() - 1; i >= 0; --i) {
+    KXSpecificationBase* father = table.KeyAt(i).Get();
+    if (father && !father->IsResult()) table.Remove(R<KXSpecificationBase>(father));
+  }
+  for (int i = 0; i < count; ++i) {
+    int ref = 0, fatherCount = 0, propagate = 0;
+    if (in.Read(ref) || in.Read(fatherCount) || in.Read(propagate)) return 1;
+    R<KXSpecificationBase> father = LoggedObject<KXSpecificationBase>(ref);
+    if (!father) continue;
+    int found;
+    KXSpecificationBase::InfoFather* info = table.GetCreate(father, found);
+    info->count = fatherCount;
+    info->propagate = propagate;
+  }
+  return 0;
 }
 
 template <class T>
@@ -166,120 +464,7 @@ int KXSpecification_CL::Save(R<KXObject> const& object, KXStream& stream) {
     return 1;
   }
   KXSpecification& s = *spec;
-  if (stream.WriteInt(kMagic) || stream.WriteInt(kVersion) || stream.WriteInt(static_cast<int>(s._isResult)) ||
-      stream.FastWriteString(s._label) || stream.FastWriteString(s._id) ||
-      stream.WriteInt(static_cast<int>(s._spare)) ||
-      stream.WriteInt(static_cast<int>(ObjectID(s.GetDeclarativeSpec().GetObject()))))
-    return 1;
-
-  // Scalars holding a local value.
-  std::vector<std::pair<KXString, KXString>> strings;
-  for (auto it = s._GetAllString(); it.Next();) {
-    strings.emplace_back();
-    (void)it.Get(strings.back().first, strings.back().second);
-  }
-  if (WriteCount(stream, strings.size())) return 1;
-  for (auto const& [name, value] : strings)
-    if (stream.FastWriteString(name) || stream.FastWriteString(value)) return 1;
-
-  std::vector<std::pair<KXString, double>> doubles;
-  for (auto it = s._GetAllDouble(); it.Next();) {
-    doubles.emplace_back();
-    (void)it.Get(doubles.back().first, doubles.back().second);
-  }
-  if (WriteCount(stream, doubles.size())) return 1;
-  for (auto const& [name, value] : doubles)
-    if (stream.FastWriteString(name) || WriteDouble(stream, value)) return 1;
-
-  std::vector<std::pair<KXString, R<KXSpecification>>> definers;
-  for (auto it = s._GetAllSpecification(0); it.Next();) {
-    KXString name;
-    R<KXSpecification> definer;
-    (void)it.Get(name, definer);
-    if (definer) definers.emplace_back(name, definer);
-  }
-  if (WriteCount(stream, definers.size())) return 1;
-  for (auto const& [name, definer] : definers)
-    if (stream.FastWriteString(name) || stream.WriteInt(static_cast<int>(LogGetID(definer)))) return 1;
-
-  std::vector<std::pair<KXString, int>> integers;
-  for (auto it = s._GetAllInteger(); it.Next();) {
-    integers.emplace_back();
-    (void)it.Get(integers.back().first, integers.back().second);
-  }
-  if (WriteCount(stream, integers.size())) return 1;
-  for (auto const& [name, value] : integers)
-    if (stream.FastWriteString(name) || stream.WriteInt(value)) return 1;
-
-  // Lists, the empty ones too.
-  std::vector<std::pair<KXString, KXTList<int>>> integerLists;
-  for (auto it = s._GetAllIntegerList(); it.Next();) {
-    KXString name;
-    KXTList<int> const& members = it.Get(name);
-    integerLists.emplace_back(name, members);
-  }
-  if (WriteCount(stream, integerLists.size())) return 1;
-  for (auto const& [name, members] : integerLists) {
-    if (stream.FastWriteString(name) || WriteCount(stream, static_cast<size_t>(members.GetCount()))) return 1;
-    for (int member : members)
-      if (stream.WriteInt(member)) return 1;
-  }
-
-  std::vector<std::pair<KXString, KXTList<KXString>>> stringLists;
-  for (auto it = s._GetAllStringList(); it.Next();) {
-    KXString name;
-    KXTList<KXString> const& members = it.Get(name);
-    stringLists.emplace_back(name, members);
-  }
-  if (WriteCount(stream, stringLists.size())) return 1;
-  for (auto const& [name, members] : stringLists) {
-    if (stream.FastWriteString(name) || WriteCount(stream, static_cast<size_t>(members.GetCount()))) return 1;
-    for (KXString const& member : members)
-      if (stream.FastWriteString(member)) return 1;
-  }
-
-  std::vector<std::pair<KXString, std::vector<KXInteger>>> specLists;
-  for (auto it = s._GetAllSpecList(0); it.Next();) {
-    KXString name;
-    KXTList<R<KXSpecification>> const& members = it.Get(name);
-    specLists.emplace_back(name, std::vector<KXInteger>());
-    for (R<KXSpecification> const& member : members)
-      if (member) specLists.back().second.push_back(LogGetID(member));
-  }
-  if (WriteCount(stream, specLists.size())) return 1;
-  for (auto const& [name, ids] : specLists) {
-    if (stream.FastWriteString(name) || WriteCount(stream, ids.size())) return 1;
-    for (KXInteger id : ids)
-      if (stream.WriteInt(static_cast<int>(id))) return 1;
-  }
-
-  if (stream.WriteInt(static_cast<int>(ObjectID(s._duplicatedFrom.GetObject())))) return 1;
-  R<KXSpecification> owner;
-  owner.SafeSet(s._aggregatedBy);
-  KXInteger ownerID = owner ? LogGetID(owner) : ObjectID(s._aggregatedBy.GetObject());
-  if (stream.WriteInt(static_cast<int>(ownerID))) return 1;
-
-  // Fathers that exist and are design objects, in the table's order.
-  struct Father {
-    KXInteger id, count, propagate;
-  };
-  std::vector<Father> fathers;
-  KXSpecificationBase::FatherTable const& table = s.GetFatherTable();
-  for (KXInteger i = 0; i < table.GetCount(); ++i) {
-    KXSpecificationBase* father = table.KeyAt(i).Get();
-    if (!father || father->IsResult()) continue;
-    KXSpecificationBase::InfoFather const& info = table.ValueAt(i);
-    KXInteger id = father->GetType().Is(KXSpecification::GetClassType())
-                       ? LogGetID(R<KXSpecification>(static_cast<KXSpecification*>(father)))
-                       : ObjectID(father);
-    fathers.push_back({id, info.count, info.propagate});
-  }
-  if (WriteCount(stream, fathers.size())) return 1;
-  for (Father const& f : fathers)
-    if (stream.WriteInt(static_cast<int>(f.id)) || stream.WriteInt(static_cast<int>(f.count)) ||
-        stream.WriteInt(static_cast<int>(f.propagate)))
-      return 1;
-  return 0;
+  return WriteHead(s, stream) || WriteProperties(s, stream) || WriteOwners(s, stream) || WriteFathers(s, stream);
 }
 
 int KXSpecification_CL::Rollback(KXStreamCursor& stream, R<KXObject> const& object) {
@@ -292,133 +477,6 @@ int KXSpecification_CL::Rollback(KXStreamCursor& stream, R<KXObject> const& obje
   }
   KXSpecification& s = *spec;
   Reader in(stream);
-  int magic = 0, version = 0;
-  if (in.Int(magic)) return 1;
-  if (magic != kMagic) {
-    KXError::SetNonSystemError(kSource, __LINE__, "KXSpecification_CL.RollbackWithBadMagic");
-    return 1;
-  }
-  if (in.Int(version)) return 1;
-  if (version != kVersion) {
-    KXError::SetNonSystemError(kSource, __LINE__, "KXSpecification_CL.RollbackWithBadVersion") << version;
-    return 1;
-  }
-
-  int result = 0, spare = 0, declarative = 0;
-  KXString label, id;
-  if (in.Int(result)) return 1;
-  s._isResult = result;
-  if (in.String(label)) return 1;
-  s._label = label;
-  if (in.String(id)) return 1;
-  // A record without ID keeps the current one: the document's ID table
-  // still names the object under it, and "no ID" would only make the next
-  // save invent a new one.
-  if (!id.IsEmpty()) s.SetID(id);
-  if (in.Int(spare)) return 1;
-  s._spare = spare;
-  if (in.Int(declarative)) return 1;
-  s.SetDeclarativeSpec(declarative >= 0 ? KXChangeLogItem::GetObject(declarative) : R<KXObject>());
-
-  int count = 0;
-  if (_UndefineAllString(spec) || in.Count(count, kMinPair)) return 1;
-  for (int i = 0; i < count; ++i) {
-    KXString name, value;
-    if (in.String(name) || in.String(value)) return 1;
-    if (s._SetString(name, value, 1)) return SetFailed(name);
-  }
-  if (_UndefineAllDouble(spec) || in.Count(count, kMinDouble)) return 1;
-  for (int i = 0; i < count; ++i) {
-    KXString name;
-    double value = 0;
-    if (in.String(name) || in.Double(value)) return 1;
-    (void)s._SetDouble(name, value, 0);
-  }
-  if (_UndefineAllSpecification(spec) || in.Count(count, kMinIdPair)) return 1;
-  for (int i = 0; i < count; ++i) {
-    KXString name;
-    int ref = 0;
-    if (in.String(name) || in.Int(ref)) return 1;
-    R<KXSpecification> definer;
-    if (ref >= 0) definer.SafeSet(KXChangeLogItem::GetObject(ref));
-    if (definer) (void)s._SetSpec(name, definer, 1);
-  }
-  if (_UndefineAllInteger(spec) || in.Count(count, kMinIdPair)) return 1;
-  for (int i = 0; i < count; ++i) {
-    KXString name;
-    int value = 0;
-    if (in.String(name) || in.Int(value)) return 1;
-    (void)s._SetInteger(name, value, 0);
-  }
-
-  if (_UndefineAllIntegerList(spec) || in.Count(count, kMinGroup)) return 1;
-  for (int i = 0; i < count; ++i) {
-    KXString name;
-    int members = 0;
-    if (in.String(name) || in.Count(members, 4)) return 1;
-    KXTList<int> list;
-    for (int j = 0; j < members; ++j) {
-      int value = 0;
-      if (in.Int(value)) return 1;
-      list.Add(value);
-    }
-    if (s._SetIntegerList(name, list)) return SetFailed(name);
-  }
-  if (_UndefineAllStringList(spec) || in.Count(count, kMinGroup)) return 1;
-  for (int i = 0; i < count; ++i) {
-    KXString name;
-    int members = 0;
-    if (in.String(name) || in.Count(members, 2)) return 1;
-    KXTList<KXString> list;
-    for (int j = 0; j < members; ++j) {
-      KXString value;
-      if (in.String(value)) return 1;
-      list.Add(value);
-    }
-    if (s._SetStringList(name, list)) return SetFailed(name);
-  }
-  if (_UndefineAllSpecificationList(spec) || in.Count(count, kMinGroup)) return 1;
-  for (int i = 0; i < count; ++i) {
-    KXString name;
-    int members = 0;
-    if (in.String(name) || in.Count(members, 4)) return 1;
-    KXTList<R<KXSpecification>> list;
-    for (int j = 0; j < members; ++j) {
-      int ref = 0;
-      if (in.Int(ref)) return 1;
-      R<KXSpecification> member;
-      if (ref >= 0) member.SafeSet(KXChangeLogItem::GetObject(ref));
-      if (member) list.Add(member);
-    }
-    if (s._SetSpecList(name, list)) return SetFailed(name);
-  }
-
-  int duplicated = 0, owner = 0;
-  if (in.Int(duplicated)) return 1;
-  if (duplicated >= 0) {
-    R<KXSpecificationBase> from;
-    from.SafeSet(KXChangeLogItem::GetObject(duplicated));
-    s._duplicatedFrom = from;
-  }
-  if (in.Int(owner)) return 1;
-  if (owner >= 0) s._aggregatedBy = KXChangeLogItem::GetObject(owner);
-
-  if (in.Count(count, kMinFather)) return 1;
-  KXSpecificationBase::FatherTable& table = s._fathers;
-  for (KXInteger i = table.GetCount() - 1; i >= 0; --i) {
-    KXSpecificationBase* father = table.KeyAt(i).Get();
-    if (father && !father->IsResult()) table.Remove(R<KXSpecificationBase>(father));
-  }
-  for (int i = 0; i < count; ++i) {
-    int ref = 0, fatherCount = 0, propagate = 0;
-    if (in.Int(ref) || in.Int(fatherCount) || in.Int(propagate)) return 1;
-    R<KXSpecificationBase> father;
-    if (ref >= 0) father.SafeSet(KXChangeLogItem::GetObject(ref));
-    if (!father) continue;
-    int found;
-    KXSpecificationBase::InfoFather* info = table.GetCreate(father, found);
-    info->count = fatherCount;
-    info->propagate = propagate;
-  }
-  return 0;
+  return ReadKind(in) || ReadIdentity(s, in) || ReadScalars(spec, in) || ReadLists(spec, in) || ReadOwners(s, in) ||
+         ReadFathers(s, in);
 }

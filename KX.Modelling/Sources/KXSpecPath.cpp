@@ -1,8 +1,8 @@
 #include "KXSpecPath.h"
 
 #include "KXChangeLog.h"
-#include "KXDocumentSeam.h"
 #include "KXError.h"
+#include "KXPathStart.h"
 #include "KXVocabulary.h"
 
 namespace {
@@ -44,23 +44,8 @@ int KXSpecPath::UpdateLink(R<KXSpecPath> const& receiver, int& changed) {
   target->RemoveAllSpecifications();
 
   KXTList<KXString> parts;
-  GetPath().Split(parts, KX_arrow);
-  if (parts.GetCount() < 2) {
-    KXError::SetNonSystemError(kSource, __LINE__, "Build.ListEmpty") << GetPath();
-    return 1;
-  }
-  KXDocumentSeam* seam = KXDocumentSeam::Get();
-  R<KXDocument> document = KXDocumentSeam::DocumentOf(this);
-  if (!seam || !document.GetObject()) {
-    KXError::SetNonSystemError(kSource, __LINE__, "Build.docNULL") << GetPath();
-    return 1;
-  }
-  R<KXSpecification> current = seam->GetObject(document, parts[0]);
-  if (!current) {
-    KXError::SetNonSystemError(kSource, __LINE__, "Build.specNULL") << parts[0];
-    return 1;
-  }
-  if (current->Update()) return 1;
+  R<KXSpecification> current;
+  if (KXPathStart(kSource, *this, GetPath(), parts, current) || current->Update()) return 1;
   target->AddSpecification(current);
   // A path that starts at a link starts from what the link stands for; links
   // met further along are taken as they are.

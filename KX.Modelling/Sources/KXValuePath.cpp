@@ -1,8 +1,8 @@
 #include "KXValuePath.h"
 
-#include "KXDocumentSeam.h"
 #include "KXError.h"
 #include "KXLinkBase.h"
+#include "KXPathStart.h"
 #include "KXVocabulary.h"
 
 namespace {
@@ -25,22 +25,8 @@ KXValuePath::~KXValuePath() = default;
 int KXValuePath::Build() {
   (void)_RemoveAllSpecs(KX_Specifications);
   KXTList<KXString> names;
-  GetPath().Split(names, KX_arrow);
-  if (names.GetCount() < 2) {
-    KXError::SetNonSystemError(kSource, __LINE__, "Build.ListEmpty") << GetPath();
-    return 1;
-  }
-  KXDocumentSeam* seam = KXDocumentSeam::Get();
-  R<KXDocument> document = KXDocumentSeam::DocumentOf(this);
-  if (!seam || !document.GetObject()) {
-    KXError::SetNonSystemError(kSource, __LINE__, "Build.docNULL") << GetPath();
-    return 1;
-  }
-  R<KXSpecification> current = seam->GetObject(document, names[0]);
-  if (!current) {
-    KXError::SetNonSystemError(kSource, __LINE__, "Build.specNULL") << names[0];
-    return 1;
-  }
+  R<KXSpecification> current;
+  if (KXPathStart(kSource, *this, GetPath(), names, current)) return 1;
   for (KXInteger i = 0;; ++i) {
     if (current->Update()) return 1;
     (void)_AddSpec(KX_Specifications, current);

@@ -8,56 +8,23 @@
 #include <string>
 
 #include "KXModelTestClasses.h"
+#include "KXModelTestRecords.h"
 #include "KXModelObject_CL.h"
 #include "KXStreamBufferMemory.h"
 #include "KXTestDocumentScope.h"
 #include "KXTestErrors.h"
 #include "KXTestText.h"
+#include "KXTestUtf8.h"
 
 namespace {
 
 typedef KXObjectDeleteHandler<KXSpecification> Own;
 typedef R<KXSpecification> SRef;
 
-std::string Record(KXSpecification_CL& item, KXSpecification* spec) {
-  KXStreamBufferMemory memory;
-  EXPECT_EQ(item.Save(R<KXObject>(spec), memory), 0);
-  return std::string(reinterpret_cast<char const*>(memory.GetBuffer()), memory.GetSize64());
-}
-
-int Rollback(KXSpecification_CL& item, std::string const& bytes, KXSpecification* spec) {
-  KXStreamBufferMemory memory;
-  if (!bytes.empty()) {
-    EXPECT_EQ(memory.Write(bytes.data(), static_cast<unsigned>(bytes.size())), 0);
-  }
-  EXPECT_EQ(memory.SetPos64(0), 0);
-  KXChangeLogDisabler rollingBack;  // as the change log runs it
-  return item.Rollback(memory, R<KXObject>(spec));
-}
-
 template <class T>
 KXTList<T> List(std::initializer_list<T> values) {
   KXTList<T> out;
   for (T const& v : values) out.Add(v);
-  return out;
-}
-
-std::string Hex(std::string const& bytes) {
-  static char const digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
-
-std::string FromHex(std::string const& text) {
-  std::string out;
-  std::string digits;
-  for (char c : text)
-    if (c != ' ') digits += c;
-  for (size_t i = 0; i + 1 < digits.size(); i += 2) out += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
   return out;
 }
 
@@ -73,15 +40,16 @@ TEST_F(SpecificationCLTest, RecordLayout) {
   Own own(part);
   part->SetID(u"c1");
   ASSERT_EQ(part->_SetDouble(KXString(u"width"), 0.5, 0), 0);
-  EXPECT_EQ(Hex(Record(item, part)),
-            Hex(FromHex("81031800 02000000 00000000 0000 02006300 3100 00000000 ffffffff"
-                        " 00000000"                                                     // strings
-                        " 01000000 0500 7700690064007400 6800 000000000000e03f"         // doubles
-                        " 00000000 00000000"                                            // definers, integers
-                        " 01000000 0500 43006f0064006500 7300 00000000"                 // integer lists
-                        " 01000000 0400 5400610067007300 00000000"                      // string lists
-                        " 02000000 0500 5000610072007400 7300 00000000 0400 5200650066007300 00000000"
-                        " ffffffff ffffffff 00000000")));
+  EXPECT_EQ(
+      KXTest::BytesHex(KXTestRecord(item, part)),
+      KXTest::BytesHex(KXTest::FromHex("81031800 02000000 00000000 0000 02006300 3100 00000000 ffffffff"
+                                       " 00000000"                                              // strings
+                                       " 01000000 0500 7700690064007400 6800 000000000000e03f"  // doubles
+                                       " 00000000 00000000"                                     // definers, integers
+                                       " 01000000 0500 43006f0064006500 7300 00000000"          // integer lists
+                                       " 01000000 0400 5400610067007300 00000000"               // string lists
+                                       " 02000000 0500 5000610072007400 7300 00000000 0400 5200650066007300 00000000"
+                                       " ffffffff ffffffff 00000000")));
 }
 
 TEST_F(SpecificationCLTest, RollbackRestoresEveryGroupExactly) {
@@ -106,7 +74,7 @@ TEST_F(SpecificationCLTest, RollbackRestoresEveryGroupExactly) {
   ASSERT_EQ(part->_AddSpec(KXString(u"Parts"), SRef(z)), 0);
   ASSERT_EQ(user->_SetSpec(KXString(u"shape"), SRef(part), 0), 0);  // a father
   part->SetDuplicatedFrom(R<KXSpecificationBase>(shape), 0);
-  std::string saved = Record(item, part);
+  std::string saved = KXTestRecord(item, part);
 
   // Change every group, including what was undefined at save time.
   part->SetLabel(u"other");
@@ -116,8 +84,8 @@ TEST_F(SpecificationCLTest, RollbackRestoresEveryGroupExactly) {
   ASSERT_EQ(part->_RemoveSpec(KXString(u"shape"), 0), 0);
   ASSERT_EQ(part->_AddSpec(KXString(u"Refs"), SRef(x)), 0);
   ASSERT_EQ(user->_RemoveSpec(KXString(u"shape"), 0), 0);
-  ASSERT_EQ(Rollback(item, saved, part), 0);
-  EXPECT_EQ(Hex(Record(item, part)), Hex(saved));
+  ASSERT_EQ(KXTestRollback(item, saved, part), 0);
+  EXPECT_EQ(KXTest::BytesHex(KXTestRecord(item, part)), KXTest::BytesHex(saved));
   double width = 0;
   ASSERT_EQ(part->_GetDouble(KXString(u"width"), width), 0);
   EXPECT_EQ(width, 0.1);  // the whole double
@@ -127,7 +95,7 @@ TEST_F(SpecificationCLTest, RollbackRestoresEveryGroupExactly) {
 
   // A member deleted meanwhile is dropped; its neighbours keep their order.
   delete y;
-  ASSERT_EQ(Rollback(item, saved, part), 0);
+  ASSERT_EQ(KXTestRollback(item, saved, part), 0);
   KXTList<SRef> parts;
   ASSERT_EQ(part->_GetSpecs_NoTest(KXString(u"Parts"), parts), 0);
   ASSERT_EQ(parts.GetCount(), 2);
@@ -139,9 +107,9 @@ TEST_F(SpecificationCLTest, EmptySavedIdKeepsTheCurrentOne) {
   KXTestDocumentScope scope;
   auto* part = new KXTestPart;
   Own own(part);
-  std::string saved = Record(item, part);  // no ID yet: written empty
+  std::string saved = KXTestRecord(item, part);  // no ID yet: written empty
   part->SetID(u"kept");
-  ASSERT_EQ(Rollback(item, saved, part), 0);
+  ASSERT_EQ(KXTestRollback(item, saved, part), 0);
   // Restoring "no ID" would leave the document's table naming the object
   // while the next save invents another ID.
   EXPECT_EQ(part->_id, u"kept");
@@ -154,7 +122,7 @@ TEST_F(SpecificationCLTest, HostileRecordsAreRefused) {
   part->SetID(u"h");
   ASSERT_EQ(part->_SetString(KXString(u"title"), KXString(u"x"), 0), 0);
   ASSERT_EQ(part->_SetIntegerList(KXString(u"Codes"), List<int>({5})), 0);
-  std::string good = Record(item, part);
+  std::string good = KXTestRecord(item, part);
   auto withInt = [&](size_t offset, uint32_t value) {
     std::string bytes = good;
     for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>((value >> (8 * i)) & 0xff);
@@ -175,23 +143,23 @@ TEST_F(SpecificationCLTest, HostileRecordsAreRefused) {
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_FAILS_WITH(Rollback(item, c.bytes, part), c.key);
+    EXPECT_FAILS_WITH(KXTestRollback(item, c.bytes, part), c.key);
   }
-  EXPECT_FAILS_WITH(Rollback(item, good, nullptr), "KXSpecification_CL.NoObjectAtRollBack");
+  EXPECT_FAILS_WITH(KXTestRollback(item, good, nullptr), "KXSpecification_CL.NoObjectAtRollBack");
   // A record naming a list the class lacks (a part's list read by another
   // class) fails and says which.
   auto* other = new KXTestOther;
   Own ownOther(other);
   KXSpecification_CL otherItem{KXString(u"KXTestOther")};
-  EXPECT_FAILS_WITH(Rollback(otherItem, good, other), "KXSpecification_CL.RollbackWithUnknownProperty");
+  EXPECT_FAILS_WITH(KXTestRollback(otherItem, good, other), "KXSpecification_CL.RollbackWithUnknownProperty");
 
   // Every truncation fails at its first missing field.
   for (size_t size = 0; size < good.size(); ++size) {
     SCOPED_TRACE(size);
-    EXPECT_EQ(Rollback(item, good.substr(0, size), part), 1);
+    EXPECT_EQ(KXTestRollback(item, good.substr(0, size), part), 1);
   }
-  ASSERT_EQ(Rollback(item, good, part), 0);
-  EXPECT_EQ(Hex(Record(item, part)), Hex(good));
+  ASSERT_EQ(KXTestRollback(item, good, part), 0);
+  EXPECT_EQ(KXTest::BytesHex(KXTestRecord(item, part)), KXTest::BytesHex(good));
 
   // A class no factory knows cannot be made for the undo of a deletion.
   KXSpecification_CL unknown{KXString(u"KXNoSuchClass")};

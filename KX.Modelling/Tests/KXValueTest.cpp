@@ -10,10 +10,12 @@
 
 #include "KXConstant.h"
 #include "KXModelTestClasses.h"
+#include "KXModelTestRecords.h"
 #include "KXStreamBufferMemory.h"
 #include "KXTestDocumentScope.h"
 #include "KXTestErrors.h"
 #include "KXTestText.h"
+#include "KXTestUtf8.h"
 #include "KXTriple.h"
 #include "KXValuePath.h"
 #include "KXValue_CL.h"
@@ -23,40 +25,6 @@ namespace {
 
 typedef KXObjectDeleteHandler<KXSpecification> Own;
 typedef R<KXSpecification> SRef;
-
-std::string Record(KXChangeLogItem& item, KXSpecification* spec) {
-  KXStreamBufferMemory memory;
-  EXPECT_EQ(item.Save(R<KXObject>(spec), memory), 0);
-  return std::string(reinterpret_cast<char const*>(memory.GetBuffer()), memory.GetSize64());
-}
-
-int Rollback(KXChangeLogItem& item, std::string const& bytes, KXSpecification* spec) {
-  KXStreamBufferMemory memory;
-  if (!bytes.empty()) {
-    EXPECT_EQ(memory.Write(bytes.data(), static_cast<unsigned>(bytes.size())), 0);
-  }
-  EXPECT_EQ(memory.SetPos64(0), 0);
-  KXChangeLogDisabler rollingBack;
-  return item.Rollback(memory, R<KXObject>(spec));
-}
-
-std::string FromHex(std::string const& text) {
-  std::string out, digits;
-  for (char c : text)
-    if (c != ' ') digits += c;
-  for (size_t i = 0; i + 1 < digits.size(); i += 2) out += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
-  return out;
-}
-
-std::string Hex(std::string const& bytes) {
-  static char const digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
 
 class ValueTest : public ::testing::Test {
  protected:
@@ -365,31 +333,32 @@ TEST_F(ValueTest, ValueRecordsAppendTheKind) {
   Own own(constant);
   constant->SetID(u"c1");
   ASSERT_EQ(constant->_SetDouble(KXString(u"value"), 0.5, 0), 0);
-  std::string const golden = FromHex(
+  std::string const golden = KXTest::FromHex(
       "81031800 02000000 00000000 0000 02006300 3100 00000000 ffffffff 00000000 01000000 0500 76006100 "
       "6c007500 6500 000000000000e03f 00000000 00000000 00000000 00000000 00000000 ffffffff ffffffff "
       "00000000 02000000");
   ASSERT_EQ(golden.size(), 92u);
-  std::string const saved = Record(item, constant);
-  EXPECT_EQ(Hex(saved), Hex(golden));
+  std::string const saved = KXTestRecord(item, constant);
+  EXPECT_EQ(KXTest::BytesHex(saved), KXTest::BytesHex(golden));
 
   // The kind travels in the record.
   constant->_type = KXAttribute::String;
   ASSERT_EQ(constant->_SetDouble(KXString(u"value"), 3, 0), 0);
-  ASSERT_EQ(Rollback(item, saved, constant), 0) << KXTest::ErrorKeys();
+  ASSERT_EQ(KXTestRollback(item, saved, constant), 0) << KXTest::ErrorKeys();
   EXPECT_EQ(constant->GetAttributeType(), KXAttribute::Double);
   EXPECT_EQ(constant->EvalDouble(), 0.5);
 
   // A record that ends after the model object's record fails and keeps the
   // kind; a refused inner record fails with its own reason.
   constant->_type = KXAttribute::String;
-  EXPECT_FAILS_WITH(Rollback(item, saved.substr(0, saved.size() - 4), constant), "Read.OutOfBound");
+  EXPECT_FAILS_WITH(KXTestRollback(item, saved.substr(0, saved.size() - 4), constant), "Read.OutOfBound");
   EXPECT_EQ(constant->GetAttributeType(), KXAttribute::String);
   std::string badMagic = saved;
   badMagic[0] = 0;
-  EXPECT_FAILS_WITH(Rollback(item, badMagic, constant), "KXSpecification_CL.RollbackWithBadMagic");
+  EXPECT_FAILS_WITH(KXTestRollback(item, badMagic, constant), "KXSpecification_CL.RollbackWithBadMagic");
   EXPECT_EQ(constant->GetAttributeType(), KXAttribute::String);
-  for (size_t size = 0; size < saved.size(); ++size) EXPECT_EQ(Rollback(item, saved.substr(0, size), constant), 1);
+  for (size_t size = 0; size < saved.size(); ++size)
+    EXPECT_EQ(KXTestRollback(item, saved.substr(0, size), constant), 1);
 
   // No object, or an object that is not a value.
   KXVariable_CL variableItem{KXString(u"KXVariable")};
@@ -398,8 +367,8 @@ TEST_F(ValueTest, ValueRecordsAppendTheKind) {
   KXStreamBufferMemory memory;
   EXPECT_FAILS_WITH(item.Save(R<KXObject>(), memory), "KXValue_CL.NoObjectToSave");
   EXPECT_FAILS_WITH(variableItem.Save(R<KXObject>(part), memory), "KXVariable_CL.NoObjectToSave");
-  EXPECT_FAILS_WITH(Rollback(item, saved, nullptr), "KXValue_CL.NoObjectAtRollBack");
-  EXPECT_FAILS_WITH(Rollback(variableItem, saved, part), "KXVariable_CL.NoObjectAtRollBack");
+  EXPECT_FAILS_WITH(KXTestRollback(item, saved, nullptr), "KXValue_CL.NoObjectAtRollBack");
+  EXPECT_FAILS_WITH(KXTestRollback(variableItem, saved, part), "KXVariable_CL.NoObjectAtRollBack");
 }
 
 TEST_F(ValueTest, TheChangeLogUsesTheValueItemsAndUndoesChanges) {

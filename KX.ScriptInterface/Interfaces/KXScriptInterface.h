@@ -6,9 +6,9 @@
 // KXScriptFillTable in the registry when it loads, so the first
 // KXScript::GetClass fills the tables.
 //
-// Every bound method has an invoker KXScriptInvoker_<Class>_<Method> that
-// checks and unboxes the inputs, calls the member function and boxes the
-// outputs (see KXScript::Invoker).
+// Every bound method's invoker is KXScriptInvoke<&Class::Method> (in the
+// module's sources), which checks and unboxes the inputs, calls the member
+// function and boxes the outputs (see KXScript::Invoker).
 
 #include "KXScript.h"
 #include "KXString.h"

@@ -72,24 +72,24 @@ TEST(KXScriptInterfaceTest, TheBoundClassesAreFoundWithTheirMethodsInOrder) {
     KXInteger count = 0;
     while (c.methods[count]) ++count;
     ASSERT_EQ(table->methods.GetCount(), count);
-    for (KXInteger i = 0; i < count; ++i) EXPECT_TRUE(table->methods[i]->name == c.methods[i]);
+    for (KXInteger i = 0; i < count; ++i) EXPECT_EQ(table->methods[i]->name, c.methods[i]);
   }
   KXScript::Method* crossPoint = KXScript::GetMethod(KXTransform3Script::GetClassType(), KXString(u"CrossPoint"));
   ASSERT_NE(crossPoint, nullptr);
   ASSERT_EQ(crossPoint->arguments.GetCount(), 2);
-  EXPECT_TRUE(crossPoint->arguments[0].name == u"iPoint");
-  EXPECT_TRUE(crossPoint->arguments[0].type == u"KXPoint3ScriptRef");
+  EXPECT_EQ(crossPoint->arguments[0].name, u"iPoint");
+  EXPECT_EQ(crossPoint->arguments[0].type, u"KXPoint3ScriptRef");
   EXPECT_EQ(crossPoint->arguments[0].IsValue(), 0);
   EXPECT_EQ(crossPoint->arguments[1].output, 1);
   EXPECT_EQ(crossPoint->GetInputCount(), 1);
   KXScript::Method* children = KXScript::GetMethod(KXXmlDomScript::GetClassType(), KXString(u"GetChildren"));
   ASSERT_NE(children, nullptr);
-  EXPECT_TRUE(children->arguments[0].type == u"KXTList<KXObjectRef>");
+  EXPECT_EQ(children->arguments[0].type, u"KXTList<KXObjectRef>");
   KXScript::Method* eye = KXScript::GetMethod(KX3DCamera::GetClassType(), KXString(u"GetEye"));
   ASSERT_NE(eye, nullptr);
   ASSERT_EQ(eye->arguments.GetCount(), 1);
-  EXPECT_TRUE(eye->arguments[0].name == u"oEye");
-  EXPECT_TRUE(eye->arguments[0].type == u"KXPoint3ScriptRef");
+  EXPECT_EQ(eye->arguments[0].name, u"oEye");
+  EXPECT_EQ(eye->arguments[0].type, u"KXPoint3ScriptRef");
   EXPECT_EQ(eye->arguments[0].output, 1);
 }
 
@@ -174,10 +174,10 @@ TEST(KXScriptInterfaceTest, XmlTreesWorkThroughTheInvokers) {
   ASSERT_EQ(Call(root, u"GetAttribute", {KXBoxing<KXString>::Box(KXString(u"none"))}, out), 0);
   ASSERT_EQ(Call(root, u"GetChildAttr", {KXBoxing<KXString>::Box(KXString(u"width"))}, out), 0);
   ASSERT_EQ(out.GetCount(), 4);
-  EXPECT_TRUE(TakeString(out, 0) == u"room");
-  EXPECT_TRUE(TakeString(out, 1) == u"r1");
+  EXPECT_EQ(TakeString(out, 0), u"room");
+  EXPECT_EQ(TakeString(out, 1), u"r1");
   EXPECT_TRUE(TakeString(out, 2).IsEmpty());
-  EXPECT_TRUE(TakeString(out, 3) == u"3200");
+  EXPECT_EQ(TakeString(out, 3), u"3200");
   out.RemoveAll();
 
   ASSERT_EQ(Call(root, u"GetChildren", {}, out), 0);

@@ -14,34 +14,19 @@
 #include "KXStreamBufferMemory.h"
 #include "KXTestErrors.h"
 #include "KXTestKit.h"
+#include "KXTestUtf8.h"
 
 namespace {
 
-std::string FromHex(std::string const& hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return out;
-}
-
-std::string ToHex(std::string const& bytes) {
-  static char const digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
-
 KXCryptoAES::Key KeyOf(std::string const& hex) {
   KXCryptoAES::Key key;
-  std::string bytes = FromHex(hex);
+  std::string bytes = KXTest::FromHex(hex);
   std::memcpy(key.bytes, bytes.data(), 32);
   return key;
 }
 
 std::string KeyHex(KXCryptoAES::Key const& key) {
-  return ToHex(std::string(reinterpret_cast<char const*>(key.bytes), 32));
+  return KXTest::BytesHex(std::string(reinterpret_cast<char const*>(key.bytes), 32));
 }
 
 std::string RandomBytes(size_t n, unsigned seed) {
@@ -117,8 +102,8 @@ TEST(KXCryptoAESTest, BlockCipherMatchesPublishedVectors) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.key);
     KXCryptoAES::Key key = KeyOf(c.key);
-    EXPECT_EQ(ToHex(EncryptBlocks(key, FromHex(c.plain))), c.cipher);
-    EXPECT_EQ(ToHex(DecryptBlocks(key, FromHex(c.cipher))), c.plain);
+    EXPECT_EQ(KXTest::BytesHex(EncryptBlocks(key, KXTest::FromHex(c.plain))), c.cipher);
+    EXPECT_EQ(KXTest::BytesHex(DecryptBlocks(key, KXTest::FromHex(c.cipher))), c.plain);
   }
 }
 
@@ -126,7 +111,7 @@ TEST(KXCryptoAESTest, BlockCipherMatchesOpenSSLOnRandomBlocks) {
   KX_REQUIRE_PROGRAM("openssl", "openssl");
   for (unsigned seed = 1; seed <= 4; ++seed) {
     std::string keyBytes = RandomBytes(32, seed * 101);
-    std::string keyHex = ToHex(keyBytes);
+    std::string keyHex = KXTest::BytesHex(keyBytes);
     KXCryptoAES::Key key = KeyOf(keyHex);
     std::string plain = RandomBytes(16 * (seed * 37), seed);
     KXTest::RunResult ref =
@@ -146,7 +131,7 @@ TEST(KXCryptoAESTest, BlockCipherMatchesOpenSSLOnRandomBlocks) {
     ASSERT_EQ(probeBack.status, 0) << probeBack.err;
     EXPECT_EQ(probeBack.out, plain);
   }
-  KXTest::RunResult ragged = KXTest::Probe({"aes-encrypt", ToHex(RandomBytes(32, 9))}, "seventeen bytes!!");
+  KXTest::RunResult ragged = KXTest::Probe({"aes-encrypt", KXTest::BytesHex(RandomBytes(32, 9))}, "seventeen bytes!!");
   EXPECT_EQ(ragged.status, 1);
   EXPECT_EQ(ragged.err, "aes.BadLength\n");
 }
@@ -157,7 +142,7 @@ TEST(KXCryptoAESTest, StreamRoundTripsAndHasTheDocumentedSize) {
     std::string plain = RandomBytes(size, static_cast<unsigned>(size) + 7);
     std::string stored = Encrypt(kKey, plain);
     EXPECT_EQ(stored.size(), 8 + 16 * (size / 15 + 1));
-    EXPECT_EQ(ToHex(stored.substr(0, 8)), "6745fcab01000000");
+    EXPECT_EQ(KXTest::BytesHex(stored.substr(0, 8)), "6745fcab01000000");
     for (unsigned chunk : {1u, 7u, 15u, 4096u}) {
       int rc;
       EXPECT_EQ(Decrypt(kKey, stored, rc, chunk), plain) << chunk;
@@ -208,7 +193,7 @@ TEST(KXCryptoAESTest, StreamLayoutIsReadableBlockByBlock) {
   EXPECT_EQ(payload, plain);
 
   // A stream made by hand, with arbitrary filler and trailer bits, reads back.
-  std::string handmade = FromHex("6745fcab00000000");  // version 0 reads as 1
+  std::string handmade = KXTest::FromHex("6745fcab00000000");               // version 0 reads as 1
   std::string block1 = "fifteen bytes!!" + std::string(1, '\xFF');          // count 15, high bits set
   std::string block2 = "end" + std::string(12, '\xA5') + std::string(1, '\x93');  // count 3
   KXTest::RunResult enc = KXTest::Run(
@@ -237,10 +222,10 @@ TEST(KXCryptoAESTest, HeaderChecks) {
     char const* key;
     bool versionArguments;
   } const cases[] = {
-      {FromHex("6845fcab01000000"), "OpenDecrypt.InvalidFormat", false},
-      {FromHex("6745fcab02000000"), "OpenDecrypt.UnsupportedVersion", true},
-      {FromHex("6745fc"), "Read.OutOfBound", false},
-      {FromHex("6745fcab0100"), "Read.OutOfBound", false},
+      {KXTest::FromHex("6845fcab01000000"), "OpenDecrypt.InvalidFormat", false},
+      {KXTest::FromHex("6745fcab02000000"), "OpenDecrypt.UnsupportedVersion", true},
+      {KXTest::FromHex("6745fc"), "Read.OutOfBound", false},
+      {KXTest::FromHex("6745fcab0100"), "Read.OutOfBound", false},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.key);
@@ -252,8 +237,8 @@ TEST(KXCryptoAESTest, HeaderChecks) {
     EXPECT_STREQ(e.GetFirstKey(), c.key);
     if (c.versionArguments) {
       ASSERT_EQ(e[0].arguments.GetCount(), 2);
-      EXPECT_TRUE(e[0].arguments[0] == u"2");
-      EXPECT_TRUE(e[0].arguments[1] == u"1");
+      EXPECT_EQ(e[0].arguments[0], u"2");
+      EXPECT_EQ(e[0].arguments[1], u"1");
     }
     unsigned done = 7;
     char byte;

@@ -154,7 +154,7 @@ TEST(KXCryptoSHA256Test, TextFormRoundTripsAndRefusesMalformedText) {
     KXError const& e = KXError::GetLastError();
     ASSERT_EQ(e.GetCount(), 1);
     EXPECT_STREQ(e.GetFirstKey(), "FromString");
-    EXPECT_TRUE(e[0].arguments[0] == s);
+    EXPECT_EQ(e[0].arguments[0], s);
   }
 }
 

@@ -57,7 +57,7 @@ class Listener : public KXObject {
  public:
   int count = 0;
   void OnChange(R<KXObject> const&, KXEvent const& event, R<KXObject> const& argument) {
-    EXPECT_TRUE(event == KXSecACLClient::GetAuthorizationChangeEvent());
+    EXPECT_EQ(event, KXSecACLClient::GetAuthorizationChangeEvent());
     EXPECT_TRUE(argument == nullptr);
     ++count;
   }

@@ -94,7 +94,7 @@ TEST_F(KXSecACLTest, AccessChecks) {
       ASSERT_EQ(e.GetCount(), 1);
       EXPECT_STREQ(e.GetFirstKey(), "CheckAccess");
       ASSERT_EQ(e[0].arguments.GetCount(), 2);
-      EXPECT_TRUE(e[0].arguments[0] == c.privilege);
+      EXPECT_EQ(e[0].arguments[0], c.privilege);
       EXPECT_EQ(Utf8(e[0].arguments[1]), *c.user ? Utf8(c.user) : "Anonymous");
     }
   }

@@ -357,11 +357,11 @@ TEST_F(KXSecPOXMLTest, ChangesWaitForTheStoreLock) {
 TEST(KXSecPOXMLStoreTest, StoreLivesInTheConfigurationDirectory) {
   KXFilePath saved = KXProcessConfig::_directory;
   KXProcessConfig::_directory = KXFilePath();
-  EXPECT_TRUE(KXSecPOXML::GetStoreFolder() == KXFilePath::GetLocalConfiguration(KXFilePath::kMakerName));
+  EXPECT_EQ(KXSecPOXML::GetStoreFolder(), KXFilePath::GetLocalConfiguration(KXFilePath::kMakerName));
   ASSERT_EQ(KXProcessConfig::SetConfigurationDirectory(u"/srv/config"), 0);
-  EXPECT_TRUE(KXSecPOXML::GetStoreFolder() == u"/srv/config");
+  EXPECT_EQ(KXSecPOXML::GetStoreFolder(), u"/srv/config");
   KXSecPOXML store;
-  EXPECT_TRUE(store.GetUsersPath() == u"/srv/config/Users.xml");
+  EXPECT_EQ(store.GetUsersPath(), u"/srv/config/Users.xml");
   KXProcessConfig::_directory = saved;
   EXPECT_TRUE(store.GetType().Is(KXSecPO::GetClassType()));
   EXPECT_EQ(Utf8(store.GetType().GetName()), "KXSecPOXML");

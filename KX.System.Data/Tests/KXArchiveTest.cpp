@@ -79,7 +79,7 @@ TEST_F(KXArchiveTest, ReplacingAnEntryCompactsAndKeepsItsCreation) {
   EXPECT_EQ(directory.Get(KXString(u"second")).offset, 0u);
   EXPECT_EQ(directory.Get(KXString(u"first")).offset, 2u);
   EXPECT_EQ(directory.Get(KXString(u"first")).size, 3u);
-  EXPECT_TRUE(directory.Get(KXString(u"first")).created == created);
+  EXPECT_EQ(directory.Get(KXString(u"first")).created, created);
   ASSERT_EQ(archive.Close(), 0);
   EXPECT_EQ(Bytes(stream).substr(0, 5), "22333");
 

@@ -63,16 +63,16 @@ TEST(KXEANTest, CheckCodeErrors) {
     EXPECT_STREQ(e[0].key, c.key);
     EXPECT_STREQ(e[0].source, "KX.System.Data/Sources/KXEAN");
     ASSERT_GE(e[0].arguments.GetCount(), 1);
-    EXPECT_TRUE(e[0].arguments[0] == KXString(c.argument)) << KXString::UTF8(e[0].arguments[0]).Get();
+    EXPECT_EQ(e[0].arguments[0], KXString(c.argument)) << KXString::UTF8(e[0].arguments[0]).Get();
   }
   ASSERT_EQ(KXEAN::CheckCode(u"400638133393"), 1);
   ASSERT_EQ(KXError::GetLastError().GetCount(), 1);
   ASSERT_GE(KXError::GetLastError()[0].arguments.GetCount(), 2);
-  EXPECT_TRUE(KXError::GetLastError()[0].arguments[1] == u"12");  // the length
+  EXPECT_EQ(KXError::GetLastError()[0].arguments[1], u"12");  // the length
   ASSERT_EQ(KXEAN::CheckCode(u"4006381333932"), 1);
   ASSERT_EQ(KXError::GetLastError().GetCount(), 1);
   ASSERT_GE(KXError::GetLastError()[0].arguments.GetCount(), 2);
-  EXPECT_TRUE(KXError::GetLastError()[0].arguments[1] == u"4006381333932");
+  EXPECT_EQ(KXError::GetLastError()[0].arguments[1], u"4006381333932");
 }
 
 TEST(KXEANTest, BarWidthsMatchZintForEveryFirstDigit) {

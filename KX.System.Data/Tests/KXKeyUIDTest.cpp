@@ -39,10 +39,10 @@ TEST(KXKeyUIDTest, AsksTheServerOnceAndCachesOnlyWholeKeys) {
   EXPECT_EQ(hex + "\n", md5);
 
   KXSettings* cache = KXSettings::GetSettings(KXString(u"UID Cache"), KXHttpClient::GetServerInstance());
-  EXPECT_TRUE(cache->strings.Get(KXString(u"Kitchen 1/ä")) == key.ToString());
+  EXPECT_EQ(cache->strings.Get(KXString(u"Kitchen 1/ä")), key.ToString());
   KXKey again;
   ASSERT_EQ(KXKey::GetUID(KXString(u"Kitchen 1/ä"), again), 0);
-  EXPECT_TRUE(again == key);
+  EXPECT_EQ(again, key);
   KXStreamBufferMemory log;
   ASSERT_EQ(KXHttpClient::GetURL(KXString::ConvertCP(python.Url("/log").c_str(), KXCP_UTF8), log, nullptr), 0);
   std::string requests(reinterpret_cast<char*>(log.GetBuffer()), log.GetSize64());

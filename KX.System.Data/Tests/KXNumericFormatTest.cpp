@@ -89,7 +89,7 @@ TEST_F(KXNumericFormatDictionary, LocalizedSeparators) {
 
 TEST_F(KXNumericFormatDictionary, UnitsAndAbbreviations) {
   // Until a dictionary names it, an abbreviation is its key.
-  EXPECT_TRUE(KXNumericFormat::GetAbreviation(u"inch") == u"inch/Abreviation");
+  EXPECT_EQ(KXNumericFormat::GetAbreviation(u"inch"), u"inch/Abreviation");
   EXPECT_TRUE(!KXNumericFormat::GetAbreviation(KXString()));
   Set(u"inch/Abreviation", u" in");
   Set(u"meter/Abreviation", u"m");
@@ -102,8 +102,8 @@ TEST_F(KXNumericFormatDictionary, UnitsAndAbbreviations) {
   EXPECT_EQ(Utf8(metres.Format(1500, 0)), "1.5m");
   EXPECT_EQ(Utf8(KXNumericFormat(KXUnits::Angle, 1, KXString()).Format(std::acos(-1.0) / 2, 0)), "90.0°");
 
-  EXPECT_TRUE(metres.GetUnit(u"in") == u"inch");  // the abbreviation trimmed
-  EXPECT_TRUE(metres.GetUnit(u"mm") == u"millimeter");
+  EXPECT_EQ(metres.GetUnit(u"in"), u"inch");  // the abbreviation trimmed
+  EXPECT_EQ(metres.GetUnit(u"mm"), u"millimeter");
   EXPECT_TRUE(!metres.GetUnit(u"parsec"));
   EXPECT_TRUE(!KXNumericFormat(2).GetUnit(u"m"));  // no units without a dimension
 
@@ -119,7 +119,7 @@ TEST_F(KXNumericFormatDictionary, UnitsAndAbbreviations) {
   ASSERT_EQ(metres.Parse(u"3 ft", v, 0), 1);  // "foot" has no text in this dictionary
   ASSERT_STREQ(KXError::GetLastError().GetFirstKey(), "Parse.UnknownUnitAbreviation");
   ASSERT_GE(KXError::GetLastError()[0].arguments.GetCount(), 1);
-  EXPECT_TRUE(KXError::GetLastError()[0].arguments[0] == u"ft");
+  EXPECT_EQ(KXError::GetLastError()[0].arguments[0], u"ft");
   EXPECT_EQ(v, 0);
 }
 
@@ -128,17 +128,17 @@ TEST_F(KXNumericFormatDictionary, UnitsAndAbbreviations) {
 // (localized or not) reads back through its abbreviation.
 TEST(KXNumericFormatTest, ShippedAbbreviationsReadBack) {
   KXLocaleServices::RemoveAllDicos();
-  EXPECT_TRUE(KXNumericFormat::GetAbreviation(u"millimeter") == u" mm");
+  EXPECT_EQ(KXNumericFormat::GetAbreviation(u"millimeter"), u" mm");
   for (int d = KXUnits::Length; d <= KXUnits::Surface; ++d) {
     KXTList<KXString> units;
     ASSERT_EQ(KXUnits::GetUnits(d, units), 0) << d;
     for (KXString const& u : units) {
       KXString a = KXNumericFormat::GetAbreviation(u);
-      EXPECT_TRUE(a != u + u"/Abreviation") << Utf8(u);
+      EXPECT_NE(a, u + u"/Abreviation") << Utf8(u);
       a.Trim();
       ASSERT_TRUE(!a.IsEmpty()) << Utf8(u);
       KXNumericFormat const f(static_cast<KXUnits::Dimension>(d), -1, u);
-      EXPECT_TRUE(f.GetUnit(a) == u) << Utf8(u);
+      EXPECT_EQ(f.GetUnit(a), u) << Utf8(u);
       for (int localized = 0; localized <= 1; ++localized) {
         double const stored = 1234.5 * KXUnits::GetMagnitude(d, u);
         KXString const text = f.Format(stored, localized);
@@ -201,26 +201,26 @@ TEST(KXNumericFormatTest, TextForm) {
   ASSERT_EQ(KXNumericFormat::Create(u"Length,3,inch", f), 0);
   EXPECT_EQ(f.dimension, KXUnits::Length);
   EXPECT_EQ(f.precision, 3);
-  EXPECT_TRUE(f.unit == u"inch");
-  EXPECT_TRUE(f.ToString() == u"Length,3,inch");
-  EXPECT_TRUE(f == KXNumericFormat(KXUnits::Length, 3, u"inch"));
-  EXPECT_TRUE(f != KXNumericFormat(KXUnits::Length, 2, u"inch"));
-  EXPECT_TRUE(f != KXNumericFormat(KXUnits::Length, 3, u"foot"));
-  EXPECT_TRUE(f != KXNumericFormat(KXUnits::Surface, 3, u"inch"));
+  EXPECT_EQ(f.unit, u"inch");
+  EXPECT_EQ(f.ToString(), u"Length,3,inch");
+  EXPECT_EQ(f, KXNumericFormat(KXUnits::Length, 3, u"inch"));
+  EXPECT_NE(f, KXNumericFormat(KXUnits::Length, 2, u"inch"));
+  EXPECT_NE(f, KXNumericFormat(KXUnits::Length, 3, u"foot"));
+  EXPECT_NE(f, KXNumericFormat(KXUnits::Surface, 3, u"inch"));
 
   ASSERT_EQ(KXNumericFormat::Create(KXString(), f), 0);
-  EXPECT_TRUE(f == KXNumericFormat(KXUnits::None, -1, KXString()));
+  EXPECT_EQ(f, KXNumericFormat(KXUnits::None, -1, KXString()));
   ASSERT_EQ(KXNumericFormat::Create(u"Time", f), 0);
-  EXPECT_TRUE(f == KXNumericFormat(KXUnits::Time, -1, KXString()));
+  EXPECT_EQ(f, KXNumericFormat(KXUnits::Time, -1, KXString()));
 
   // What ToString writes for the default unit reads back.
   for (KXNumericFormat const& g : {KXNumericFormat(4), KXNumericFormat(KXUnits::Price, 2, KXString()),
                                    KXNumericFormat(KXUnits::Surface, 0, u"squareCentimeter")}) {
     KXNumericFormat back;
     ASSERT_EQ(KXNumericFormat::Create(g.ToString(), back), 0) << Utf8(g.ToString());
-    EXPECT_TRUE(back == g) << Utf8(g.ToString());
+    EXPECT_EQ(back, g) << Utf8(g.ToString());
   }
-  EXPECT_TRUE(KXNumericFormat(4).ToString() == u"None,4,");
+  EXPECT_EQ(KXNumericFormat(4).ToString(), u"None,4,");
 
   struct Failure {
     char16_t const* text;

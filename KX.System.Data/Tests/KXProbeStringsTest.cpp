@@ -49,12 +49,12 @@ TEST(KXProbeStringsTest, Utf8EncodeAndDecodeAgreeWithPython) {
       {}, utf16);
   KXTest::RunResult encoded = KXTest::Probe({"utf8-encode"}, utf16);
   ASSERT_EQ(encoded.status, 0) << encoded.err;
-  EXPECT_TRUE(encoded.out == expected);
+  EXPECT_EQ(encoded.out, expected);
   KXTest::RunResult decoded = KXTest::Probe({"utf8-decode"}, expected);
   ASSERT_EQ(decoded.status, 0) << decoded.err;
-  EXPECT_TRUE(decoded.out == Python("import sys; sys.stdout.buffer.write(sys.stdin.buffer.read().decode('utf-8')"
-                                    ".encode('utf-16-le'))",
-                                    {}, expected));
+  EXPECT_EQ(decoded.out, Python("import sys; sys.stdout.buffer.write(sys.stdin.buffer.read().decode('utf-8')"
+                                ".encode('utf-16-le'))",
+                                {}, expected));
 
   for (std::string const bytes : {"abc\xC3", "/\xC0\xAF", "\xED\xA0\x80"}) {
     KXTest::RunResult bad = KXTest::Probe({"utf8-decode"}, bytes);
@@ -76,7 +76,7 @@ TEST(KXProbeStringsTest, CodePagesAgreeWithIconvAndPython) {
         "import sys; d = sys.stdin.buffer.read().decode(sys.argv[1], 'replace').replace('\\ufffd', ' '); "
         "sys.stdout.buffer.write(d.encode('utf-8'))",
         {page.python}, bytes);
-    EXPECT_TRUE(decoded.out == expected) << page.probe;
+    EXPECT_EQ(decoded.out, expected) << page.probe;
 
     // And back: every byte returns, except the 1252 bytes that read as a space.
     KXTest::RunResult encoded = KXTest::Probe({"codepage-encode", page.probe}, decoded.out);
@@ -97,7 +97,7 @@ TEST(KXProbeStringsTest, CodePagesAgreeWithIconvAndPython) {
     KXTest::RunResult ours = KXTest::Probe({"codepage-decode", probe}, input);
     KXTest::RunResult reference = KXTest::Run({"iconv", "-f", iconvName, "-t", "UTF-8"}, input);
     ASSERT_EQ(reference.status, 0) << reference.err;
-    EXPECT_TRUE(ours.out == reference.out) << probe;
+    EXPECT_EQ(ours.out, reference.out) << probe;
   }
 
   // Characters a page cannot hold become "?".
@@ -107,7 +107,7 @@ TEST(KXProbeStringsTest, CodePagesAgreeWithIconvAndPython) {
     std::string expected = Python(
         "import sys; sys.stdout.buffer.write(sys.stdin.buffer.read().decode('utf-8').encode(sys.argv[1], 'replace'))",
         {page.python}, text);
-    EXPECT_TRUE(ours.out == expected) << page.probe;
+    EXPECT_EQ(ours.out, expected) << page.probe;
   }
 
   KXTest::RunResult unknown = KXTest::Probe({"codepage-decode", "ebcdic"}, "x");

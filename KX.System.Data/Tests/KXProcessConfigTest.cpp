@@ -44,7 +44,7 @@ class KXProcessConfigTest : public testing::Test {
 };
 
 TEST_F(KXProcessConfigTest, EditsWithinOneSecondAreNoticed) {
-  EXPECT_TRUE(KXProcessConfig::GetConfigurationPath(KXString(u"Quick")) == FromUtf8(dir.File("Quick.xml")));
+  EXPECT_EQ(KXProcessConfig::GetConfigurationPath(KXString(u"Quick")), FromUtf8(dir.File("Quick.xml")));
   EXPECT_EQ(ReadValue(u"Quick"), "");  // missing: an empty document
   Put("Quick", "first");
   EXPECT_EQ(ReadValue(u"Quick"), "first");
@@ -87,7 +87,7 @@ TEST_F(KXProcessConfigTest, ReaderWritesItsDocumentBack) {
   EXPECT_EQ(file.rfind("<?xml version='1.0' encoding='UTF-8'?>", 0), 0u) << file;
   EXPECT_NE(file.find("<Key>value</Key>"), std::string::npos) << file;
   KXProcessConfig::Reader again(KXString(u"Written"));
-  EXPECT_TRUE(again.GetDocument().GetChildAttr(KXString(u"Key")) == u"value");
+  EXPECT_EQ(again.GetDocument().GetChildAttr(KXString(u"Key")), u"value");
 }
 
 TEST(KXProcessConfigAddressTest, ServerAndWorkspaceFallbacks) {
@@ -102,7 +102,7 @@ TEST(KXProcessConfigAddressTest, ServerAndWorkspaceFallbacks) {
   server->strings.Set(KXString(u"Instance"), KXString(u"eu2"));
   KXProcessConfig::_ForgetAddresses();
   EXPECT_TRUE(KXProcessConfig::GetServerURL().BeginWith(KXString(u"https://eu2.")));
-  EXPECT_FALSE(KXProcessConfig::GetServerURL() == testServer);
+  EXPECT_NE(KXProcessConfig::GetServerURL(), testServer);
   server->strings.Remove(KXString(u"Instance"));
 
   KXTestCase::RunningTest = &running;  // the bootstrap keeps to its built-in copy
@@ -111,18 +111,18 @@ TEST(KXProcessConfigAddressTest, ServerAndWorkspaceFallbacks) {
   KXProcessCommandLine.Add(KXString(u"/cm-ws"));
   KXProcessCommandLine.Add(KXString(u"Beta_1"));
   KXProcessConfig::_ForgetAddresses();
-  EXPECT_TRUE(KXProcessConfig::GetDataWorkspace() == u"Beta_1");
+  EXPECT_EQ(KXProcessConfig::GetDataWorkspace(), u"Beta_1");
   KXProcessCommandLine.RemoveAll();
 
   KXSettings* tools = KXSettings::GetSettings(KXString(u"Dev"), KXString(u"Tools"));
   tools->strings.Set(KXString(u"workspace"), KXString(u"Dev_7"));
   KXProcessConfig::_ForgetAddresses();
-  EXPECT_TRUE(KXProcessConfig::GetDataWorkspace() == u"Dev_7");
+  EXPECT_EQ(KXProcessConfig::GetDataWorkspace(), u"Dev_7");
   tools->strings.Remove(KXString(u"workspace"));
 
   KXProcessConfig::_ForgetAddresses();
   if (KXProcessConfig::GetCodeWorkspace().IsEmpty()) {
-    EXPECT_TRUE(KXProcessConfig::GetDataWorkspace() == u"AllModels");
+    EXPECT_EQ(KXProcessConfig::GetDataWorkspace(), u"AllModels");
   }
   KXTestCase::RunningTest = nullptr;
   KXProcessConfig::_ForgetAddresses();

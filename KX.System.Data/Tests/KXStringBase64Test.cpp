@@ -28,11 +28,11 @@ TEST(KXStringBase64, EncodesTheUtf8FormAndDecodesItBack) {
     EXPECT_STREQ(KXString::UTF8(FromUtf8(c.text).EncodeBase64()).Get(), c.base64);
     KXString back(u"old");
     ASSERT_EQ(FromUtf8(c.base64).DecodeBase64(back), 0);
-    EXPECT_TRUE(back == FromUtf8(c.text));
+    EXPECT_EQ(back, FromUtf8(c.text));
   }
   KXString back;
   ASSERT_EQ(FromUtf8("Y2Fm\r\nw6k=").DecodeBase64(back), 0);
-  EXPECT_TRUE(back == FromUtf8("caf\xc3\xa9"));
+  EXPECT_EQ(back, FromUtf8("caf\xc3\xa9"));
 }
 
 TEST(KXStringBase64, FailuresLeaveTheOutputUnchanged) {
@@ -57,13 +57,15 @@ TEST(KXStringBase64, FailuresLeaveTheOutputUnchanged) {
     EXPECT_STREQ(key ? key : "", c.key);
     EXPECT_EQ(rc, *c.key ? 1 : 0);
     if (rc) {
-      EXPECT_TRUE(out == u"unchanged");
+      EXPECT_EQ(out, u"unchanged");
     }
   }
   // Read leniently, ill-formed bytes become U+FFFD: "C3 41" keeps its "A".
   KXString lenient;
   ASSERT_EQ(FromUtf8("w0E=").DecodeBase64(lenient, KXUTF8Lenient), 0);
-  EXPECT_TRUE(lenient == u"\xFFFD" u"A");
+  EXPECT_EQ(lenient,
+            u"\xFFFD"
+            u"A");
 }
 
 // The decoded bytes are read as every UTF-8 reader reads them: Python's
@@ -77,7 +79,7 @@ TEST(KXStringBase64, DecodedTextIsReadAsPythonsCodecReadsIt) {
     if (python.strict == "!") {
       ASSERT_EQ(base64.DecodeBase64(strict), 1);
       ASSERT_STREQ(KXError::GetLastError().GetFirstKey(), "KXStringUTF8_UTF16.BadEncoding");
-      ASSERT_TRUE(strict == u"unchanged");
+      ASSERT_EQ(strict, u"unchanged");
     } else {
       ASSERT_EQ(base64.DecodeBase64(strict), 0);
       ASSERT_EQ(KXTest::Utf16Hex(strict), python.strict);

@@ -228,7 +228,7 @@ TEST(KXStringConvertTest, Utf8ReaderLengths) {
   EXPECT_EQ(count, 3);
   ASSERT_EQ(KXStringUTF8_UTF16("", 0, out, 0, count), 0);
   EXPECT_EQ(count, 0);
-  EXPECT_TRUE(KXString::FromBytes("ab\0cd", 5, KXCP_UTF8) == u"ab") << "a zero byte ends the text";
+  EXPECT_EQ(KXString::FromBytes("ab\0cd", 5, KXCP_UTF8), u"ab") << "a zero byte ends the text";
 }
 
 // The units with every lone surrogate replaced by U+FFFD.
@@ -271,7 +271,7 @@ TEST(KXStringConvertTest, Utf8AgreesWithPythonsCodec) {
   ASSERT_EQ(r.status, 0) << r.err;
   std::string ours = Utf8(FromUnits(units));
   ASSERT_EQ(ours.size(), r.out.size());
-  EXPECT_TRUE(ours == r.out);
+  EXPECT_EQ(ours, r.out);
   EXPECT_EQ(Units(FromUtf8(r.out)), WithoutLoneSurrogates(units));
 }
 
@@ -403,7 +403,7 @@ TEST(KXStringConvertTest, CodePageWriterPicksTheLowestByteOfAUnit) {
       KXString s = KXString::FromBytes(&byte, 1, page.cp);
       s.ConvertCP(buffer, 4, page.cp);
       KXString back = KXString::FromBytes(buffer, 1, page.cp);
-      EXPECT_TRUE(back == s) << page.pythonName << " byte " << b;
+      EXPECT_EQ(back, s) << page.pythonName << " byte " << b;
       EXPECT_LE(static_cast<unsigned char>(buffer[0]), b);
     }
   }
@@ -413,10 +413,10 @@ TEST(KXStringConvertTest, ReadingBytes) {
   EXPECT_TRUE(!KXString::ConvertCP(nullptr, KXCP_CP1252));
   EXPECT_TRUE(!KXString::ConvertCP("", KXCP_UTF8));
   EXPECT_TRUE(!KXString::ConvertCP("abc", static_cast<KXCP>(9)));
-  EXPECT_TRUE(KXString::ConvertCP("a\xE9", KXCP_CP1252) == u"a\u00e9");
-  EXPECT_TRUE(KXString::ConvertCP("a\x82", KXCP_CP437) == u"a\u00e9");
-  EXPECT_TRUE(KXString::ConvertCP("a\x8E", KXCP_MacRoman) == u"a\u00e9");
-  EXPECT_TRUE(KXString::FromBytes("ab\0cd", 5, KXCP_CP1252) == u"ab");
+  EXPECT_EQ(KXString::ConvertCP("a\xE9", KXCP_CP1252), u"a\u00e9");
+  EXPECT_EQ(KXString::ConvertCP("a\x82", KXCP_CP437), u"a\u00e9");
+  EXPECT_EQ(KXString::ConvertCP("a\x8E", KXCP_MacRoman), u"a\u00e9");
+  EXPECT_EQ(KXString::FromBytes("ab\0cd", 5, KXCP_CP1252), u"ab");
   EXPECT_EQ(KXString::FromBytes("\0cd", 3, KXCP_CP1252)._buffer, nullptr);
 }
 
@@ -638,7 +638,7 @@ TEST(KXStringConvertTest, ParseHex) {
       ASSERT_EQ(errors.GetCount(), 1);
       EXPECT_STREQ(errors.GetFirstKey(), "ParseHex.BadFormat");
       ASSERT_EQ(errors[0].arguments.GetCount(), 1);
-      EXPECT_TRUE(errors[0].arguments[0] == s);
+      EXPECT_EQ(errors[0].arguments[0], s);
     }
   }
 }
@@ -671,11 +671,11 @@ TEST(KXStringConvertTest, UrlEscaping) {
   };
   for (Case const& c : cases) {
     KXString encoded = KXString(c.text).EncodeURL();
-    EXPECT_TRUE(encoded == c.encoded) << testing::PrintToString(encoded);
+    EXPECT_EQ(encoded, c.encoded) << testing::PrintToString(encoded);
     KXString decoded;
     EXPECT_EQ(encoded.DecodeURL(decoded), 0);
     if (c.text[0] != u'\u4E2D') {
-      EXPECT_TRUE(decoded == c.text) << testing::PrintToString(decoded);
+      EXPECT_EQ(decoded, c.text) << testing::PrintToString(decoded);
     }
   }
   EXPECT_TRUE(!KXString().EncodeURL());
@@ -690,7 +690,7 @@ TEST(KXStringConvertTest, UrlEscaping) {
   for (Decode const& d : decodes) {
     KXString out(u"keep");
     EXPECT_EQ(KXString(d.text).DecodeURL(out), 0);
-    EXPECT_TRUE(out == d.decoded) << testing::PrintToString(KXString(d.text)) << " -> " << testing::PrintToString(out);
+    EXPECT_EQ(out, d.decoded) << testing::PrintToString(KXString(d.text)) << " -> " << testing::PrintToString(out);
   }
 
   std::mt19937 random(11);
@@ -703,7 +703,7 @@ TEST(KXStringConvertTest, UrlEscaping) {
     KXString s = FromUnits(units);
     KXString back;
     ASSERT_EQ(s.EncodeURL().DecodeURL(back), 0);
-    ASSERT_TRUE(back == s) << testing::PrintToString(s);
+    ASSERT_EQ(back, s) << testing::PrintToString(s);
   }
 }
 
@@ -718,14 +718,14 @@ TEST(KXStringConvertTest, XmlEscaping) {
   };
   for (Case const& c : cases) {
     KXString encoded = KXString(c.text).EncodeXML();
-    EXPECT_TRUE(encoded == c.encoded) << testing::PrintToString(encoded);
+    EXPECT_EQ(encoded, c.encoded) << testing::PrintToString(encoded);
     KXString decoded;
     EXPECT_EQ(encoded.DecodeXML(decoded), 0);
-    EXPECT_TRUE(decoded == c.text) << testing::PrintToString(decoded);
+    EXPECT_EQ(decoded, c.text) << testing::PrintToString(decoded);
   }
   KXString out;
   EXPECT_EQ(KXString(u"&amp;lt; &#65; &nbsp;").DecodeXML(out), 0);
-  EXPECT_TRUE(out == u"&lt; &#65; &nbsp;") << "only the five entities are known";
+  EXPECT_EQ(out, u"&lt; &#65; &nbsp;") << "only the five entities are known";
 }
 
 }  // namespace

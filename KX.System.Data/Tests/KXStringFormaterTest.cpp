@@ -31,9 +31,10 @@ TEST(KXStringFormaterTest, FormatFillsPlaceholders) {
   };
   for (Case const& c : cases) {
     KXString result = f.Format(KXString(c.pattern));
-    EXPECT_TRUE(result == c.result) << testing::PrintToString(KXString(c.pattern)) << " -> " << testing::PrintToString(result);
+    EXPECT_EQ(result, c.result) << testing::PrintToString(KXString(c.pattern)) << " -> "
+                                << testing::PrintToString(result);
   }
-  EXPECT_TRUE(KXStringFormater().Format(KXString(u"%1 and %2")) == u" and ");
+  EXPECT_EQ(KXStringFormater().Format(KXString(u"%1 and %2")), u" and ");
 }
 
 TEST(KXStringFormaterTest, ArgumentsBecomeTexts) {
@@ -41,19 +42,19 @@ TEST(KXStringFormaterTest, ArgumentsBecomeTexts) {
   f << -5 << 4000000000u << 0.5f << 1e7f << KXString(u"s") << u"t" << KXString();
   char16_t const* const expected[] = {u"-5", u"4000000000", u"0.5", u"1e+07", u"s", u"t", u""};
   ASSERT_EQ(f.GetParams().GetCount(), 7);
-  for (int i = 0; i < 7; ++i) EXPECT_TRUE(f[i] == expected[i]) << i << ": " << testing::PrintToString(f[i]);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(f[i], expected[i]) << i << ": " << testing::PrintToString(f[i]);
   EXPECT_EQ(&f.GetParams(), &f);
 
   KXStringFormater copy(f);
   copy << 1;
   EXPECT_EQ(copy.GetCount(), 8);
   EXPECT_EQ(f.GetCount(), 7);
-  EXPECT_TRUE(copy.Format(KXString(u"%1|%7|%8")) == u"-5||1");
+  EXPECT_EQ(copy.Format(KXString(u"%1|%7|%8")), u"-5||1");
 
   // 64-bit sizes and positions keep every digit.
   KXStringFormater big;
   big << int64_t(-5000000000) << uint64_t(18446744073709551615u);
-  EXPECT_TRUE(big.Format(KXString(u"%1 %2")) == u"-5000000000 18446744073709551615");
+  EXPECT_EQ(big.Format(KXString(u"%1 %2")), u"-5000000000 18446744073709551615");
 }
 
 TEST(KXStringFormaterTest, Format1024ScalesByPowersOf1024) {
@@ -73,10 +74,10 @@ TEST(KXStringFormaterTest, Format1024ScalesByPowersOf1024) {
   KXString const unit(u"B");
   for (Case const& c : cases) {
     KXString text = KXStringFormater::Format1024(c.value, unit);
-    EXPECT_TRUE(text == c.text) << c.value << ": " << testing::PrintToString(text);
+    EXPECT_EQ(text, c.text) << c.value << ": " << testing::PrintToString(text);
   }
-  EXPECT_TRUE(KXStringFormater::Format1024(4294967295u, unit) == u"4095 MB");
-  EXPECT_TRUE(KXStringFormater::Format1024(0u, KXString(u"octets")) == u"0 octets");
+  EXPECT_EQ(KXStringFormater::Format1024(4294967295u, unit), u"4095 MB");
+  EXPECT_EQ(KXStringFormater::Format1024(0u, KXString(u"octets")), u"0 octets");
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ TEST(KXStringIndexTest, GetStartFindsTheIndexedPrefix) {
   };
   for (Case const& c : cases) {
     KXString start = index.GetStart(KXString(c.text));
-    EXPECT_TRUE(start == c.start) << testing::PrintToString(KXString(c.text)) << " -> " << testing::PrintToString(start);
+    EXPECT_EQ(start, c.start) << testing::PrintToString(KXString(c.text)) << " -> " << testing::PrintToString(start);
   }
 }
 
@@ -35,12 +35,12 @@ TEST(KXStringIndexTest, PrefixesOfOtherStringsAndWideUnits) {
   KXStringIndex index;
   ASSERT_EQ(index.Create(List({u"ab", u"abc", u"x\u4E2Dy"})), 0);
   EXPECT_TRUE(!index.GetStart(KXString(u"abx"))) << "a prefix of another indexed string loses its leaf";
-  EXPECT_TRUE(index.GetStart(KXString(u"abcd")) == u"abc");
-  EXPECT_TRUE(index.GetStart(KXString(u"x\u4E2D")) == u"x") << "indexed up to the first wide unit";
+  EXPECT_EQ(index.GetStart(KXString(u"abcd")), u"abc");
+  EXPECT_EQ(index.GetStart(KXString(u"x\u4E2D")), u"x") << "indexed up to the first wide unit";
 
   ASSERT_EQ(index.Create(List({u"q"})), 0);
   EXPECT_TRUE(!index.GetStart(KXString(u"abc"))) << "Create discards the old tree";
-  EXPECT_TRUE(index.GetStart(KXString(u"qq")) == u"q");
+  EXPECT_EQ(index.GetStart(KXString(u"qq")), u"q");
   ASSERT_EQ(index.Create(KXTList<KXString>()), 0);
   EXPECT_TRUE(!index.GetStart(KXString(u"q")));
   EXPECT_EQ(&index.GetType(), &KXStringIndex::GetClassType());

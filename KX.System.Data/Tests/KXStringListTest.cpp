@@ -17,7 +17,7 @@ TEST(KXStringListTest, SortsByCodeUnitWithNullFirst) {
   list.QuickSort();
   char16_t const* const expected[] = {u"", u"A", u"B", u"a", u"a", u"ab", u"b", u"\u00e9"};
   ASSERT_EQ(list.count, 8);
-  for (int i = 0; i < 8; ++i) EXPECT_TRUE(list[i] == expected[i]) << i;
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(list[i], expected[i]) << i;
   EXPECT_EQ(list[0]._buffer, nullptr);
 
   KXStringList empty;
@@ -38,7 +38,7 @@ TEST(KXStringListTest, SortAgreesWithStdSort) {
     }
     list.QuickSort();
     std::sort(model.begin(), model.end());
-    for (int i = 0; i < n; ++i) ASSERT_TRUE(list[i] == model[i].c_str()) << n << " at " << i;
+    for (int i = 0; i < n; ++i) ASSERT_EQ(list[i], model[i].c_str()) << n << " at " << i;
   }
 }
 

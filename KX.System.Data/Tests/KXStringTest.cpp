@@ -50,17 +50,17 @@ TEST(KXStringTest, CopiesShareTheBufferUntilOneWrites) {
   char16_t* w = b.Write(5);
   w[0] = u'j';
   EXPECT_NE(a._buffer, b._buffer);
-  EXPECT_TRUE(a == u"hello");
-  EXPECT_TRUE(c == u"hello");
-  EXPECT_TRUE(b == u"jello");
+  EXPECT_EQ(a, u"hello");
+  EXPECT_EQ(c, u"hello");
+  EXPECT_EQ(b, u"jello");
   EXPECT_EQ(a._buffer->refs, 2);
 
   // Write cuts a shared copy to n units and grows a private buffer with
   // zeros; Write(0) changes nothing.
   KXString cut(a);
   cut.Write(2);
-  EXPECT_TRUE(cut == u"he");
-  EXPECT_TRUE(a == u"hello");
+  EXPECT_EQ(cut, u"he");
+  EXPECT_EQ(a, u"hello");
   KXString::Buffer* before = cut._buffer;
   EXPECT_EQ(cut.Write(0), nullptr);
   EXPECT_EQ(cut._buffer, before);
@@ -68,17 +68,17 @@ TEST(KXStringTest, CopiesShareTheBufferUntilOneWrites) {
   EXPECT_EQ(grown[2], 0);
   grown[2] = u'y';
   grown[3] = u'!';
-  EXPECT_TRUE(cut == u"hey!");
+  EXPECT_EQ(cut, u"hey!");
   KXString fresh;
   char16_t* made = fresh.Write(3);
   made[0] = u'a';
   made[1] = u'b';
   made[2] = u'c';
-  EXPECT_TRUE(fresh == u"abc");
+  EXPECT_EQ(fresh, u"abc");
 
   KXString moved(std::move(a));
   EXPECT_EQ(a._buffer, nullptr);
-  EXPECT_TRUE(moved == u"hello");
+  EXPECT_EQ(moved, u"hello");
 }
 
 TEST(KXStringTest, HashIsCachedAndResetByWrites) {
@@ -109,28 +109,28 @@ TEST(KXStringTest, HashIsCachedAndResetByWrites) {
 
 TEST(KXStringTest, Equality) {
   KXString abc(u"abc"), abc2(u"abc"), abd(u"abd"), null;
-  EXPECT_TRUE(abc == abc2);
+  EXPECT_EQ(abc, abc2);
   abc.GetHash();
-  EXPECT_TRUE(abc == abc2) << "one cached hash";
+  EXPECT_EQ(abc, abc2) << "one cached hash";
   abc2.GetHash();
-  EXPECT_TRUE(abc == abc2) << "both cached";
+  EXPECT_EQ(abc, abc2) << "both cached";
   abd.GetHash();
-  EXPECT_FALSE(abc == abd);
-  EXPECT_TRUE(abc != abd);
-  EXPECT_FALSE(abc == null);
-  EXPECT_FALSE(null == abc);
-  EXPECT_TRUE(null == KXString::Null);
-  EXPECT_FALSE(KXString(u"ab") == abc);
-  EXPECT_FALSE(abc == KXString(u"ab"));
+  EXPECT_NE(abc, abd);
+  EXPECT_NE(abc, abd);
+  EXPECT_NE(abc, null);
+  EXPECT_NE(null, abc);
+  EXPECT_EQ(null, KXString::Null);
+  EXPECT_NE(KXString(u"ab"), abc);
+  EXPECT_NE(abc, KXString(u"ab"));
 
-  EXPECT_TRUE(null == static_cast<char16_t const*>(nullptr));
-  EXPECT_TRUE(null == u"");
-  EXPECT_FALSE(null == u"a");
-  EXPECT_FALSE(abc == static_cast<char16_t const*>(nullptr));
-  EXPECT_TRUE(abc == u"abc");
-  EXPECT_FALSE(abc == u"abcd");
-  EXPECT_FALSE(abc == u"ab");
-  EXPECT_TRUE(abc != u"ab");
+  EXPECT_EQ(null, static_cast<char16_t const*>(nullptr));
+  EXPECT_EQ(null, u"");
+  EXPECT_NE(null, u"a");
+  EXPECT_NE(abc, static_cast<char16_t const*>(nullptr));
+  EXPECT_EQ(abc, u"abc");
+  EXPECT_NE(abc, u"abcd");
+  EXPECT_NE(abc, u"ab");
+  EXPECT_NE(abc, u"ab");
 }
 
 TEST(KXStringTest, CompareIsByUnsignedUnitWithNullFirst) {
@@ -207,7 +207,7 @@ TEST(KXStringTest, SubKXString) {
   };
   for (Case const& c : cases) {
     KXString sub = s.SubKXString(c.start, c.count);
-    EXPECT_TRUE(sub == c.result) << c.start << "," << c.count << ": " << testing::PrintToString(sub);
+    EXPECT_EQ(sub, c.result) << c.start << "," << c.count << ": " << testing::PrintToString(sub);
     if (!*c.result) {
       EXPECT_EQ(sub._buffer, nullptr);
     }
@@ -233,23 +233,23 @@ TEST(KXStringTest, ReplaceResumesAfterTheInsertedText) {
   for (Case const& c : cases) {
     KXString s(c.text);
     s.Replace(KXString(c.from), KXString(c.to));
-    EXPECT_TRUE(s == c.result) << testing::PrintToString(KXString(c.text)) << ": " << testing::PrintToString(s);
+    EXPECT_EQ(s, c.result) << testing::PrintToString(KXString(c.text)) << ": " << testing::PrintToString(s);
   }
 
   KXString shared(u"a-b");
   KXString other(shared);
   shared.Replace(KXString(u"-"), shared);
-  EXPECT_TRUE(shared == u"aa-bb") << testing::PrintToString(shared);
-  EXPECT_TRUE(other == u"a-b");
+  EXPECT_EQ(shared, u"aa-bb") << testing::PrintToString(shared);
+  EXPECT_EQ(other, u"a-b");
   KXString whole(u"xy");
   whole.Replace(whole, KXString(u"z"));
-  EXPECT_TRUE(whole == u"z");
+  EXPECT_EQ(whole, u"z");
 
   KXString units(u"a/b/c");
   KXString before(units);
   units.Replace(u'/', u'\\');
-  EXPECT_TRUE(units == u"a\\b\\c");
-  EXPECT_TRUE(before == u"a/b/c");
+  EXPECT_EQ(units, u"a\\b\\c");
+  EXPECT_EQ(before, u"a/b/c");
   KXString untouched(u"abc");
   KXString::Buffer* buffer = untouched._buffer;
   untouched.Replace(u'x', u'y');
@@ -266,7 +266,7 @@ TEST(KXStringTest, TrimAndToUpper) {
   for (Case const& c : cases) {
     KXString s(c.text);
     s.Trim();
-    EXPECT_TRUE(s == c.trimmed) << testing::PrintToString(s);
+    EXPECT_EQ(s, c.trimmed) << testing::PrintToString(s);
   }
   KXString clean(u"abc");
   KXString::Buffer* buffer = clean._buffer;
@@ -276,8 +276,8 @@ TEST(KXStringTest, TrimAndToUpper) {
   KXString lower(u"az{`AZ\u00e9\u00ff");
   KXString copy(lower);
   lower.ToUpper();
-  EXPECT_TRUE(lower == u"AZ{`AZ\u00e9\u00ff");
-  EXPECT_TRUE(copy == u"az{`AZ\u00e9\u00ff");
+  EXPECT_EQ(lower, u"AZ{`AZ\u00e9\u00ff");
+  EXPECT_EQ(copy, u"az{`AZ\u00e9\u00ff");
   KXString upper(u"ABC1");
   buffer = upper._buffer;
   upper.ToUpper();
@@ -332,23 +332,23 @@ TEST(KXStringTest, Append) {
   s += part;
   EXPECT_EQ(s._buffer, part._buffer) << "appending to a null string shares the buffer";
   s += u"cd";
-  EXPECT_TRUE(s == u"abcd");
-  EXPECT_TRUE(part == u"ab");
+  EXPECT_EQ(s, u"abcd");
+  EXPECT_EQ(part, u"ab");
   s += s;
-  EXPECT_TRUE(s == u"abcdabcd");
+  EXPECT_EQ(s, u"abcdabcd");
   s += s.Get() + 6;
-  EXPECT_TRUE(s == u"abcdabcdcd") << "appending a text that points into the string itself";
+  EXPECT_EQ(s, u"abcdabcdcd") << "appending a text that points into the string itself";
   s += u'!';
   s += KXString();
   s += u"";
-  EXPECT_TRUE(s == u"abcdabcdcd!");
+  EXPECT_EQ(s, u"abcdabcdcd!");
   KXString null;
   null += u"xy";
-  EXPECT_TRUE(null == u"xy");
+  EXPECT_EQ(null, u"xy");
 
-  EXPECT_TRUE(KXString(u"a") + KXString(u"b") == u"ab");
-  EXPECT_TRUE(KXString(u"a") + u"b" == u"ab");
-  EXPECT_TRUE(u"a" + KXString(u"b") == u"ab");
+  EXPECT_EQ(KXString(u"a") + KXString(u"b"), u"ab");
+  EXPECT_EQ(KXString(u"a") + u"b", u"ab");
+  EXPECT_EQ(u"a" + KXString(u"b"), u"ab");
   EXPECT_TRUE(!(KXString() + KXString()));
 }
 
@@ -377,8 +377,8 @@ TEST(KXStringTest, RandomEditsAgreeWithStdU16String) {
       expected += model.substr(pos, at - pos) + to;
       pos = at + from.size();
     }
-    ASSERT_TRUE(s == expected.c_str()) << testing::PrintToString(KXString(model.c_str()));
-    ASSERT_TRUE(copy == model.c_str());
+    ASSERT_EQ(s, expected.c_str()) << testing::PrintToString(KXString(model.c_str()));
+    ASSERT_EQ(copy, model.c_str());
     ASSERT_EQ(s.Length(), static_cast<KXInteger>(expected.size()));
   }
 }
@@ -389,7 +389,7 @@ TEST(KXStringTest, LocalisedTexts) {
   dico.Set(KXString(u"Blank"), KXString());
   KXString const dicoName(u"KXStringTest"), fallback(u"fallback");
   KXString const hello(u"Hello"), blank(u"Blank"), missing(u"Missing");
-  EXPECT_TRUE(KXString::GetNLS(dicoName, hello, fallback) == u"Bonjour");
+  EXPECT_EQ(KXString::GetNLS(dicoName, hello, fallback), u"Bonjour");
   EXPECT_EQ(&KXString::GetNLS(dicoName, missing, fallback), &fallback);
   EXPECT_EQ(&KXString::GetNLS(dicoName, blank, fallback), &fallback) << "an empty text counts as missing";
   EXPECT_EQ(&KXString::GetNLS(dicoName, missing), &missing);

@@ -41,7 +41,7 @@ TEST(KXTDictionaryTest, MissingKeysGiveTheSharedDefaultValue) {
 
   KXString* value = d.Get(KXString(u"k"), found);
   EXPECT_EQ(found, 1);
-  EXPECT_TRUE(*value == u"v");
+  EXPECT_EQ(*value, u"v");
   EXPECT_TRUE(d.Contains(KXString(u"k")));
   EXPECT_FALSE(d.Contains(KXString(u"nope")));
   EXPECT_EQ(d.GetIndex(KXString(u"k")), 0);
@@ -51,7 +51,7 @@ TEST(KXTDictionaryTest, MissingKeysGiveTheSharedDefaultValue) {
   EXPECT_EQ(found, 0);
   EXPECT_TRUE(!*created);
   *created = KXString(u"filled");
-  EXPECT_TRUE(*d.GetCreate(KXString(u"new"), found) == u"filled");
+  EXPECT_EQ(*d.GetCreate(KXString(u"new"), found), u"filled");
   EXPECT_EQ(found, 1);
   EXPECT_EQ(d.GetCount(), 2);
   EXPECT_TRUE(!StringDictionary::_null) << "the default value was never written";
@@ -63,7 +63,7 @@ TEST(KXTDictionaryTest, SetKeepsInsertionOrderAndAssignsExistingKeys) {
   for (int i = 0; i < 5; ++i) d.Set(KXString(names[i]), i);
   d.Set(KXString(u"alpha"), 100);
   ASSERT_EQ(d.GetCount(), 5);
-  for (int i = 0; i < 5; ++i) EXPECT_TRUE(d.KeyAt(i) == names[i]);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(d.KeyAt(i), names[i]);
   EXPECT_EQ(d.ValueAt(1), 100);
   EXPECT_EQ(d.Get(KXString(u"charlie")), 2);
 }
@@ -105,8 +105,8 @@ TEST(KXTDictionaryTest, RemoveMovesTheLastEntryIntoTheHole) {
   d.Set(KXString(u"three"), 3);
   d.Remove(KXString(u"one"));
   ASSERT_EQ(d.GetCount(), 2);
-  EXPECT_TRUE(d.KeyAt(0) == u"three");
-  EXPECT_TRUE(d.KeyAt(1) == u"two");
+  EXPECT_EQ(d.KeyAt(0), u"three");
+  EXPECT_EQ(d.KeyAt(1), u"two");
   EXPECT_EQ(d.Get(KXString(u"three")), 3);
   EXPECT_EQ(d.Get(KXString(u"two")), 2);
   EXPECT_FALSE(d.Contains(KXString(u"one")));
@@ -168,13 +168,13 @@ TEST(KXTDictionaryTest, CopiesAreIndependentAndRemoveAllKeepsTheTable) {
   EXPECT_EQ(Keys(copy), Keys(d));
   copy.Set(KXString(u"3"), KXString(u"changed"));
   copy.Remove(KXString(u"4"));
-  EXPECT_TRUE(d.Get(KXString(u"3")) == u"9");
+  EXPECT_EQ(d.Get(KXString(u"3")), u"9");
   EXPECT_TRUE(d.Contains(KXString(u"4")));
   KXTDictionary<KXString, KXString> assigned;
   assigned.Set(KXString(u"old"), KXString(u"x"));
   assigned = copy;
   EXPECT_FALSE(assigned.Contains(KXString(u"old")));
-  EXPECT_TRUE(assigned.Get(KXString(u"3")) == u"changed");
+  EXPECT_EQ(assigned.Get(KXString(u"3")), u"changed");
   KXTDictionary<KXString, KXString>& same = assigned;
   assigned = same;
   EXPECT_EQ(assigned.GetCount(), 19);
@@ -185,7 +185,7 @@ TEST(KXTDictionaryTest, CopiesAreIndependentAndRemoveAllKeepsTheTable) {
   EXPECT_EQ(d.tableSize, size);
   EXPECT_FALSE(d.Contains(KXString(u"3")));
   d.Set(KXString(u"3"), KXString(u"again"));
-  EXPECT_TRUE(d.Get(KXString(u"3")) == u"again");
+  EXPECT_EQ(d.Get(KXString(u"3")), u"again");
 }
 
 TEST(KXTDictionaryTest, ReferencesAreKeysByTheirControlBlock) {

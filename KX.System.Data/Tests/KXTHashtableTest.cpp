@@ -23,12 +23,12 @@ TEST(KXTHashtableTest, InsertLocateAndRemove) {
   EXPECT_EQ(stored, &set.entries[0].key);
   stored = set.LocateInsert(KXString(u"c"), found);
   EXPECT_EQ(found, 0);
-  EXPECT_TRUE(*stored == u"c");
+  EXPECT_EQ(*stored, u"c");
   EXPECT_EQ(set.GetCount(), 3);
 
   set.Remove(KXString(u"a"));
   EXPECT_EQ(set.GetCount(), 2);
-  EXPECT_TRUE(set.At(0) == u"c") << "the last element moved into the hole";
+  EXPECT_EQ(set.At(0), u"c") << "the last element moved into the hole";
   EXPECT_TRUE(set.Contains(KXString(u"b")));
   EXPECT_FALSE(set.Contains(KXString(u"a")));
 

@@ -115,9 +115,9 @@ TEST(KXTListTest, ElementsAreDestroyedOnceAndCopiedByValue) {
     KXTList<Counted>& same = small;
     small = same;
     EXPECT_EQ(Counted::live, 117);
-    EXPECT_TRUE(small == list);
+    EXPECT_EQ(small, list);
     small[0].value = 100;
-    EXPECT_FALSE(small == list);
+    EXPECT_NE(small, list);
     EXPECT_EQ(list[0].value, 0);
     KXTList<Counted> moved(std::move(copy));
     EXPECT_EQ(copy.count, 0);
@@ -142,9 +142,9 @@ TEST(KXTListTest, StringsAndReferencesSurviveRawMoves) {
   KXTList<KXString> self;
   for (int i = 0; i < 32; ++i) self.Add(KXString(u"x"));
   self.Add(self[3]);
-  EXPECT_TRUE(self[32] == u"x");
+  EXPECT_EQ(self[32], u"x");
   self.Add(std::move(self[0]));
-  EXPECT_TRUE(self[33] == u"x");
+  EXPECT_EQ(self[33], u"x");
 
   KXObject object;
   KXTList<R<KXObject>> refs;

@@ -122,21 +122,21 @@ TEST(KXTimeTest, OrderAndArithmetic) {
   EXPECT_EQ(later, KXTime::FromUTC(2024, 3, 1, 0, 59, 30));
   EXPECT_EQ(t + KXTime::Day - t, 86400.0f);
   EXPECT_EQ((t + -30.0f), KXTime::FromUTC(2024, 2, 29, 23, 59, 0));
-  EXPECT_TRUE(t < later);
-  EXPECT_TRUE(later >= t);
-  EXPECT_TRUE(t >= t);
+  EXPECT_LT(t, later);
+  EXPECT_GE(later, t);
+  EXPECT_GE(t, t);
   EXPECT_EQ(t.Compare(later), -1);
   EXPECT_EQ(later.Compare(t), 1);
   EXPECT_EQ(t.Compare(t), 0);
   EXPECT_NE(t, later);
   // A low word that differs only high up still orders by the whole count.
-  EXPECT_TRUE(KXTime(0xFFFFFFFFu, 1) < KXTime(0, 2));
+  EXPECT_LT(KXTime(0xFFFFFFFFu, 1), KXTime(0, 2));
 
   EXPECT_TRUE(!KXTime::Null);
   EXPECT_FALSE(!t);
   EXPECT_FALSE(!KXTime(1, 0));
-  EXPECT_TRUE(KXTime::Null < KXTime(1, 0));
-  EXPECT_TRUE(KXTime::Null < t);
+  EXPECT_LT(KXTime::Null, KXTime(1, 0));
+  EXPECT_LT(KXTime::Null, t);
   // Moving before the first time or past the last gives the end, never a wrap.
   EXPECT_TRUE(!(KXTime(5, 0) + -10.0f));
   KXTime last(0xFFFFFFFFu, 0xFFFFFFFFu);
@@ -156,7 +156,7 @@ TEST(KXTimeTest, NowIsWholeSeconds) {
   time_t after = time(nullptr);
   EXPECT_EQ((now.GetTicks() - KXTime::kEpochOffset) % 10000000u, 0u);
   EXPECT_GE(now, KXTime::Convert(before));
-  EXPECT_TRUE(now < KXTime::Convert(after) + 1.0f);
+  EXPECT_LT(now, KXTime::Convert(after) + 1.0f);
 }
 
 TEST(KXTimeTest, Formats) {

@@ -57,14 +57,14 @@ TEST(KXTypeTest, IsFollowsTheParentChain) {
 }
 
 TEST(KXTypeTest, ClassTypesCarryNameAndParent) {
-  EXPECT_TRUE(KXObject::GetClassType().GetName() == u"KXObject");
+  EXPECT_EQ(KXObject::GetClassType().GetName(), u"KXObject");
   EXPECT_EQ(&KXObject::GetClassType().GetParent(), &KXType::Null);
   EXPECT_EQ(&KXType::Null.GetParent(), &KXType::Null);
   EXPECT_TRUE(!KXType::Null.GetName());
-  EXPECT_TRUE(KXTypeTestDisc::GetClassType().GetName() == u"KXTypeTestDisc");
+  EXPECT_EQ(KXTypeTestDisc::GetClassType().GetName(), u"KXTypeTestDisc");
   EXPECT_EQ(&KXTypeTestDisc::GetClassType().GetParent(), &KXTypeTestCircle::GetClassType());
   EXPECT_EQ(&KXType::Get(KXString(u"KXTypeTestDisc")), &KXTypeTestDisc::GetClassType()) << "one record, found by name";
-  EXPECT_TRUE(KXStringIndex::GetClassType().GetName() == u"KXStringIndex");
+  EXPECT_EQ(KXStringIndex::GetClassType().GetName(), u"KXStringIndex");
   EXPECT_EQ(&KXStringIndex::GetClassType().GetParent(), &KXObject::GetClassType());
 
   KXTypeTestDisc disc;

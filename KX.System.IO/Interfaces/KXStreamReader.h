@@ -51,6 +51,11 @@ class KXStreamReader : public KXStream {
   int _NextByte();
   /// After a CR or LF: consumes the next byte when it is CR or LF too.
   void _SkipSecondBreak();
+  /// The next byte of a line after `read` bytes of it: the byte, or -1 at
+  /// the line's end (a NUL, a line break and its pair, or the end of the
+  /// stream after at least one byte), or -2 when the read failed or the
+  /// stream ended before the line ("ReadLine.EndOfFile").
+  int _NextLineByte(KXInteger read);
 
   KXCP _codePage;
   KXUTF8Mode _mode;

@@ -88,6 +88,22 @@ void KXStreamReader::_SkipSecondBreak() {
   if (IsBreak(static_cast<unsigned char>(PeekChar()))) ++_position;
 }
 
+int KXStreamReader::_NextLineByte(KXInteger read) {
+  int byte = _NextByte();
+  if (byte == kFailed) return kFailed;
+  if (byte == kEnd) {
+    if (read > 0) return kEnd;
+    KXError::SetNonSystemError(kSource, __LINE__, "ReadLine.EndOfFile");
+    return kFailed;
+  }
+  if (byte == 0) return kEnd;
+  if (IsBreak(byte)) {
+    _SkipSecondBreak();
+    return kEnd;
+  }
+  return byte;
+}
+
 int KXStreamReader::ReadLine(char* line, int size) {
   if (!line || size < 2) {
     KXError::SetNonSystemError(kSource, __LINE__, "ReadLine.BufferTooSmall") << size;
@@ -95,20 +111,9 @@ int KXStreamReader::ReadLine(char* line, int size) {
   }
   int i = 0;
   for (; i < size - 1; ++i) {
-    int byte = _NextByte();
+    int byte = _NextLineByte(i);
     if (byte == kFailed) return 1;
-    if (byte == kEnd) {
-      if (i == 0) {
-        KXError::SetNonSystemError(kSource, __LINE__, "ReadLine.EndOfFile");
-        return 1;
-      }
-      break;
-    }
-    if (byte == 0) break;
-    if (IsBreak(byte)) {
-      _SkipSecondBreak();
-      break;
-    }
+    if (byte == kEnd) break;
     line[i] = static_cast<char>(byte);
   }
   line[i] = 0;
@@ -122,20 +127,9 @@ int KXStreamReader::ReadLine(KXString& line) {
   char* bytes = stack;
   KXInteger n = 0, capacity = static_cast<KXInteger>(sizeof stack);
   for (;;) {
-    int byte = _NextByte();
+    int byte = _NextLineByte(n);
     if (byte == kFailed) return 1;
-    if (byte == kEnd) {
-      if (n == 0) {
-        KXError::SetNonSystemError(kSource, __LINE__, "ReadLine.EndOfFile");
-        return 1;
-      }
-      break;
-    }
-    if (byte == 0) break;
-    if (IsBreak(byte)) {
-      _SkipSecondBreak();
-      break;
-    }
+    if (byte == kEnd) break;
     if (n == capacity) {
       capacity *= 2;
       heap._Resize(capacity);

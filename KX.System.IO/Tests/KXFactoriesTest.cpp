@@ -93,7 +93,7 @@ TEST(KXFactoriesTest, EachNameMakesANewObjectOfItsClass) {
   }
   KXTestLabel* title = KXTestLabelFactory(KXString(u"KXTestTitle"), KXString(u"Hello"));
   ASSERT_NE(dynamic_cast<KXTestTitle*>(title), nullptr);
-  EXPECT_TRUE(title->GetText() == u"Hello");
+  EXPECT_EQ(title->GetText(), u"Hello");
   delete title;
 }
 

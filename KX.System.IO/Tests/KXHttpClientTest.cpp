@@ -50,7 +50,9 @@ TEST(KXHttpClientTest, ParseHttpURL) {
       EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "ParseHttpURL.Protocol");
       continue;
     }
-    EXPECT_TRUE(scheme == c.scheme && host == c.host && path == c.path);
+    EXPECT_EQ(scheme, c.scheme);
+    EXPECT_EQ(host, c.host);
+    EXPECT_EQ(path, c.path);
     EXPECT_EQ(port, c.port);
   }
 }
@@ -61,13 +63,13 @@ TEST(KXHttpClientTest, ServiceURLs) {
   KXProcessConfig::_ForgetAddresses();
   KXString server = KXProcessConfig::GetServerURL();
   EXPECT_FALSE(server.IsEmpty());
-  EXPECT_TRUE(KXHttpClient::GetURL(KXHttpClient::Server) == server);
-  EXPECT_TRUE(KXHttpClient::GetURL(KXHttpClient::ApplicationServer) == server);
-  EXPECT_TRUE(KXHttpClient::GetURL(KXHttpClient::Message) == server + u"/Message");
-  EXPECT_TRUE(KXHttpClient::GetURL(KXHttpClient::HardwareInfo) == server + u"/HardwareInfo");
-  EXPECT_TRUE(KXHttpClient::GetURL(KXHttpClient::Rendering) == server + u"/Rendering");
-  EXPECT_TRUE(KXHttpClient::GetURL(KXHttpClient::ErrorReport) == KXProcessConfig::GetErrorServerURL());
-  EXPECT_TRUE(KXHttpClient::GetURL(KXHttpClient::RayTracing) == KXProcessConfig::GetRayTracingServerURL());
+  EXPECT_EQ(KXHttpClient::GetURL(KXHttpClient::Server), server);
+  EXPECT_EQ(KXHttpClient::GetURL(KXHttpClient::ApplicationServer), server);
+  EXPECT_EQ(KXHttpClient::GetURL(KXHttpClient::Message), server + u"/Message");
+  EXPECT_EQ(KXHttpClient::GetURL(KXHttpClient::HardwareInfo), server + u"/HardwareInfo");
+  EXPECT_EQ(KXHttpClient::GetURL(KXHttpClient::Rendering), server + u"/Rendering");
+  EXPECT_EQ(KXHttpClient::GetURL(KXHttpClient::ErrorReport), KXProcessConfig::GetErrorServerURL());
+  EXPECT_EQ(KXHttpClient::GetURL(KXHttpClient::RayTracing), KXProcessConfig::GetRayTracingServerURL());
   EXPECT_TRUE(KXHttpClient::GetURL(static_cast<KXHttpClient::Service>(9)).IsEmpty());
   // The instance is the first label of the server's host.
   KXString scheme, host, path;
@@ -106,9 +108,9 @@ TEST_F(KXHttpClientServerTest, CompressedXmlExchange) {
   request.children.Add()->name = u"b";
   KXXmlDom answer;
   ASSERT_EQ(KXHttpClient::XMLRequest(FromUtf8(python.Url("/xml")), request, answer), 0);
-  EXPECT_TRUE(answer.name == u"Answer");
-  EXPECT_TRUE(answer.GetAttribute(KXString(u"root")) == u"Hello");
-  EXPECT_TRUE(answer.text == u"2");
+  EXPECT_EQ(answer.name, u"Answer");
+  EXPECT_EQ(answer.GetAttribute(KXString(u"root")), u"Hello");
+  EXPECT_EQ(answer.text, u"2");
 
   // A server error document becomes the caller's error.
   EXPECT_FAILS_WITH(KXHttpClient::XMLRequest(FromUtf8(python.Url("/error/xml")), request, answer), "Remote.Failure");

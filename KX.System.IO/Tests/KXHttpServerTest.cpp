@@ -511,7 +511,7 @@ TEST(KXHttpServer, TheProbeServesItsFolderAndNothingBeyond) {
     EXPECT_EQ(answer.find("s3cret"), std::string::npos) << c.path;
   }
   EXPECT_EQ(Body(Exchange(serve.port, "GET /index.html HTTP/1.1\r\n\r\n")), "<p>hi</p>");
-  EXPECT_TRUE(Body(Exchange(serve.port, "GET /big.bin HTTP/1.1\r\n\r\n")) == big);
+  EXPECT_EQ(Body(Exchange(serve.port, "GET /big.bin HTTP/1.1\r\n\r\n")), big);
 }
 
 TEST(KXHttpServer, TemplateHandlersFillTheirPage) {

@@ -58,7 +58,7 @@ TEST(KXStreamBufferRsc, NamesIgnoreCaseAndTakeEitherSeparator) {
 
   KXStreamBufferRsc::Stat stat;
   ASSERT_EQ(KXStreamBufferRsc::GetStats(u"nls\\kxstream.txt", stat), 0);
-  EXPECT_TRUE(stat.name == u"NLS/KXSTREAM.TXT");
+  EXPECT_EQ(stat.name, u"NLS/KXSTREAM.TXT");
   EXPECT_EQ(static_cast<uint64_t>(stat.size), a.GetSize64());
   ASSERT_EQ(KXStreamBufferRsc::GetStats(u"nls/none.txt", stat), 0);
   EXPECT_EQ(stat.size, 0);
@@ -72,7 +72,7 @@ TEST(KXStreamBufferRsc, MissingNamesFailAndLeaveTheStreamClosed) {
   EXPECT_STREQ(FirstKey(), "Open.NotFound");
   EXPECT_STREQ(KXError::GetLastError()[0].source, "KX.System.IO/Sources/KXStreamBufferRsc");
   ASSERT_EQ(KXError::GetLastError()[0].arguments.GetCount(), 1);
-  EXPECT_TRUE(KXError::GetLastError()[0].arguments[0] == u"NLS/Missing.txt");
+  EXPECT_EQ(KXError::GetLastError()[0].arguments[0], u"NLS/Missing.txt");
   EXPECT_EQ(r.GetSize64(), 0u);
   EXPECT_EQ(r.GetBuffer(), nullptr);
   EXPECT_EQ(r.Open(u"NLS"), 1);  // a folder is no resource
@@ -106,10 +106,10 @@ TEST(KXStreamBufferRsc, ThePackageDirectoryIsSortedAndAligned) {
     SCOPED_TRACE(KXString::UTF8(name).Get());
     EXPECT_EQ(offset % 4, 0);
     EXPECT_GE(offset, end);
-    EXPECT_TRUE(previous < name);
+    EXPECT_LT(previous, name);
     KXString upper(name);
     upper.ToUpper();
-    EXPECT_TRUE(upper == name);
+    EXPECT_EQ(upper, name);
     EXPECT_EQ(KXStreamBufferRsc::_positions.Get(name).offset, offset);
     previous = name;
     end = offset + int64_t{size};

@@ -143,7 +143,7 @@ TEST(KXStreamBuffer, ClassTypesFollowTheStreamTree) {
   EXPECT_TRUE(c.GetType().Is(KXStreamCursor::GetClassType()));
   EXPECT_EQ(&KXStreamCursor::GetClassType().GetParent(), &KXStream::GetClassType());
   EXPECT_EQ(&KXStream::GetClassType().GetParent(), &KXObject::GetClassType());
-  EXPECT_TRUE(KXStream::GetClassType().GetName() == u"KXStream");
+  EXPECT_EQ(KXStream::GetClassType().GetName(), u"KXStream");
 }
 
 }  // namespace

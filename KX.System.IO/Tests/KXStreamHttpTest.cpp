@@ -140,7 +140,7 @@ TEST_F(KXStreamHttpTest, ServerErrorListTravelsWithItsArguments) {
   ASSERT_EQ(e.GetCount(), 1);
   EXPECT_STREQ(e[0].source, "Remote/Sources/Server");
   ASSERT_EQ(e[0].arguments.GetCount(), 1);
-  EXPECT_TRUE(e[0].arguments[0] == u"disk full");
+  EXPECT_EQ(e[0].arguments[0], u"disk full");
   // An error document still means the server answered.
   EXPECT_EQ(KXStreamHttp::GetStatus(FromUtf8(python.Url("/"))), 1);
 }
@@ -242,7 +242,7 @@ TEST_F(KXStreamHttpTest, SizesPositionsAndHeaders) {
   EXPECT_EQ(static_cast<unsigned char>(buffer[99]), 99);
 
   ASSERT_EQ(http.OpenURL(FromUtf8(python.Url("/ok"))), 0);
-  EXPECT_TRUE(http.GetLastModified() == u"Wed, 21 Oct 2015 07:28:00 GMT");
+  EXPECT_EQ(http.GetLastModified(), u"Wed, 21 Oct 2015 07:28:00 GMT");
 
   ASSERT_EQ(http.OpenURL(FromUtf8(python.Url("/nolength"))), 0);
   EXPECT_EQ(http.GetSize64(), 0u);
@@ -338,10 +338,11 @@ TEST_F(KXStreamHttpTest, AuthenticationReportNamesPrefixesOnly) {
   KXStreamHttp::SetAuthentication(KXString(u"https://b.example"), KXString(u"bob"), KXString(u"pw2"));
   KXString report;
   KXStreamHttp::GetAuthenticationReport(report);
-  EXPECT_TRUE(report == u"https://a.example/x https://b.example");
+  EXPECT_EQ(report, u"https://a.example/x https://b.example");
   KXString user, password;
   KXStreamHttp::GetAuthentication(KXString(u"https://a.example/x/y"), user, password);
-  EXPECT_TRUE(user == u"ann" && password == u"pw1");
+  EXPECT_EQ(user, u"ann");
+  EXPECT_EQ(password, u"pw1");
   KXStreamHttp::GetAuthentication(KXString(u"https://c.example/"), user, password);
   EXPECT_TRUE(user.IsEmpty() && password.IsEmpty());
 }

@@ -115,18 +115,18 @@ TEST(KXStreamReader, Utf8IsReadAsPythonsCodecReadsIt) {
       reader.SetStream(&source);
       KXString line(u"unchanged");
       ASSERT_EQ(reader.ReadLine(line), 0);
-      ASSERT_TRUE(line == u"ok");
+      ASSERT_EQ(line, u"ok");
       line = u"unchanged";
       if (expected == "!") {
         KXError::GetLastError().Clear();
         ASSERT_EQ(reader.ReadLine(line), 1);
         ASSERT_STREQ(FirstKey(), "KXStringUTF8_UTF16.BadEncoding");
-        ASSERT_TRUE(line == u"unchanged");
+        ASSERT_EQ(line, u"unchanged");
       } else {
         ASSERT_EQ(reader.ReadLine(line), 0);
         ASSERT_EQ(KXTest::Utf16Hex(line), expected) << "mode " << mode;
         ASSERT_EQ(reader.ReadLine(line), 0);
-        ASSERT_TRUE(line == u"next");
+        ASSERT_EQ(line, u"next");
       }
       // The whole text at once.
       KXStreamBufferConst whole(text.data(), static_cast<unsigned>(text.size()));
@@ -186,7 +186,7 @@ TEST(KXStreamReader, NeedsALiveSourceAndPassesItsFailuresOn) {
   KXString line(u"keep");
   EXPECT_EQ(reader.ReadLine(line), 1);
   EXPECT_STREQ(FirstKey(), "Test.Failed");
-  EXPECT_TRUE(line == u"keep");
+  EXPECT_EQ(line, u"keep");
 }
 
 TEST(KXStreamReader, ReadAsTextTakesTheRestUpToAZeroByte) {

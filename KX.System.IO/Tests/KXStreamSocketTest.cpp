@@ -79,7 +79,7 @@ TEST_F(KXStreamSocketTest, EchoRoundTripThroughSocketStreams) {
   }
   EXPECT_EQ(client.Close(), 0);
   Join(echo);
-  EXPECT_TRUE(back == data);
+  EXPECT_EQ(back, data);
 }
 
 TEST_F(KXStreamSocketTest, WritesGoOutInFullBuffersAndTheRestWaitsForAFlush) {

@@ -166,8 +166,8 @@ TEST(KXStream, LongStringsRoundTripAndFastStringsStopAt65535Units) {
     KXString a, b;
     ASSERT_EQ(m.ReadString(a), 0);
     ASSERT_EQ(m.FastReadString(b), 0);
-    EXPECT_TRUE(a == s);
-    EXPECT_TRUE(b == s);
+    EXPECT_EQ(a, s);
+    EXPECT_EQ(b, s);
   }
 
   KXStreamBufferMemory m;

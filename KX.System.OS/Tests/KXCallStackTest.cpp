@@ -41,7 +41,7 @@ KXString SymbolOf(KXCallStack const& s, int i) {
 TEST(KXCallStackTest, ADeepStackKeepsTheInnermost128CallerFirst) {
   KXCallStack s = KXCallStackTestDeep(200);
   EXPECT_EQ(s.GetLength(), KXCallStack::kDepth);
-  for (int i : {0, 1, 127}) EXPECT_TRUE(SymbolOf(s, i).Find(KXString(u"KXCallStackTestDeep")) >= 0) << i;
+  for (int i : {0, 1, 127}) EXPECT_GE(SymbolOf(s, i).Find(KXString(u"KXCallStackTestDeep")), 0) << i;
 
   KXCallStack shallow = KXCallStackTestDeep(2);
   EXPECT_GT(shallow.GetLength(), 3);
@@ -70,7 +70,7 @@ TEST(KXCallStackTest, CallsResolveToTheirImageAndAreKeyedByFunction) {
   // Two functions of the same image: two keys.
   KXCallStack::Call other;
   ASSERT_EQ(KXCallStack::Format(b.GetAddress(0), other), 0);
-  EXPECT_TRUE(other.symbol.Find(KXString(u"KXCallStackTestOther")) >= 0);
+  EXPECT_GE(other.symbol.Find(KXString(u"KXCallStackTestOther")), 0);
   EXPECT_EQ(other.module, calls[0].module);
   EXPECT_FALSE(other == calls[0]);
 
@@ -84,7 +84,7 @@ TEST(KXCallStackTest, CallsResolveToTheirImageAndAreKeyedByFunction) {
 TEST(KXCallStackTest, StacksAreValuesThatKeyDictionaries) {
   KXCallStack a = KXCallStackTestDeep(1);
   KXCallStack copy = a;
-  EXPECT_TRUE(copy == a);
+  EXPECT_EQ(copy, a);
   EXPECT_EQ(copy.GetHash(), a.GetHash());
   EXPECT_FALSE(KXCallStackTestOther() == a);
   KXTDictionary<KXCallStack, KXUInteger> counts;

@@ -244,12 +244,12 @@ TEST_F(ErrorTest, ErrorXmlTextIsWellFormedAndReadsBack) {
   EXPECT_EQ(back[0].line, 42);
   EXPECT_STREQ(back[0].key, "Wait.Self");
   ASSERT_EQ(back[0].arguments.GetCount(), 3);
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(back[0].arguments[i] == args[i]) << i << ": " << Utf8(back[0].arguments[i]);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(back[0].arguments[i], args[i]) << i << ": " << Utf8(back[0].arguments[i]);
   EXPECT_STREQ(back[1].source, kThreadSource);
   EXPECT_EQ(back[1].line, -1);
   EXPECT_STREQ(back[1].key, "Stop.Failed");
   ASSERT_EQ(back[1].arguments.GetCount(), 1);
-  EXPECT_TRUE(back[1].arguments[0] == u"]]>");
+  EXPECT_EQ(back[1].arguments[0], u"]]>");
 }
 
 TEST_F(ErrorTest, StreamAndUnstreamRoundTrip) {

@@ -84,7 +84,7 @@ TEST(KXEventLogTest, ErrorEntriesTakeTheFirstIdentifierAndMessage) {
   event = Newest();
   EXPECT_EQ(event.GetAttribute(u"category"), u"KXEventLogTest/Error.Log.Displayed");
   EXPECT_EQ(event.GetAttribute(u"level"), u"error");
-  EXPECT_TRUE(event.text.Find(KXString(u"Log.Displayed")) >= 0);
+  EXPECT_GE(event.text.Find(KXString(u"Log.Displayed")), 0);
 }
 
 class Recorder : public KXEventLog::Driver {
@@ -138,7 +138,7 @@ TEST(KXEventLogTest, TheRingIsWellFormedXmlWhateverTheTexts) {
   ASSERT_GE(events.count, 2);
   KXXmlDom const& odd = events[events.count - 2];
   EXPECT_EQ(odd.GetAttribute(u"category"), u"a<b>&\"c'");
-  EXPECT_TRUE(odd.text.Find(KXString(u"[arg]&<]")) >= 0);
+  EXPECT_GE(odd.text.Find(KXString(u"[arg]&<]")), 0);
 }
 
 TEST(KXEventLogTest, DailyFilesAreNamedAfterModuleNameAndDate) {

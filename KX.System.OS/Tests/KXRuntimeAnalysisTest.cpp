@@ -21,7 +21,7 @@ namespace {
 struct Counter : KXObject {
   int changes = 0;
   void On(R<KXObject> const&, KXEvent const& event, R<KXObject> const& argument) {
-    EXPECT_TRUE(event == KXRuntimeAnalysis::GetCaptureChangedEvent());
+    EXPECT_EQ(event, KXRuntimeAnalysis::GetCaptureChangedEvent());
     EXPECT_EQ(argument.GetObject(), nullptr);
     ++changes;
   }
@@ -64,8 +64,8 @@ TEST(KXRuntimeAnalysisMade, OnlyOnDemand) {
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(KXRuntimeAnalysis::Get(), made);
   EXPECT_EQ(KXRuntimeAnalysis::GetCreate(), made);
-  EXPECT_TRUE(made->GetType().GetName() == u"KXRuntimeAnalysis");
-  EXPECT_TRUE(made->GetType().GetParent().GetName() == u"KXEventSource");
+  EXPECT_EQ(made->GetType().GetName(), u"KXRuntimeAnalysis");
+  EXPECT_EQ(made->GetType().GetParent().GetName(), u"KXEventSource");
   EXPECT_EQ(made->IsMonitoringAllocations(), 0);
   EXPECT_TRUE(KXEvent::GetEvents().Contains(KXString(u"KXRuntimeAnalysis::CaptureChanged")));
 }

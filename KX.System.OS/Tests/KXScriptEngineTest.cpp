@@ -53,7 +53,7 @@ class FakeEngine : public KXScriptEngine {
                    int firstLine, int flag) override {
     EXPECT_EQ(firstLine, 1);
     EXPECT_EQ(flag, 1);
-    EXPECT_TRUE(name == u"test.js");
+    EXPECT_EQ(name, u"test.js");
     auto* made = new FakeScript;
     made->text = text;
     made->context = context;
@@ -95,7 +95,7 @@ int const kRegistered = [] {
 }();
 
 TEST(KXScriptEngineTest, OneEnginePerLanguageAndMissingOnesAreRemembered) {
-  EXPECT_TRUE(KXScriptEngine::Javascript == u"Javascript");
+  EXPECT_EQ(KXScriptEngine::Javascript, u"Javascript");
   R<KXScriptEngine> first, second;
   ASSERT_EQ(KXScriptEngine::Get(KXString(u"Fake"), first), 0);
   ASSERT_EQ(KXScriptEngine::Get(KXString(u"Fake"), second), 0);
@@ -112,7 +112,7 @@ TEST(KXScriptEngineTest, OneEnginePerLanguageAndMissingOnesAreRemembered) {
       ASSERT_EQ(error.GetCount(), 1);
       EXPECT_STREQ(error[0].key, "Get.UnknownLanguage");
       ASSERT_EQ(error[0].arguments.GetCount(), 1);
-      EXPECT_TRUE(error[0].arguments[0] == language);
+      EXPECT_EQ(error[0].arguments[0], language);
     }
   }
   EXPECT_EQ(gNullRequests, 1);
@@ -129,8 +129,8 @@ TEST(KXScriptEngineTest, OneCallExecuteCleansUpOnEveryRoad) {
   gSeenGlobals.RemoveAll();
   ASSERT_EQ(KXScriptEngine::Execute(KXString(u"globals"), name, fake, globals), 0);
   ASSERT_EQ(gSeenGlobals.GetCount(), 2);
-  EXPECT_TRUE(gSeenGlobals[0] == u"window");
-  EXPECT_TRUE(gSeenGlobals[1] == u"document");
+  EXPECT_EQ(gSeenGlobals[0], u"window");
+  EXPECT_EQ(gSeenGlobals[1], u"document");
 
   // The script's value is deleted, and so are the script and the context.
   ASSERT_EQ(KXScriptEngine::Execute(KXString(u"value"), name, fake, globals), 0);
@@ -188,7 +188,7 @@ TEST(KXScriptEngineTest, WithheldObjectsAreRefused) {
     ASSERT_EQ(error.GetCount(), 1);
     EXPECT_STREQ(error[0].key, "CheckObjectAccess");
     ASSERT_EQ(error[0].arguments.GetCount(), 1);
-    EXPECT_TRUE(error[0].arguments[0] == c.typeName);
+    EXPECT_EQ(error[0].arguments[0], c.typeName);
   }
   engine->withheldObjects.RemoveAll();
 }

@@ -76,17 +76,17 @@ TEST(KXScriptTest, TablesExpandAlongTheChainAndTheFarthestAncestorWins) {
   KXError::GetLastError().Clear();
   KXScriptClass* leaf = KXScript::GetClass(ScriptLeaf::GetClassType());
   ASSERT_NE(leaf, nullptr);
-  EXPECT_TRUE(leaf->name == u"ScriptLeaf");
+  EXPECT_EQ(leaf->name, u"ScriptLeaf");
   // Own methods first (none here), then the parent's, then the grandparent's;
   // a name bound at two levels is listed twice; KXObject's entry is unused.
   char16_t const* expected[] = {u"SetActiveElement", u"Move", u"GetName", u"SetActiveElement"};
   ASSERT_EQ(leaf->methods.GetCount(), 4);
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(leaf->methods[i]->name == expected[i]) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(leaf->methods[i]->name, expected[i]) << i;
   EXPECT_EQ(leaf->methods[0]->invoker, &InvokeMiddle);
   EXPECT_EQ(leaf->methods[3]->invoker, &InvokeBase);
   EXPECT_EQ(leaf->methods[1]->GetInputCount(), 2);
   ASSERT_EQ(leaf->methods[1]->arguments.GetCount(), 3);
-  EXPECT_TRUE(leaf->methods[1]->arguments[2].name == u"oDone");
+  EXPECT_EQ(leaf->methods[1]->arguments[2].name, u"oDone");
   EXPECT_EQ(leaf->methods[1]->arguments[2].output, 1);
 
   KXScript::Method* active = KXScript::GetMethod(ScriptLeaf::GetClassType(), KXString(u"SetActiveElement"));
@@ -123,8 +123,8 @@ TEST(KXScriptTest, DynamicMethodsComeAndGoWithoutMovingRecords) {
   ASSERT_EQ(error.GetCount(), 1);
   EXPECT_STREQ(error[0].key, "RegisterMethod.AlreadyDefined");
   ASSERT_EQ(error[0].arguments.GetCount(), 2);
-  EXPECT_TRUE(error[0].arguments[0] == u"ScriptDynamic");
-  EXPECT_TRUE(error[0].arguments[1] == u"GetName");
+  EXPECT_EQ(error[0].arguments[0], u"ScriptDynamic");
+  EXPECT_EQ(error[0].arguments[1], u"GetName");
 
   // Many additions grow the list; records already handed out stay put.
   KXTList<KXScript::Method*> added;
@@ -140,18 +140,18 @@ TEST(KXScriptTest, DynamicMethodsComeAndGoWithoutMovingRecords) {
     added.Add(found);
   }
   EXPECT_EQ(table->methods[0], inherited);
-  EXPECT_TRUE(inherited->name == inheritedName);
+  EXPECT_EQ(inherited->name, inheritedName);
 
   // Removing one takes it out of the lookups; every other record, and the
   // removed one itself, stays readable where it was.
   KXScript::Method* removed = added[50];
   ASSERT_EQ(KXScript::UnregisterMethod(type, KXString(u"OnClick50")), 0);
   EXPECT_EQ(KXScript::GetMethod(type, KXString(u"OnClick50")), nullptr);
-  EXPECT_TRUE(removed->name == u"OnClick50");
+  EXPECT_EQ(removed->name, u"OnClick50");
   ASSERT_EQ(removed->arguments.GetCount(), 1);
   for (int i = 0; i < 100; ++i) {
     if (i == 50) continue;
-    EXPECT_TRUE(added[i]->name == KXString(u"OnClick") + KXString::Format(i));
+    EXPECT_EQ(added[i]->name, KXString(u"OnClick") + KXString::Format(i));
     EXPECT_EQ(KXScript::GetMethod(type, added[i]->name), added[i]);
   }
   EXPECT_EQ(table->methods.GetCount(), 2 + 99);
@@ -202,7 +202,7 @@ TEST(KXScriptTest, InvokerHelpersCheckEveryKindBeforeUse) {
     ASSERT_EQ(error.GetCount(), 1);
     EXPECT_STREQ(error[0].key, key);
     ASSERT_GE(error[0].arguments.GetCount(), 1);
-    EXPECT_TRUE(error[0].arguments[0] == first) << KXString::UTF8(error[0].arguments[0]).Get();
+    EXPECT_EQ(error[0].arguments[0], first) << KXString::UTF8(error[0].arguments[0]).Get();
   };
   // A box of another type, an object that is no box, a null, a short list.
   check(KXScript::GetInput(inputs, 1, u"float", f), "Invoke.BadArgument", u"2");
@@ -211,7 +211,7 @@ TEST(KXScriptTest, InvokerHelpersCheckEveryKindBeforeUse) {
   check(KXScript::GetInput(inputs, 5, u"float", f), "Invoke.MissingArgument", u"6");
   KXString const* text = nullptr;
   check(KXScript::GetInput(inputs, 0, u"KXString", text), "Invoke.BadArgument", u"1");
-  EXPECT_TRUE(KXError::GetLastError()[0].arguments[1] == u"KXString");
+  EXPECT_EQ(KXError::GetLastError()[0].arguments[1], u"KXString");
 
   // References: a derived object passes, a null passes as null, an object of
   // another class or a box fails.
@@ -221,7 +221,7 @@ TEST(KXScriptTest, InvokerHelpersCheckEveryKindBeforeUse) {
   ASSERT_EQ(KXScript::GetInputRef(inputs, 4, middle), 0);
   EXPECT_EQ(middle.Get(), nullptr);
   check(KXScript::GetInputRef(inputs, 3, middle), "Invoke.BadArgument", u"4");
-  EXPECT_TRUE(KXError::GetLastError()[0].arguments[1] == u"ScriptMiddle");
+  EXPECT_EQ(KXError::GetLastError()[0].arguments[1], u"ScriptMiddle");
   check(KXScript::GetInputRef(inputs, 0, middle), "Invoke.BadArgument", u"1");
   check(KXScript::GetInputRef(inputs, 9, middle), "Invoke.MissingArgument", u"10");
 

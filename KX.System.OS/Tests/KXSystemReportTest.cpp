@@ -107,11 +107,11 @@ TEST(KXSystemReportTest, BenchmarksGiveScoresInTheirOrder) {
   ASSERT_EQ(bench->children.count, 5);
   char16_t const* names[] = {u"Integer", u"Float", u"Memory", u"Memory", u"MFLOPS"};
   for (int i = 0; i < 5; ++i) {
-    EXPECT_TRUE(bench->children[i].name == names[i]) << i;
+    EXPECT_EQ(bench->children[i].name, names[i]) << i;
     EXPECT_GT(bench->children[i].text.ToDouble(), 0.0) << i;
   }
-  EXPECT_TRUE(bench->children[2].GetAttribute(KXString(u"size")) == u"1");
-  EXPECT_TRUE(bench->children[3].GetAttribute(KXString(u"size")) == u"32");
+  EXPECT_EQ(bench->children[2].GetAttribute(KXString(u"size")), u"1");
+  EXPECT_EQ(bench->children[3].GetAttribute(KXString(u"size")), u"32");
 }
 
 TEST(KXSystemReportTest, CredentialsNeverReachTheReport) {
@@ -130,9 +130,9 @@ TEST(KXSystemReportTest, CredentialsNeverReachTheReport) {
     node.attributes.Set(KXString(u"A"), KXString(c.in));
     node.children.Add()->text = c.in;
     KXSystemReportRemoveCredentials(node);
-    EXPECT_TRUE(node.text == c.out) << Utf8(node.text);
-    EXPECT_TRUE(node.attributes.Get(KXString(u"A")) == c.out);
-    EXPECT_TRUE(node.children[0].text == c.out);
+    EXPECT_EQ(node.text, c.out) << Utf8(node.text);
+    EXPECT_EQ(node.attributes.Get(KXString(u"A")), c.out);
+    EXPECT_EQ(node.children[0].text, c.out);
   }
 }
 
@@ -176,16 +176,16 @@ TEST_F(KXSystemReportingTest, UploadsOncePerConfiguration) {
   ASSERT_EQ(KXSystemReporting::Get().GetFromSettings(report, first), 0);
   EXPECT_EQ(Uploads(), 1);
   EXPECT_EQ(gBenchmarks, 1);
-  EXPECT_TRUE(report.name == u"HardwareInfo");
-  EXPECT_TRUE(report.GetAttribute(KXString(u"Version")) == u"8");
-  EXPECT_TRUE(report.GetChildAttr(KXString(u"TestValue")) == u"1");
-  EXPECT_TRUE(report.GetChildAttr(KXString(u"TestBench")) == u"http://example.org/x");
+  EXPECT_EQ(report.name, u"HardwareInfo");
+  EXPECT_EQ(report.GetAttribute(KXString(u"Version")), u"8");
+  EXPECT_EQ(report.GetChildAttr(KXString(u"TestValue")), u"1");
+  EXPECT_EQ(report.GetChildAttr(KXString(u"TestBench")), u"http://example.org/x");
 
   ASSERT_EQ(KXSystemReporting::Get().GetFromSettings(report, second), 0);
   EXPECT_EQ(Uploads(), 1);
   EXPECT_EQ(gBenchmarks, 1);
-  EXPECT_TRUE(first.ToString() == second.ToString());
-  EXPECT_TRUE(report.GetChildAttr(KXString(u"TestBench")) == u"http://example.org/x");
+  EXPECT_EQ(first.ToString(), second.ToString());
+  EXPECT_EQ(report.GetChildAttr(KXString(u"TestBench")), u"http://example.org/x");
 
   // A changed configuration is measured and sent again.
   gTestValue = 2;
@@ -193,8 +193,8 @@ TEST_F(KXSystemReportingTest, UploadsOncePerConfiguration) {
   ASSERT_EQ(KXSystemReporting::Get().GetFromSettings(report, second), 0);
   EXPECT_EQ(Uploads(), 2);
   EXPECT_EQ(gBenchmarks, 2);
-  EXPECT_FALSE(first.ToString() == second.ToString());
-  EXPECT_TRUE(report.GetChildAttr(KXString(u"TestValue")) == u"2");
+  EXPECT_NE(first.ToString(), second.ToString());
+  EXPECT_EQ(report.GetChildAttr(KXString(u"TestValue")), u"2");
 }
 
 TEST_F(KXSystemReportingTest, ARefusedUploadIsNotKeptAndIsSentAgain) {
@@ -202,7 +202,7 @@ TEST_F(KXSystemReportingTest, ARefusedUploadIsNotKeptAndIsSentAgain) {
   KXXmlDom report;
   KXCryptoSHA256 hash;
   ASSERT_EQ(KXSystemReporting::Get().GetFromSettings(report, hash), 0);
-  EXPECT_TRUE(report.GetChildAttr(KXString(u"TestValue")) == u"1");
+  EXPECT_EQ(report.GetChildAttr(KXString(u"TestValue")), u"1");
   KXSettings* settings = KXSettings::GetSettings(KXString(u"KXSystemReporting"), KXString(u"V1"));
   EXPECT_FALSE(settings->strings.Contains(KXString(u"ConfigurationHash")));
   EXPECT_FALSE(settings->xml.Contains(KXString(u"SystemReport")));
@@ -210,7 +210,7 @@ TEST_F(KXSystemReportingTest, ARefusedUploadIsNotKeptAndIsSentAgain) {
   unlink(_dir.File("refuse").c_str());
   ASSERT_EQ(KXSystemReporting::Get().GetFromSettings(report, hash), 0);
   EXPECT_EQ(Uploads(), 1);
-  EXPECT_TRUE(settings->strings.Get(KXString(u"ConfigurationHash")) == hash.ToString());
+  EXPECT_EQ(settings->strings.Get(KXString(u"ConfigurationHash")), hash.ToString());
 }
 
 TEST_F(KXSystemReportingTest, AFailingProviderLeavesItsErrorAndUnknownNamesAreSkipped) {
@@ -221,9 +221,9 @@ TEST_F(KXSystemReportingTest, AFailingProviderLeavesItsErrorAndUnknownNamesAreSk
   for (KXXmlDom const& child : node.children) {
     if (child.name == u"KXError") {
       ++errors;
-      EXPECT_TRUE(child.GetAttribute(KXString(u"Report")) == u"TestReport");
+      EXPECT_EQ(child.GetAttribute(KXString(u"Report")), u"TestReport");
       ASSERT_EQ(child.children.count, 1);
-      EXPECT_TRUE(child.children[0].GetAttribute(KXString(u"ID")) == u"GetReport.TestFailure");
+      EXPECT_EQ(child.children[0].GetAttribute(KXString(u"ID")), u"GetReport.TestFailure");
     }
   }
   // The graphics provider is not part of this program: it is skipped

@@ -45,9 +45,15 @@ KXString Arg(std::string const& utf8);
 KXString FileArg(std::string const& path);
 /// A string as UTF-8.
 std::string Utf8(KXString const& s);
+/// A string as UTF-8 on one line: "\", tab and line feed escaped as "\\",
+/// "\t" and "\n", and carriage return as "\r" when returns is set.
+std::string Escaped(KXString const& s, bool returns = false);
 /// Writes the file at path atomically through save: 0, or 1 with the file
 /// left as it was.
 int WriteFile(std::string const& path, std::function<int(KXStreamFile&)> const& save);
+/// Prints "error KEY [ARGS]" of the first recorded error on standard error
+/// (nothing when none is recorded) and returns 1.
+int PrintFirstError();
 /// Records a usage error and returns 1.
 int Fail(char const* key, std::string const& argument = "");
 /// Reads a whole decimal number, whatever the locale: true when the text is

@@ -16,21 +16,6 @@ using namespace KXProbe;
 
 namespace {
 
-std::string Escaped(KXString const& value) {
-  std::string out;
-  for (char c : Utf8(value)) {
-    if (c == '\\')
-      out += "\\\\";
-    else if (c == '\t')
-      out += "\\t";
-    else if (c == '\n')
-      out += "\\n";
-    else
-      out += c;
-  }
-  return out;
-}
-
 std::string Number(double value) {
   if (std::isnan(value)) return "nan";
   return Shortest(value);

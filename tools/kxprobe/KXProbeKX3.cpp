@@ -178,12 +178,8 @@ namespace {
 // hidden mesh, shared and repository textures, a light source).
 KXProbeVerb kx3Sample("kx3-sample", "minimal|full OUT.kx3", 2, [](std::vector<std::string> const& a) {
   if (a[0] != "minimal" && a[0] != "full") return Fail("kx3-sample.BadKind", a[0]);
-  auto* doc = new KX3DDocVisu;
-  doc->LinkDoc();
-  struct Unlink {
-    KX3DDocVisu* d;
-    ~Unlink() { d->UnlinkDoc(); }
-  } unlink{doc};
+  ProbeDocument probe;
+  KX3DDocVisu* doc = probe.doc;
   KX3DGroup& root = RootGroup(*doc);
   // A read viewpoint has a unit sight: so that saving what was read gives
   // the same bytes, the sample's is one too.
@@ -265,12 +261,8 @@ KXProbeVerb kx3Sample("kx3-sample", "minimal|full OUT.kx3", 2, [](std::vector<st
 
 // The probe scene text in a plain document, saved by OUT's extension.
 KXProbeVerb sceneSave("scene-save", "SCENE OUT", 2, [](std::vector<std::string> const& a) {
-  auto* doc = new KX3DDocVisu;
-  doc->LinkDoc();
-  struct Unlink {
-    KX3DDocVisu* d;
-    ~Unlink() { d->UnlinkDoc(); }
-  } unlink{doc};
+  ProbeDocument probe;
+  KX3DDocVisu* doc = probe.doc;
   R<KXStream> in;
   KXStreamFile file;
   if (file.OpenRead(FileArg(a[0]))) return 1;

@@ -127,6 +127,32 @@ std::string Utf8(KXString const& s) {
   return std::string(bytes.Get(), static_cast<size_t>(bytes.Length()));
 }
 
+std::string Escaped(KXString const& s, bool returns) {
+  std::string out;
+  for (char c : Utf8(s)) {
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r' && returns)
+      out += "\\r";
+    else
+      out += c;
+  }
+  return out;
+}
+
+int PrintFirstError() {
+  KXError const& error = KXError::GetLastError();
+  if (error.GetCount() == 0) return 1;
+  std::string line = std::string("error ") + error[0].key;
+  for (KXInteger i = 0; i < error[0].arguments.GetCount(); ++i) line += " " + Utf8(error[0].arguments[i]);
+  std::fprintf(stderr, "%s\n", line.c_str());
+  return 1;
+}
+
 int Fail(char const* key, std::string const& argument) {
   KXError::SetNonSystemError(kSource, __LINE__, key) << Arg(argument);
   return 1;

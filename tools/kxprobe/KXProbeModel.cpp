@@ -18,16 +18,6 @@ using namespace KXProbe;
 
 namespace {
 
-// Prints "error KEY [ARGS]" of the first recorded error on standard error.
-int Failed() {
-  KXError const& error = KXError::GetLastError();
-  if (error.GetCount() == 0) return 1;
-  std::string line = std::string("error ") + error[0].key;
-  for (KXInteger i = 0; i < error[0].arguments.GetCount(); ++i) line += " " + Utf8(error[0].arguments[i]);
-  std::fprintf(stderr, "%s\n", line.c_str());
-  return 1;
-}
-
 // A scratch document, current for the verb's run; every model object made
 // in it is deleted at its end.
 struct ScratchModel {
@@ -50,12 +40,12 @@ struct ScratchModel {
 // printed indented with the declaration. Unknown element names print
 // "skip NAME" on standard error.
 KXProbeVerb modelRoundtrip("model-roundtrip", "FILE", 1, [](std::vector<std::string> const& a) {
-  if (KXSpecification::ReadDataModel()) return Failed();
+  if (KXSpecification::ReadDataModel()) return PrintFirstError();
   KXMathFactory::Initialize();
   KXStreamFile file;
-  if (file.OpenRead(KXFilePath(Arg(a[0])))) return Failed();
+  if (file.OpenRead(KXFilePath(Arg(a[0])))) return PrintFirstError();
   KXXmlDom input;
-  if (KXXmlParser::Parse(file, input)) return Failed();
+  if (KXXmlParser::Parse(file, input)) return PrintFirstError();
   ScratchModel scratch;
   KXDocument& document = *scratch.document;
   std::vector<R<KXSpecification>> made(static_cast<size_t>(input.children.GetCount()));
@@ -66,15 +56,15 @@ KXProbeVerb modelRoundtrip("model-roundtrip", "FILE", 1, [](std::vector<std::str
   }
   for (KXInteger i = 0; i < input.children.GetCount(); ++i) {
     R<KXSpecification> const& spec = made[static_cast<size_t>(i)];
-    if (spec && spec->Unstream(input.children[i], document.GetIDTable())) return Failed();
+    if (spec && spec->Unstream(input.children[i], document.GetIDTable())) return PrintFirstError();
   }
-  if (KXSpecification::ResolveMissingSpec(R<KXDocument>(&document))) return Failed();
+  if (KXSpecification::ResolveMissingSpec(R<KXDocument>(&document))) return PrintFirstError();
   KXXmlDom model;
   model.name = KXString(u"Model");
   for (R<KXSpecification> const& spec : made)
-    if (spec && spec->Stream(model)) return Failed();
+    if (spec && spec->Stream(model)) return PrintFirstError();
   KXStreamBufferMemory out;
-  if (KXXmlParser::Stream(model, out, 1, 1)) return Failed();
+  if (KXXmlParser::Stream(model, out, 1, 1)) return PrintFirstError();
   WriteStdout(out);
   return 0;
 });

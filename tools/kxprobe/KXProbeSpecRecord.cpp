@@ -54,21 +54,6 @@ int SetProperty(KXSpecification& spec, std::string const& assignment) {
   return Fail("Probe.UnknownProperty", assignment.substr(0, equal));
 }
 
-std::string Escaped(KXString const& value) {
-  std::string out;
-  for (char c : Utf8(value)) {
-    if (c == '\\')
-      out += "\\\\";
-    else if (c == '\t')
-      out += "\\t";
-    else if (c == '\n')
-      out += "\\n";
-    else
-      out += c;
-  }
-  return out;
-}
-
 // cl-record CLASS ID [NAME=VALUE]...: the record of a new CLASS ("-": no ID)
 // with the named integer, double or string properties set.
 KXProbeVerb clRecord("cl-record", "CLASS ID [NAME=VALUE]...", -1, [](std::vector<std::string> const& args) {
@@ -93,29 +78,21 @@ KXProbeVerb clRecord("cl-record", "CLASS ID [NAME=VALUE]...", -1, [](std::vector
 // local value (integers, doubles, strings, each kind in the introspector's
 // order), or "error KEY [ARGS]" on standard error.
 KXProbeVerb clRollback("cl-rollback", "CLASS FILE [ID]", -1, [](std::vector<std::string> const& args) {
-  auto failed = [] {
-    KXError const& error = KXError::GetLastError();
-    if (error.GetCount() == 0) return 1;
-    std::string line = std::string("error ") + error[0].key;
-    for (KXInteger i = 0; i < error[0].arguments.GetCount(); ++i) line += " " + Utf8(error[0].arguments[i]);
-    std::fprintf(stderr, "%s\n", line.c_str());
-    return 1;
-  };
   if (args.size() < 2 || args.size() > 3) return Fail("Probe.Usage", "cl-rollback CLASS FILE [ID]");
   std::ifstream file(args[1], std::ios::binary);
-  if (!file) return Fail("Probe.CannotRead", args[1]), failed();
+  if (!file) return Fail("Probe.CannotRead", args[1]), PrintFirstError();
   std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   Scratch scratch;
   R<KXSpecification> spec = Make(args[0]);
-  if (!spec) return failed();
+  if (!spec) return PrintFirstError();
   KXObjectDeleteHandler<KXSpecification> own(spec.Get());
   if (args.size() == 3) spec->SetID(Arg(args[2]));
   R<KXChangeLogItem> item = KXChangeLog::FindItem(spec.Get());
-  if (!item) return Fail("Probe.NoChangeLogItem", args[0]), failed();
+  if (!item) return Fail("Probe.NoChangeLogItem", args[0]), PrintFirstError();
   KXStreamBufferConst record(reinterpret_cast<uint8_t const*>(bytes.data()), static_cast<unsigned>(bytes.size()));
   {
     KXChangeLogDisabler rollingBack;
-    if (item->Rollback(record, R<KXObject>(spec.Get()))) return failed();
+    if (item->Rollback(record, R<KXObject>(spec.Get()))) return PrintFirstError();
   }
   std::string out = "ID=" + Escaped(spec->_id) + "\n";
   for (auto it = spec->_GetAllInteger(); it.Next();) {

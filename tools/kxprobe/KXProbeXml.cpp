@@ -71,21 +71,6 @@ KXProbeVerb nls("nls", "LANG DICT KEY", 3, [](std::vector<std::string> const& a)
   return 0;
 });
 
-// A cell with "\", tab and line breaks escaped as "\\", "\t", "\n" and "\r".
-std::string Escaped(KXString const& cell) {
-  std::string out;
-  for (char c : Utf8(cell)) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 // The worksheets of a spreadsheet: a line "# NAME" per worksheet, then one
 // line per row with its cells separated by tabs.
 KXProbeVerb spreadsheet("spreadsheet", "FILE", 1, [](std::vector<std::string> const& a) {
@@ -95,9 +80,9 @@ KXProbeVerb spreadsheet("spreadsheet", "FILE", 1, [](std::vector<std::string> co
   int result = KXExcelParser::Parse(file, worksheets);
   std::string out;
   for (KXExcelParser::Worksheet const& sheet : worksheets) {
-    out += "# " + Escaped(sheet.name) + "\n";
+    out += "# " + Escaped(sheet.name, true) + "\n";
     for (KXExcelParser::Row const& row : sheet.rows) {
-      for (KXInteger i = 0; i < row.count; ++i) out += (i ? "\t" : "") + Escaped(row[i]);
+      for (KXInteger i = 0; i < row.count; ++i) out += (i ? "\t" : "") + Escaped(row[i], true);
       out += "\n";
     }
   }

@@ -111,6 +111,18 @@ inline std::string BytesHex(std::string const& text) {
   return out;
 }
 
+/// The bytes that pairs of hexadecimal digits stand for; spaces between the
+/// pairs are passed over.
+inline std::string FromHex(std::string const& text) {
+  std::string digits;
+  for (char c : text)
+    if (c != ' ') digits += c;
+  std::string out;
+  for (size_t i = 0; i + 1 < digits.size(); i += 2)
+    out += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
+  return out;
+}
+
 /// Calls check(text, verdict) on every text of Utf8Cases() with Python's
 /// verdict on it, under a trace of the text's bytes, until a check fails
 /// fatally.

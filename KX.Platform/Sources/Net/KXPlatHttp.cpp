@@ -215,7 +215,146 @@ struct KXPlatHttpExchange::State {
     std::string text = errorText[0] ? errorText : curl_easy_strerror(result);
     return KXPlatError::Set(KXPlatHttpErrorFailed, text);
   }
+
+  // The steps of an opening, each 0 or the error it set.
+  int Start(const KXPlatHttpRequest& request);
+  void SetTransfer(const KXPlatHttpRequest& request);
+  int TrustExtraCertificates(std::string const& path);
+  void SetMethod(const KXPlatHttpRequest& request);
+  void SetHeaders(std::vector<std::string> const& lines);
+  void SetCredentialsAndProxy(const KXPlatHttpRequest& request);
+  int AwaitAnswer();
+  void FillResponse(KXPlatHttpResponse& response) const;
 };
+
+// The handles, the request's options, then the first turns of the transfer
+// until the answer starts or ends.
+int KXPlatHttpExchange::State::Start(const KXPlatHttpRequest& request) {
+  timeoutMs = request.firstByteTimeoutMs > 0 ? request.firstByteTimeoutMs : 30000;
+  multi = curl_multi_init();
+  easy = curl_easy_init();
+  if (!multi || !easy) return KXPlatError::Set(KXPlatHttpErrorFailed, "out of resources");
+  share = ThreadShare();
+  share->Retain();
+  SetTransfer(request);
+  if (!request.extraCaFile.empty() && TrustExtraCertificates(request.extraCaFile)) return 1;
+  SetMethod(request);
+  SetHeaders(request.headerLines);
+  SetCredentialsAndProxy(request);
+  return AwaitAnswer();
+}
+
+// The connection's options: the thread's share, the address, no redirects
+// followed, verified TLS, the time-out and the callbacks.
+void KXPlatHttpExchange::State::SetTransfer(const KXPlatHttpRequest& request) {
+  CURL* e = easy;
+  curl_easy_setopt(e, CURLOPT_SHARE, share->Get());
+  curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutMs));
+  curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &State::OnBody);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &State::OnHeader);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
+  for (std::string const& entry : request.resolve) resolve = curl_slist_append(resolve, entry.c_str());
+  if (resolve) curl_easy_setopt(e, CURLOPT_RESOLVE, resolve);
+}
+
+// The system's bundle and the extra certificates, trusted together.
+int KXPlatHttpExchange::State::TrustExtraCertificates(std::string const& path) {
+  char* defaultBundle = nullptr;
+  curl_easy_getinfo(easy, CURLINFO_CAINFO, &defaultBundle);
+  if (defaultBundle) ReadWholeFile(defaultBundle, caBundle);
+  caBundle += "\n";
+  if (!ReadWholeFile(path, caBundle))
+    return KXPlatError::Set(KXPlatHttpErrorFailed, "cannot read the certificate file " + path);
+  curl_blob blob{caBundle.data(), caBundle.size(), CURL_BLOB_NOCOPY};
+  curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+  return 0;
+}
+
+void KXPlatHttpExchange::State::SetMethod(const KXPlatHttpRequest& request) {
+  std::string method = request.method.empty() ? "GET" : request.method;
+  if (method == "GET" && request.bodySize == 0) {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  } else if (method == "HEAD") {
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  } else {
+    if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.bodySize));
+    curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.bodySize ? request.body : "");
+  }
+}
+
+// The caller's lines (a line that would start another header is dropped),
+// then the connection's own, which win over the caller's.
+void KXPlatHttpExchange::State::SetHeaders(std::vector<std::string> const& lines) {
+  for (std::string const& line : lines) {
+    size_t colon = line.find(':');
+    if (colon == std::string::npos || line.find_first_of("\r\n") != std::string::npos) continue;
+    std::string name = Trim(line.substr(0, colon));
+    if (name.empty() || strcasecmp(name.c_str(), "Keep-Alive") == 0) continue;
+    std::string value = Trim(line.substr(colon + 1));
+    headers = curl_slist_append(headers, (name + (value.empty() ? ";" : ": " + value)).c_str());
+  }
+  headers = curl_slist_append(headers, "Keep-Alive: 30");
+  headers = curl_slist_append(headers, "Expect:");
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+}
+
+void KXPlatHttpExchange::State::SetCredentialsAndProxy(const KXPlatHttpRequest& request) {
+  if (request.authSchemes && !request.user.empty()) {
+    curl_easy_setopt(easy, CURLOPT_USERNAME, request.user.c_str());
+    curl_easy_setopt(easy, CURLOPT_PASSWORD, request.password.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CurlFromSchemes(request.authSchemes));
+  }
+  std::string proxy = KXPlatProxy::Lookup(request.url);
+  if (!proxy.empty()) curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
+}
+
+// Turns the transfer until the body starts or the exchange ends: 0, or the
+// error of a time-out or of an exchange that failed before any answer.
+int KXPlatHttpExchange::State::AwaitAnswer() {
+  curl_multi_add_handle(multi, easy);
+  lastProgress = Clock::now();
+  for (;;) {
+    Turn();
+    if (bodyStarted || done) break;
+    if (TimedOut()) return KXPlatError::Set(KXPlatHttpErrorTimeout, "no answer within the time-out");
+    Wait();
+  }
+  long status = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  if (done && result != CURLE_OK && !bodyStarted && status == 0) return Failure();
+  return 0;
+}
+
+// The status (a proxy's answer to CONNECT when there is no other), the
+// length, the date, the redirect and the schemes offered by a 401 or 407.
+void KXPlatHttpExchange::State::FillResponse(KXPlatHttpResponse& response) const {
+  long status = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  if (status == 0) curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &status);
+  response.status = static_cast<int>(status);
+  curl_off_t length = -1;
+  curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  response.contentLength = length;
+  response.lastModified = lastModified;
+  char* location = nullptr;
+  curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
+  if (location) response.location = location;
+  long offered = 0;
+  if (status == 401) curl_easy_getinfo(easy, CURLINFO_HTTPAUTH_AVAIL, &offered);
+  if (status == 407) curl_easy_getinfo(easy, CURLINFO_PROXYAUTH_AVAIL, &offered);
+  response.authOffered = SchemesFromCurl(offered);
+}
 
 KXPlatHttpExchange::~KXPlatHttpExchange() {
   if (!_s) return;
@@ -238,114 +377,11 @@ int KXPlatHttpExchange::Open(const KXPlatHttpRequest& request, KXPlatHttpRespons
 
   auto* x = new KXPlatHttpExchange();
   x->_s = new State();
-  State& s = *x->_s;
-  s.timeoutMs = request.firstByteTimeoutMs > 0 ? request.firstByteTimeoutMs : 30000;
-  s.multi = curl_multi_init();
-  s.easy = curl_easy_init();
-  if (!s.multi || !s.easy) {
-    x->Close();
-    return KXPlatError::Set(KXPlatHttpErrorFailed, "out of resources");
-  }
-  s.share = ThreadShare();
-  s.share->Retain();
-  CURL* e = s.easy;
-  curl_easy_setopt(e, CURLOPT_SHARE, s.share->Get());
-  curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, s.errorText);
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.timeoutMs));
-  curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
-  curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &State::OnBody);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &s);
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &State::OnHeader);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, &s);
-  for (std::string const& entry : request.resolve) s.resolve = curl_slist_append(s.resolve, entry.c_str());
-  if (s.resolve) curl_easy_setopt(e, CURLOPT_RESOLVE, s.resolve);
-
-  if (!request.extraCaFile.empty()) {
-    // The system's bundle and the extra certificates, trusted together.
-    char* defaultBundle = nullptr;
-    curl_easy_getinfo(e, CURLINFO_CAINFO, &defaultBundle);
-    if (defaultBundle) ReadWholeFile(defaultBundle, s.caBundle);
-    s.caBundle += "\n";
-    if (!ReadWholeFile(request.extraCaFile, s.caBundle)) {
-      x->Close();
-      return KXPlatError::Set(KXPlatHttpErrorFailed, "cannot read the certificate file " + request.extraCaFile);
-    }
-    curl_blob blob{s.caBundle.data(), s.caBundle.size(), CURL_BLOB_NOCOPY};
-    curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
-  }
-
-  std::string method = request.method.empty() ? "GET" : request.method;
-  if (method == "GET" && request.bodySize == 0) {
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-  } else if (method == "HEAD") {
-    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-  } else {
-    if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.bodySize));
-    curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, request.bodySize ? request.body : "");
-  }
-
-  // The caller's lines (a line that would start another header is dropped),
-  // then the connection's own, which win over the caller's.
-  for (std::string const& line : request.headerLines) {
-    size_t colon = line.find(':');
-    if (colon == std::string::npos || line.find_first_of("\r\n") != std::string::npos) continue;
-    std::string name = Trim(line.substr(0, colon));
-    if (name.empty() || strcasecmp(name.c_str(), "Keep-Alive") == 0) continue;
-    std::string value = Trim(line.substr(colon + 1));
-    s.headers = curl_slist_append(s.headers, (name + (value.empty() ? ";" : ": " + value)).c_str());
-  }
-  s.headers = curl_slist_append(s.headers, "Keep-Alive: 30");
-  s.headers = curl_slist_append(s.headers, "Expect:");
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, s.headers);
-
-  if (request.authSchemes && !request.user.empty()) {
-    curl_easy_setopt(e, CURLOPT_USERNAME, request.user.c_str());
-    curl_easy_setopt(e, CURLOPT_PASSWORD, request.password.c_str());
-    curl_easy_setopt(e, CURLOPT_HTTPAUTH, CurlFromSchemes(request.authSchemes));
-  }
-  std::string proxy = KXPlatProxy::Lookup(request.url);
-  if (!proxy.empty()) curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
-
-  curl_multi_add_handle(s.multi, e);
-  s.lastProgress = Clock::now();
-  for (;;) {
-    s.Turn();
-    if (s.bodyStarted || s.done) break;
-    if (s.TimedOut()) {
-      x->Close();
-      return KXPlatError::Set(KXPlatHttpErrorTimeout, "no answer within the time-out");
-    }
-    s.Wait();
-  }
-  long status = 0;
-  curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
-  if (s.done && s.result != CURLE_OK && !s.bodyStarted && status == 0) {
-    int rc = s.Failure();
+  if (int const rc = x->_s->Start(request)) {
     x->Close();
     return rc;
   }
-
-  if (status == 0) curl_easy_getinfo(e, CURLINFO_HTTP_CONNECTCODE, &status);
-  response.status = static_cast<int>(status);
-  curl_off_t length = -1;
-  curl_easy_getinfo(e, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-  response.contentLength = length;
-  response.lastModified = s.lastModified;
-  char* location = nullptr;
-  curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &location);
-  if (location) response.location = location;
-  long offered = 0;
-  if (status == 401) curl_easy_getinfo(e, CURLINFO_HTTPAUTH_AVAIL, &offered);
-  if (status == 407) curl_easy_getinfo(e, CURLINFO_PROXYAUTH_AVAIL, &offered);
-  response.authOffered = SchemesFromCurl(offered);
+  x->_s->FillResponse(response);
   exchange = x;
   return 0;
 }
