@@ -426,17 +426,19 @@ TEST(KX3DRayRenderTest, ProbeCastsRaysThroughAProbeScene) {
 
 TEST(KX3DRayRenderTest, EnvironmentsTexturesAndSceneEdits) {
   KX3DRayRender tracer;
-  // The built-in environments are read at construction.
-  for (int f = 0; f < KX3DCubeMap::kFaceCount; ++f) {
-    EXPECT_GT(tracer.outsideSky.faces[f].GetWidth(), 0) << f;
-    EXPECT_GT(tracer.insideEnvironment.faces[f].GetWidth(), 0) << f;
-  }
+  // The built-in environments are read when the tracer takes its first
+  // scene, not when it is made.
+  EXPECT_EQ(tracer.outsideSky.faces[0].GetWidth(), 0);
   // A material whose texture cannot be read renders with the green stand-in.
   Soup soup;
   KX3DGeometry& g = soup.Add({0, 0, 0, 100, 0, 0, 0, 100, 0}, false, 1);
   KX3DTexture missing(KXString(u"/no/such/texture.png"));
   g.material->texture = R<KX3DTexture>(&missing);
   ASSERT_EQ(tracer.SetScene(R<KX3DScene>(&soup.scene)), 0);
+  for (int f = 0; f < KX3DCubeMap::kFaceCount; ++f) {
+    EXPECT_GT(tracer.outsideSky.faces[f].GetWidth(), 0) << f;
+    EXPECT_GT(tracer.insideEnvironment.faces[f].GetWidth(), 0) << f;
+  }
   int const id = tracer.materials[tracer.octree.triangles[0].word & KX3DRayRender::MaterialMask].texture;
   ASSERT_EQ(id, 0);
   EXPECT_EQ(tracer.GetTexture(-1), nullptr);
