@@ -915,11 +915,22 @@ TEST(KX3DRayRenderTest, EnvironmentMapFromTheEye) {
   // -Z, so the floor fills the right half of every row.
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) EXPECT_EQ(red(map.faces[0].At(x, y)), x >= 4) << x << " " << y;
+  // Each failure's text is found: the size's in the cube map's dictionary,
+  // the tracer's limit in the tracer's.
+  auto expectText = [](char16_t const* id) {
+    KXTList<KXString> ids, messages;
+    KXError::GetLastError().GetErrorStack(ids, messages);
+    ASSERT_GE(messages.count, 1);
+    EXPECT_EQ(ids[0], KXString(id));
+    EXPECT_NE(KXTest::Utf8(messages[0]).substr(0, 7), "Error [") << KXTest::Utf8(messages[0]);
+  };
   EXPECT_EQ(map.CreateEnvMap(R<KX3DScene>(&soup.scene), 0), 1);
   EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "CreateEnvMap.BadSize");
+  expectText(u"KX3DCubeMap/Error.CreateEnvMap.BadSize");
   // Faces the tracer cannot render: the tracer's error, the viewpoint back.
   EXPECT_EQ(map.CreateEnvMap(R<KX3DScene>(&soup.scene), 20000), 1);
   EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Render.TooLarge");
+  expectText(u"KX3DRayRender/Error.Render.TooLarge");
   EXPECT_FALSE(soup.scene.viewpoint != before);
 }
 
