@@ -28,6 +28,7 @@
 #include "KX3DReference.h"
 #include "KX3DScene.h"
 #include "KX3DTexture.h"
+#include "KXTestPrinters.h"
 #include "KXUIImage.h"
 #include "KXUIImageData.h"
 #include "KXUIImageMipmap.h"
@@ -707,7 +708,7 @@ TEST(KX3DRayRenderTest, FixedSeedsRenderTheSameWhateverTheWorkers) {
     }
     pictures.push_back(values);
   }
-  EXPECT_TRUE(pictures[0] == pictures[1]);
+  EXPECT_EQ(pictures[0], pictures[1]);
   scene.soup.geometries[0]->material = R<KX3DMaterial>();
 }
 
@@ -900,7 +901,7 @@ TEST(KX3DRayRenderTest, EnvironmentMapFromTheEye) {
   KX3DViewpoint const before = soup.scene.viewpoint;
   KX3DCubeMap map;
   ASSERT_EQ(map.CreateEnvMap(R<KX3DScene>(&soup.scene), 8), 0);
-  EXPECT_FALSE(soup.scene.viewpoint != before);
+  EXPECT_PRED_FORMAT2(KXTest::NotDifferent, soup.scene.viewpoint, before);
   for (int f = 0; f < KX3DCubeMap::kFaceCount; ++f) {
     EXPECT_EQ(map.faces[f].GetWidth(), 8) << f;
     EXPECT_EQ(map.faces[f].GetHeight(), 8) << f;
@@ -931,7 +932,7 @@ TEST(KX3DRayRenderTest, EnvironmentMapFromTheEye) {
   EXPECT_EQ(map.CreateEnvMap(R<KX3DScene>(&soup.scene), 20000), 1);
   EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Render.TooLarge");
   expectText(u"KX3DRayRender/Error.Render.TooLarge");
-  EXPECT_FALSE(soup.scene.viewpoint != before);
+  EXPECT_PRED_FORMAT2(KXTest::NotDifferent, soup.scene.viewpoint, before);
 }
 
 TEST(KX3DRayRenderTest, TextureAlphaCutsHolesOrMakesSurfacesTransparent) {
@@ -1261,7 +1262,7 @@ TEST(KX3DRayRenderTest, RadiosityMapsScaleTheirLightAndRepeatExactly) {
       for (KXInteger y = 0; y < 13; ++y)
         for (KXInteger x = 0; x < 21; ++x) pictures[run].push_back(map.At(x, y).value);
     }
-    EXPECT_TRUE(pictures[0] == pictures[1]) << "one worker or eight";
+    EXPECT_EQ(pictures[0], pictures[1]) << "one worker or eight";
     EXPECT_EQ(scales[0], scales[1]);
     uint32_t const lo = *std::min_element(pictures[0].begin(), pictures[0].end());
     uint32_t const hi = *std::max_element(pictures[0].begin(), pictures[0].end());
@@ -1403,7 +1404,7 @@ TEST(KX3DRayRenderTest, BakingMapsTheLargeFacesOfRooms) {
       ASSERT_EQ(KX3DRTRadiosity::GetRectangle(KX3DOccurence::Get(R<KX3DObject>(faces[i].get())), rectangle), 0);
       KXTransform3 inverse;
       ASSERT_EQ(rectangle.GetInverse3(inverse), 0);
-      EXPECT_TRUE(maps.maps[k].transform == inverse);
+      EXPECT_EQ(maps.maps[k].transform, inverse);
       KXUIImageData image;
       ASSERT_EQ(maps.maps[k].texture->GetImageData(image), 0);
       EXPECT_EQ(std::min(image.GetWidth(), image.GetHeight()), table[i].shortSide);
@@ -1412,7 +1413,7 @@ TEST(KX3DRayRenderTest, BakingMapsTheLargeFacesOfRooms) {
       ++k;
     }
   }
-  EXPECT_TRUE(baked[0] == baked[1]) << "one worker or eight";
+  EXPECT_EQ(baked[0], baked[1]) << "one worker or eight";
   scene.cellManager = R<KX3DCellManager>();
   delete cells;
   scene.SetObject(R<KX3DObject>());
