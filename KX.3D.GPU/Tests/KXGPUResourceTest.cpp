@@ -224,12 +224,12 @@ TEST(KXGPUResource, GeometryKeyEqualityAndHash) {
 
   KXGeometryKey plain1(g, nullptr), plain2(g, nullptr);
   EXPECT_EQ(plain1.GetCount(), 0);
-  EXPECT_TRUE(plain1 == plain2);
+  EXPECT_EQ(plain1, plain2);
   EXPECT_EQ(plain1.GetHash(), plain2.GetHash());
-  EXPECT_FALSE(plain1 == KXGeometryKey(R<KX3DGeometry>(&other), nullptr));
+  EXPECT_NE(plain1, KXGeometryKey(R<KX3DGeometry>(&other), nullptr));
 
   KX3DMaterial untextured;
-  EXPECT_TRUE(KXGeometryKey(g, &untextured) == plain1) << "a material without maps adds no entry";
+  EXPECT_EQ(KXGeometryKey(g, &untextured), plain1) << "a material without maps adds no entry";
 
   KX3DMaterial lightOnly;
   lightOnly.lightMap = new KX3DTexture(KXString());
@@ -248,11 +248,11 @@ TEST(KXGPUResource, GeometryKeyEqualityAndHash) {
   EXPECT_EQ(bothKey.GetEntry(1).op.angle, 0.5f);
 
   KXGeometryKey copy = bothKey;
-  EXPECT_TRUE(copy == bothKey);
+  EXPECT_EQ(copy, bothKey);
   EXPECT_EQ(copy.GetHash(), bothKey.GetHash());
   both.lightMapOperator.angle = 0.25f;
   KXGeometryKey turned(g, &both);
-  EXPECT_FALSE(turned == bothKey) << "only the light map's angle differs";
+  EXPECT_NE(turned, bothKey) << "only the light map's angle differs";
   EXPECT_NE(turned.GetHash(), bothKey.GetHash());
 
   // -0 and 0 compare equal in the operators, so they hash alike too.
@@ -260,13 +260,13 @@ TEST(KXGPUResource, GeometryKeyEqualityAndHash) {
   KXGeometryKey zero(g, &both);
   both.lightMapOperator.angle = -0.0f;
   KXGeometryKey negativeZero(g, &both);
-  EXPECT_TRUE(zero == negativeZero);
+  EXPECT_EQ(zero, negativeZero);
   EXPECT_EQ(zero.GetHash(), negativeZero.GetHash());
 
   KXGeometryKey null1(nullptr, nullptr), null2(nullptr, &both);
-  EXPECT_FALSE(null1 == plain1);
+  EXPECT_NE(null1, plain1);
   EXPECT_EQ(null1.GetHash(), KXGeometryKey(nullptr, nullptr).GetHash());
-  EXPECT_FALSE(null1 == null2) << "the counts differ";
+  EXPECT_NE(null1, null2) << "the counts differ";
 }
 
 // The hash over the bytes of the entries, computed independently: start from

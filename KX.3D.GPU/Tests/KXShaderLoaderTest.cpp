@@ -84,7 +84,7 @@ TEST(KXShaderLoader, FileNames) {
     KXString name;
     KXShaderLoader::FormatFilename(static_cast<KXShaderLoader::API>(c.api), static_cast<KXShaderLoader::Type>(c.type),
                                    KXString(u"CGBlur"), name);
-    EXPECT_TRUE(name == KXString(c.expected)) << c.api << " " << c.type << ": " << KXString::UTF8(name).Get();
+    EXPECT_EQ(name, KXString(c.expected)) << c.api << " " << c.type << ": " << KXString::UTF8(name).Get();
   }
 }
 

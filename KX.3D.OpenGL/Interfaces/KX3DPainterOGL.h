@@ -140,6 +140,14 @@ class KX3DPainterOGL : public KX3DPainter {
   static char const* _fakeExtensions;
 
  private:
+  /// The plane of the mirror image of the viewer's room and the roughness
+  /// and reflection it is seen with.
+  struct MirrorLook {
+    KXPlane plane{1, 0, 0, 0};
+    KXFloat roughness = 0, reflection = 0;
+  };
+  struct ShadowMaskTargets;
+
   int _Init();
   int _SendMatrices();
   int _DrawIndexLists(KX3DSceneIndex const& index, bool transparent, bool deferMirrors, bool relight);
@@ -148,6 +156,24 @@ class KX3DPainterOGL : public KX3DPainter {
                     R<KX3DCellManager> const& cells);
   int _Draw3DInner(int quality, R<KX3DScene> const& scene, KXTList<R<KX3DObject>> const& overlays,
                    R<KXObject> const& location);
+  // The steps of a frame: the sun's shadow when it is out of date, the
+  // environment objects, then the scene's passes with the mirror surfaces.
+  int _UpdateShadow(int quality, R<KX3DScene> const& scene);
+  int _DrawEnvironment(KX3DScene& scene);
+  int _DrawScenePasses(R<KX3DScene> const& scene, KXTList<R<KX3DObject>> const& overlays,
+                       R<KX3DCellManager> const& cells, KX3DSceneIndex& index, MirrorLook const& look);
+  void _DrawMirrorSurfaces(MirrorLook const& look, unsigned int polygonMode, KX3DViewpoint const& viewpoint,
+                           KXSphere const& sphere);
+  // One tile of the high-definition mask: its depth map, then its part of the mask.
+  int _ShadowTileDepth(ShadowMaskTargets& targets, KXSphere const& tile, KXSphere const& sphere,
+                       KX3DSceneIndex const& casters, KXShaderOGL const& generate);
+  int _ShadowTileMask(ShadowMaskTargets& targets, KX3DViewpoint const& viewpoint, KXSphere const& sphere,
+                      KX3DSceneIndex const& visible, KXShaderOGL const& compare, int& tiles);
+  // The steps of a material's program state.
+  int _SetLightUniforms(KXShaderOGL const& shader, int shadingClass, KX3DMaterial const& material);
+  int _SetGateUniforms(KXShaderOGL const& shader, int count);
+  int _BindMaterialTextures(KXShaderOGL const& shader, int shadingClass, KX3DMaterial const& material);
+  int _SetReflectionUniforms(KXShaderOGL const& shader, R<KX3DMaterial> const& material);
   int _MakeLayerTexture();
   KXSphere _ExtentSphere(KX3DScene& scene) const;
   int _DrawCasters(KX3DSceneIndex const& index);

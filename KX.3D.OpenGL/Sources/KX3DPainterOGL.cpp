@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "KX3DEvents.h"
@@ -36,32 +37,21 @@ char const kSource[] = "KX.3D.OpenGL/Sources/KX3DPainterOGL";
 }  // namespace
 
 KX3DPainterOGL::KX3DPainterOGL() {
-  _defaultMaterial.diffusion = 1;
-  _defaultMaterial.emissive = 0;
-  _defaultMaterial.roughness = 0;
-  _defaultMaterial.opacity = 1;
-  _modifiedCallback = KX3DEvents::AddCallback(R<KXObject>(this), KX3DEvents::Kind(&KX3DEvents::ModifiedGeometry),
-                                              KXEventSource::Fn(&KX3DPainterOGL::_OnModified));
-  _sceneCallback = KX3DEvents::AddCallback(R<KXObject>(this), KX3DEvents::Kind(&KX3DEvents::ModifiedScene),
-                                           KXEventSource::Fn(&KX3DPainterOGL::_OnModifiedScene));
+  KXOGLDefaultMaterial(_defaultMaterial);
+  KXOGLListenToChanges(this, _modifiedCallback, _sceneCallback);
 }
 
 KX3DPainterOGL::~KX3DPainterOGL() {
-  KX3DEvents::RemoveCallback(KX3DEvents::Kind(&KX3DEvents::ModifiedGeometry), _modifiedCallback);
-  KX3DEvents::RemoveCallback(KX3DEvents::Kind(&KX3DEvents::ModifiedScene), _sceneCallback);
+  KXOGLStopListening(_modifiedCallback, _sceneCallback);
   (void)_Release();
 }
 
 void KX3DPainterOGL::_OnModified(R<KXObject> const&, KXEvent const&, R<KXObject> const& argument) {
-  R<KX3DGeometry> geometry;
-  geometry.SafeSet(argument);
-  if (geometry.Get()) _resources.SetModified(geometry);
+  KXOGLGeometryModified(_resources, argument);
 }
 
 void KX3DPainterOGL::_OnModifiedScene(R<KXObject> const&, KXEvent const&, R<KXObject> const& argument) {
-  R<KX3DScene> scene;
-  scene.SafeSet(argument);
-  if (scene.Get() && scene->cellManager.Get()) (void)scene->cellManager->Invalidate();
+  KXOGLSceneModified(argument);
 }
 
 // ---- Life cycle.
@@ -80,12 +70,7 @@ int KX3DPainterOGL::_Release() {
 }
 
 int KX3DPainterOGL::_Init() {
-  glClearColor(KXFloat(_background.GetRed()) / 255, KXFloat(_background.GetGreen()) / 255,
-               KXFloat(_background.GetBlue()) / 255, KXFloat(_background.GetAlpha()) / 255);
-  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glShadeModel(GL_SMOOTH);
-  glEnable(GL_NORMALIZE);
+  KXOGLInitFrameState(_background);
   (void)KXOGLExtensionLoader::Instance()->InitIFN();
   glEnable(GL_DEPTH_TEST);
   _shadowInvalid = true;
@@ -129,23 +114,13 @@ void KX3DPainterOGL::FlushCache() {
 
 // ---- Setters.
 
-KX3DPainter::CullingMode KX3DPainterOGL::SetCullingMode(CullingMode mode) {
-  CullingMode const before = _cullingMode;
-  _cullingMode = mode;
-  return before;
-}
+KX3DPainter::CullingMode KX3DPainterOGL::SetCullingMode(CullingMode mode) { return std::exchange(_cullingMode, mode); }
 
-KX3DPainter::RenderMode KX3DPainterOGL::SetRenderMode(RenderMode mode) {
-  RenderMode const before = _renderMode;
-  _renderMode = mode;
-  return before;
-}
+KX3DPainter::RenderMode KX3DPainterOGL::SetRenderMode(RenderMode mode) { return std::exchange(_renderMode, mode); }
 
 KX3DPainter::ZMode KX3DPainterOGL::SetZMode(ZMode mode) {
-  ZMode const before = _zMode;
   KXOGLApplyZMode(mode);
-  _zMode = mode;
-  return before;
+  return std::exchange(_zMode, mode);
 }
 
 void KX3DPainterOGL::SetShadow(Shadow shadow) {
@@ -245,18 +220,7 @@ int KX3DPainterOGL::EndScene(Effect, KXTList<Widget> const& widgets, KX3DViewpoi
 // ---- Matrices.
 
 int KX3DPainterOGL::_NearFar(KX3DViewpoint const& viewpoint, KXSphere const& sphere, KXFloat& zNear, KXFloat& zFar) {
-  KXFloat const r = sphere.radius;
-  KXVector3 const toCentre(sphere.centre.x - viewpoint.eye.x, sphere.centre.y - viewpoint.eye.y,
-                           sphere.centre.z - viewpoint.eye.z);
-  KXFloat const t = toCentre.x * viewpoint.sight.x + toCentre.y * viewpoint.sight.y + toCentre.z * viewpoint.sight.z;
-  zNear = t - r;
-  zFar = t + r;
-  if (r > 1000) {
-    if (!(zNear >= 100)) zNear = 100;
-  } else if (zNear < 10 * r) {
-    zNear = 0.1f * r;
-  }
-  return zNear > zFar ? 1 : 0;
+  return KXOGLNearFar(viewpoint, sphere, zNear, zFar);
 }
 
 int KX3DPainterOGL::_SendMatrices() {
@@ -307,14 +271,7 @@ int KX3DPainterOGL::_SetMatrix(KXTransform3 const& local) {
 }
 
 KXPoint2 KX3DPainterOGL::Project(KXPoint3 const& point, KXFloat* depth) const {
-  KXPoint3 const e = _view * point;
-  KXTransform3 const& p = _projection;
-  KXFloat const x = e.x * p.m[0] + e.y * p.m[4] + e.z * p.m[8] + p.m[12];
-  KXFloat const y = e.x * p.m[1] + e.y * p.m[5] + e.z * p.m[9] + p.m[13];
-  KXFloat const z = e.x * p.m[2] + e.y * p.m[6] + e.z * p.m[10] + p.m[14];
-  KXFloat const w = e.x * p.m[3] + e.y * p.m[7] + e.z * p.m[11] + p.m[15];
-  if (depth) *depth = z / w;
-  return KXPoint2(0.5f * _viewport.width * (x / w + 1), (1 - y / w) * 0.5f * _viewport.height);
+  return KXOGLProject(_view, _projection, _viewport, point, depth);
 }
 
 // ---- Immediate drawing.

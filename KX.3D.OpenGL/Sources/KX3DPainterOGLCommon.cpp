@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include "KX3DCellManager.h"
+#include "KX3DScene.h"
 #include "KXError.h"
 #include "KXOGLExtensionLoader.h"
 #include "KXTypes.h"
@@ -13,6 +15,64 @@ namespace {
 char const kSource[] = "KX.3D.OpenGL/Sources/KX3DPainterOGLCommon";
 
 }  // namespace
+
+void KXOGLDefaultMaterial(KX3DMaterial& material) {
+  material.diffusion = 1;
+  material.emissive = 0;
+  material.roughness = 0;
+  material.opacity = 1;
+}
+
+void KXOGLStopListening(KXEventSource::CallbackID geometry, KXEventSource::CallbackID scene) {
+  KX3DEvents::RemoveCallback(KX3DEvents::Kind(&KX3DEvents::ModifiedGeometry), geometry);
+  KX3DEvents::RemoveCallback(KX3DEvents::Kind(&KX3DEvents::ModifiedScene), scene);
+}
+
+void KXOGLSceneModified(R<KXObject> const& argument) {
+  R<KX3DScene> scene;
+  scene.SafeSet(argument);
+  if (scene.Get() && scene->cellManager.Get()) (void)scene->cellManager->Invalidate();
+}
+
+void KXOGLClearColour(KXUIColor const& background) {
+  glClearColor(KXFloat(background.GetRed()) / 255, KXFloat(background.GetGreen()) / 255,
+               KXFloat(background.GetBlue()) / 255, KXFloat(background.GetAlpha()) / 255);
+}
+
+void KXOGLInitFrameState(KXUIColor const& background) {
+  KXOGLClearColour(background);
+  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glShadeModel(GL_SMOOTH);
+  glEnable(GL_NORMALIZE);
+}
+
+int KXOGLNearFar(KX3DViewpoint const& viewpoint, KXSphere const& sphere, KXFloat& zNear, KXFloat& zFar) {
+  KXFloat const r = sphere.radius;
+  KXVector3 const toCentre(sphere.centre.x - viewpoint.eye.x, sphere.centre.y - viewpoint.eye.y,
+                           sphere.centre.z - viewpoint.eye.z);
+  KXFloat const t = toCentre.x * viewpoint.sight.x + toCentre.y * viewpoint.sight.y + toCentre.z * viewpoint.sight.z;
+  zNear = t - r;
+  zFar = t + r;
+  if (r > 1000) {
+    if (!(zNear >= 100)) zNear = 100;
+  } else if (zNear < 10 * r) {
+    zNear = 0.1f * r;
+  }
+  return zNear > zFar ? 1 : 0;
+}
+
+KXPoint2 KXOGLProject(KXTransform3 const& view, KXTransform3 const& projection, KX3DViewport const& viewport,
+                      KXPoint3 const& point, KXFloat* depth) {
+  KXPoint3 const e = view * point;
+  KXTransform3 const& p = projection;
+  KXFloat const x = e.x * p.m[0] + e.y * p.m[4] + e.z * p.m[8] + p.m[12];
+  KXFloat const y = e.x * p.m[1] + e.y * p.m[5] + e.z * p.m[9] + p.m[13];
+  KXFloat const z = e.x * p.m[2] + e.y * p.m[6] + e.z * p.m[10] + p.m[14];
+  KXFloat const w = e.x * p.m[3] + e.y * p.m[7] + e.z * p.m[11] + p.m[15];
+  if (depth) *depth = z / w;
+  return KXPoint2(0.5f * viewport.width * (x / w + 1), (1 - y / w) * 0.5f * viewport.height);
+}
 
 int KXOGLPainterAvailability(KXContextAGL& context, char const* fakeExtensions, int required) {
   int result = 0;

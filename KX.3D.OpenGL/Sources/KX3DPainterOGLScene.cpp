@@ -76,6 +76,17 @@ void DepthParameters(GLint wrap) {
   glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, GL_LUMINANCE);
 }
 
+// The sun's depth map of one tile of the high-definition mask is this many
+// texels a side.
+constexpr int kTileMapSize = 1024;
+
+// Gives the program's first clipping plane the first of the painter's
+// planes in view space (none: the plane 0, which clips nothing).
+void SetClipPlane(KXShaderOGL const& shader, KXTList<KXPlane> const& clipping, KXTransform3 const& view) {
+  KXPlane const plane = clipping.GetCount() > 0 ? view * clipping[0] : KXPlane(0, 0, 0, 0);
+  (void)shader.SetUniform(S::Vertex, KXString(u"uniClipPlane_0"), plane.a, plane.b, plane.c, plane.d);
+}
+
 }  // namespace
 
 // ---- Objects of the environment and groups.
@@ -181,33 +192,20 @@ int KX3DPainterOGL::_Draw3DInner(int quality, R<KX3DScene> const& sceneRef, KXTL
   _location = nullptr;
   _smallScene = scene->sceneKind == 2 ? 1 : 0;
 
-  KXPlane visibilityPlane(1, 0, 0, 0);
-  KXFloat roughness = 0, reflection = 0;
+  // The viewer's room: its mirrors, the plane and look of the mirror image,
+  // and the openings its indirect light comes through.
+  MirrorLook look;
   R<KX3DCellManager> manager;
   R<KXObject> lastCell;
   shared.mirrors.RemoveAll();
   _gateSources.RemoveAll();
   if (KX3DCellManager::MakeInformation(scene->cellManager, locationArgument, _cullingMode == CullCells, manager,
-                                       lastCell, shared.mirrors, visibilityPlane, roughness, reflection,
+                                       lastCell, shared.mirrors, look.plane, look.roughness, look.reflection,
                                        _gateSources)) {
     return 1;
   }
   _location = lastCell;
-
-  // A painter never given a sun direction (0, 0, 0) has no sun to cast
-  // shadows: its frames are drawn without them instead of failing.
-  bool const sun = _sunDirection.x != 0 || _sunDirection.y != 0 || _sunDirection.z != 0;
-  if (_shadowMode == ShadowOn && sun && (_gateSources.GetCount() > 0 || !_location.GetObject()) &&
-      (quality != _shadowQuality || _shadowInvalid)) {
-    if (quality <= 0) {
-      if (_ComputeShadow(sceneRef)) return 1;
-    } else if (_ComputeShadowHD(sceneRef)) {
-      SendEvent(GetNeedFullDrawEvent(), R<KXObject>());
-      return 1;
-    }
-    _shadowInvalid = false;
-    _shadowQuality = quality;
-  }
+  if (_UpdateShadow(quality, sceneRef)) return 1;
   if (!_frameTarget.IsCreated()) {
     KXError::SetNonSystemError(kSource, __LINE__, "KX3DPainterOGL.Draw3D.NoFrame");
     return 1;
@@ -221,22 +219,50 @@ int KX3DPainterOGL::_Draw3DInner(int quality, R<KX3DScene> const& sceneRef, KXTL
                      scene->viewpoint, _viewport, _clipping, selection, nullptr, _materialShader, DrawPassCamera);
 
   if (_frameTarget.DrawBegin()) return 1;
-  glClearColor(KXFloat(_background.GetRed()) / 255, KXFloat(_background.GetGreen()) / 255,
-               KXFloat(_background.GetBlue()) / 255, KXFloat(_background.GetAlpha()) / 255);
+  KXOGLClearColour(_background);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  int failed = 0;
+  int failed = _DrawEnvironment(*scene);
+  if (!failed && !_SetViewpoint(scene->viewpoint, index.sphere))
+    failed = _DrawScenePasses(sceneRef, overlays, cells, index, look);
+  _ResetTexturing();
+  if (KXShaderOGL::_shaderCurrent) (void)KXShaderOGL::_shaderCurrent->BindEnd();
+  (void)index.Reset();
+  if (_frameTarget.DrawEnd()) return 1;
+  return failed;
+}
 
-  // Environment objects, without shadows.
+int KX3DPainterOGL::_UpdateShadow(int quality, R<KX3DScene> const& sceneRef) {
+  // A painter never given a sun direction (0, 0, 0) has no sun to cast
+  // shadows: its frames are drawn without them instead of failing.
+  bool const sun = _sunDirection.x != 0 || _sunDirection.y != 0 || _sunDirection.z != 0;
+  if (_shadowMode != ShadowOn || !sun || (_gateSources.GetCount() == 0 && _location.GetObject()) ||
+      (quality == _shadowQuality && !_shadowInvalid)) {
+    return 0;
+  }
+  if (quality <= 0) {
+    if (_ComputeShadow(sceneRef)) return 1;
+  } else if (_ComputeShadowHD(sceneRef)) {
+    SendEvent(GetNeedFullDrawEvent(), R<KXObject>());
+    return 1;
+  }
+  _shadowInvalid = false;
+  _shadowQuality = quality;
+  return 0;
+}
+
+int KX3DPainterOGL::_DrawEnvironment(KX3DScene& scene) {
+  // The far environment turns with the north around the origin; the near
+  // one is seen from the eye. Neither casts or takes shadows.
   Shadow const shadowMode = _shadowMode;
   _shadowMode = ShadowOff;
-  KX3DSceneLocation const* place = scene->location.Get() ? scene->location.Get() : &KX3DSceneLocation::_DefaultLocation;
+  KX3DSceneLocation const* place = scene.location.Get() ? scene.location.Get() : &KX3DSceneLocation::_DefaultLocation;
   for (int near = 0; near < 2; ++near) {
     R<KX3DObject> const object = near ? _envNear : _envFar;
     if (!object.Get()) continue;
     SetZMode(ZTestWrite);
     _material = nullptr;
     if (SetMaterial(R<KX3DMaterial>(&_defaultMaterial))) continue;
-    KX3DViewpoint viewpoint = scene->viewpoint;
+    KX3DViewpoint viewpoint = scene.viewpoint;
     if (!near) viewpoint.eye = KXPoint3(0, 0, 0);
     KXSphere sphere = object->sphere;
     if (sphere.radius <= 0) sphere = KXSphere{1e5f, KXPoint3(0, 0, 0)};
@@ -247,88 +273,93 @@ int KX3DPainterOGL::_Draw3DInner(int quality, R<KX3DScene> const& sceneRef, KXTL
     (void)_Draw3DObject(DrawPassCamera, rotation, occurrence, object);
   }
   _shadowMode = shadowMode;
-  if (KXShaderOGL::_shaderCurrent && KXShaderOGL::_shaderCurrent->BindEnd()) failed = 1;
+  return KXShaderOGL::_shaderCurrent && KXShaderOGL::_shaderCurrent->BindEnd() ? 1 : 0;
+}
 
-  if (!failed && !_SetViewpoint(scene->viewpoint, index.sphere)) {
-    SetLightningMode(Lit);
-    KXPoint3 const& eye = scene->viewpoint.eye;
-    bool const inFront = _mirrorPlane.a * eye.x + _mirrorPlane.b * eye.y + _mirrorPlane.c * eye.z + _mirrorPlane.d > 0;
-    bool mirrorImage = false;
-    if (shared.mirrors.GetCount() > 0 || (inFront && _smallScene)) {
-      if (_DrawMirror(sceneRef, index, visibilityPlane, shared.mirrors, index.sphere)) {
-        shared.mirrors.RemoveAll();
-      } else {
-        mirrorImage = true;
-      }
-    }
-    if (!mirrorImage) (void)_layerTexture.DestroyIFN();
-
-    _clipPlanesActive = true;
-    GLenum const polygonMode = _renderMode == RenderWire ? GL_LINE : GL_FILL;
-    glPolygonMode(GL_FRONT_AND_BACK, polygonMode);
-    SetZMode(ZTestWrite);
-    shared.deferred.RemoveAll();
-    (void)_DrawIndexLists(index, false, true, false);
-
-    // Mirror surfaces: marked in the stencil, then the blurred image over them.
-    if (shared.deferred.GetCount() > 0 && _layerTexture.IsCreated()) {
-      glEnable(GL_STENCIL_TEST);
-      glClear(GL_STENCIL_BUFFER_BIT);
-      glStencilFunc(GL_ALWAYS, 1, ~0u);
-      glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-      R<KX3DMaterial> const mirrorMaterial(&shared.mirrorMaterial);
-      for (Shared::Deferred const& d : shared.deferred) {
-        if (d.occurence.material.Get()) d.occurence.material->Copy(mirrorMaterial);
-        shared.mirrorMaterial.reflection = 0;
-        if (_StartMaterial(d.flags) || _SetMaterial(d.flags, mirrorMaterial) || _SetMatrix(d.occurence.transform)) {
-          continue;
-        }
-        if ((d.flags & Radiosity) && _SetRadiosity(d.flags, d.occurence.radiosityTexture,
-                                                   d.occurence.radiosityTransform, d.occurence.radiosityValue)) {
-          continue;
-        }
-        (void)Draw3DGeometry(d.occurence.geometry, nullptr);
-      }
-      KXShaderOGL const* blur = nullptr;
-      if (!_resources.GetOrCreateShader(KXFilePath(u"CGReflectionBlur"), KXTDictionary<KXString, KXString>(), blur) &&
-          blur && blur->IsCreated() && !blur->BindBegin()) {
-        unsigned int unit = 0;
-        (void)blur->SetUniform(S::Pixel, KXString(u"uniRadius"), 25 * roughness / _viewport.height);
-        (void)blur->SetUniform(S::Pixel, KXString(u"uniRatio"), reflection / 9);
-        (void)blur->GetSamplerUnit(S::Pixel, KXString(u"uniTexTexture"), unit);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-        glStencilFunc(GL_EQUAL, 1, ~0u);
-        glEnable(GL_BLEND);
-        glDisable(GL_ALPHA_TEST);
-        glDisable(GL_DEPTH_TEST);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-        (void)_DrawQuad(KXRect(-1, -1, 1, 1), _layerTexture, unit);
-        glPolygonMode(GL_FRONT_AND_BACK, polygonMode);
-        (void)blur->BindEnd();
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_ALPHA_TEST);
-        glDisable(GL_STENCIL_TEST);
-        (void)_SetViewpoint(scene->viewpoint, index.sphere);
-      }
-      glDisable(GL_STENCIL_TEST);
-    }
-
-    SetZMode(ZTest);
-    (void)_DrawIndexLists(index, true, false, false);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    _clipPlanesActive = false;
-
-    (void)_DrawPainted(index);
-    if (overlays.GetCount() > 0 && _DrawOverlays(sceneRef, overlays, cells)) failed = 1;
-    if (!failed && index.selected.GetCount() > 0 && _selectionSet.Get() && _selectionSet->GetVisibility()) {
-      (void)_DrawSelection(sceneRef, index.selected, index.sphere);
+int KX3DPainterOGL::_DrawScenePasses(R<KX3DScene> const& sceneRef, KXTList<R<KX3DObject>> const& overlays,
+                                     R<KX3DCellManager> const& cells, KX3DSceneIndex& index, MirrorLook const& look) {
+  KX3DScene& scene = *sceneRef.Get();
+  Shared& shared = Statics();
+  SetLightningMode(Lit);
+  KXPoint3 const& eye = scene.viewpoint.eye;
+  bool const inFront = _mirrorPlane.a * eye.x + _mirrorPlane.b * eye.y + _mirrorPlane.c * eye.z + _mirrorPlane.d > 0;
+  bool mirrorImage = false;
+  if (shared.mirrors.GetCount() > 0 || (inFront && _smallScene)) {
+    if (_DrawMirror(sceneRef, index, look.plane, shared.mirrors, index.sphere)) {
+      shared.mirrors.RemoveAll();
+    } else {
+      mirrorImage = true;
     }
   }
-  _ResetTexturing();
-  if (KXShaderOGL::_shaderCurrent) (void)KXShaderOGL::_shaderCurrent->BindEnd();
-  (void)index.Reset();
-  if (_frameTarget.DrawEnd()) return 1;
-  return failed;
+  if (!mirrorImage) (void)_layerTexture.DestroyIFN();
+
+  // Opaque surfaces (mirror surfaces held back), the mirror surfaces, then
+  // the transparent ones.
+  _clipPlanesActive = true;
+  GLenum const polygonMode = _renderMode == RenderWire ? GL_LINE : GL_FILL;
+  glPolygonMode(GL_FRONT_AND_BACK, polygonMode);
+  SetZMode(ZTestWrite);
+  shared.deferred.RemoveAll();
+  (void)_DrawIndexLists(index, false, true, false);
+  if (shared.deferred.GetCount() > 0 && _layerTexture.IsCreated())
+    _DrawMirrorSurfaces(look, polygonMode, scene.viewpoint, index.sphere);
+  SetZMode(ZTest);
+  (void)_DrawIndexLists(index, true, false, false);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  _clipPlanesActive = false;
+
+  (void)_DrawPainted(index);
+  if (overlays.GetCount() > 0 && _DrawOverlays(sceneRef, overlays, cells)) return 1;
+  if (index.selected.GetCount() > 0 && _selectionSet.Get() && _selectionSet->GetVisibility()) {
+    (void)_DrawSelection(sceneRef, index.selected, index.sphere);
+  }
+  return 0;
+}
+
+void KX3DPainterOGL::_DrawMirrorSurfaces(MirrorLook const& look, GLenum polygonMode, KX3DViewpoint const& viewpoint,
+                                         KXSphere const& sphere) {
+  // The held-back mirror surfaces are marked in the stencil, then the
+  // blurred mirror image is laid over them.
+  Shared& shared = Statics();
+  glEnable(GL_STENCIL_TEST);
+  glClear(GL_STENCIL_BUFFER_BIT);
+  glStencilFunc(GL_ALWAYS, 1, ~0u);
+  glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+  R<KX3DMaterial> const mirrorMaterial(&shared.mirrorMaterial);
+  for (Shared::Deferred const& d : shared.deferred) {
+    if (d.occurence.material.Get()) d.occurence.material->Copy(mirrorMaterial);
+    shared.mirrorMaterial.reflection = 0;
+    if (_StartMaterial(d.flags) || _SetMaterial(d.flags, mirrorMaterial) || _SetMatrix(d.occurence.transform)) {
+      continue;
+    }
+    if ((d.flags & Radiosity) && _SetRadiosity(d.flags, d.occurence.radiosityTexture, d.occurence.radiosityTransform,
+                                               d.occurence.radiosityValue)) {
+      continue;
+    }
+    (void)Draw3DGeometry(d.occurence.geometry, nullptr);
+  }
+  KXShaderOGL const* blur = nullptr;
+  if (!_resources.GetOrCreateShader(KXFilePath(u"CGReflectionBlur"), KXTDictionary<KXString, KXString>(), blur) &&
+      blur && blur->IsCreated() && !blur->BindBegin()) {
+    unsigned int unit = 0;
+    (void)blur->SetUniform(S::Pixel, KXString(u"uniRadius"), 25 * look.roughness / _viewport.height);
+    (void)blur->SetUniform(S::Pixel, KXString(u"uniRatio"), look.reflection / 9);
+    (void)blur->GetSamplerUnit(S::Pixel, KXString(u"uniTexTexture"), unit);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glStencilFunc(GL_EQUAL, 1, ~0u);
+    glEnable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    (void)_DrawQuad(KXRect(-1, -1, 1, 1), _layerTexture, unit);
+    glPolygonMode(GL_FRONT_AND_BACK, polygonMode);
+    (void)blur->BindEnd();
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_ALPHA_TEST);
+    glDisable(GL_STENCIL_TEST);
+    (void)_SetViewpoint(viewpoint, sphere);
+  }
+  glDisable(GL_STENCIL_TEST);
 }
 
 // ---- Overlays with a glow.
@@ -600,9 +631,7 @@ int KX3DPainterOGL::_ComputeShadow(R<KX3DScene> const& sceneRef) {
                                             generate) ||
                !generate || generate->BindBegin();
   if (!failed) {
-    KXPlane plane(0, 0, 0, 0);
-    if (_clipping.GetCount() > 0) plane = _view * _clipping[0];
-    (void)generate->SetUniform(S::Vertex, KXString(u"uniClipPlane_0"), plane.a, plane.b, plane.c, plane.d);
+    SetClipPlane(*generate, _clipping, _view);
     failed = _DrawCasters(casters);
   }
   _cullingOverride = 0;
@@ -620,6 +649,50 @@ int KX3DPainterOGL::_ComputeShadow(R<KX3DScene> const& sceneRef) {
   return failed;
 }
 
+// The targets of the high-definition mask: the mask (twice the viewport's
+// size) with its depth buffer, and the sun's depth map of one tile.
+struct KX3DPainterOGL::ShadowMaskTargets {
+  unsigned int W = 0, H = 0;
+  KXTexture2DOGL mask, depthMap;
+  KXRenderBufferOGL maskDepth;
+  KXRenderTargetOGL maskTarget, depthTarget;
+
+  // Makes the targets, the mask cleared to white (lit everywhere): 0 or 1.
+  int Create(unsigned int width, unsigned int height) {
+    W = width;
+    H = height;
+    if (mask.Create(W, H, KXTexture2DOGL::RGB, KXTextureOGL::RenderTarget, false) || mask.BindBegin(0)) return 1;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (mask.BindEnd(0) || maskDepth.Create(W, H, KXRenderBufferOGL::Depth24, 0) ||
+        maskTarget.Create(W, H, &mask, &maskDepth) || maskTarget.DrawBegin()) {
+      return 1;
+    }
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (maskTarget.DrawEnd()) return 1;
+    if (depthMap.Create(kTileMapSize, kTileMapSize, KXTexture2DOGL::Depth24, KXTextureOGL::RenderTarget, false) ||
+        depthMap.BindBegin(0)) {
+      return 1;
+    }
+    DepthParameters(GL_CLAMP_TO_EDGE);
+    return depthMap.BindEnd(0) ||
+                   depthTarget.Create(kTileMapSize, kTileMapSize, static_cast<KXTexture*>(nullptr), &depthMap)
+               ? 1
+               : 0;
+  }
+
+  void Destroy() {
+    (void)depthTarget.DestroyIFN();
+    (void)depthMap.DestroyIFN();
+    (void)maskTarget.DestroyIFN();
+    (void)maskDepth.DestroyIFN();
+    (void)mask.DestroyIFN();
+  }
+};
+
 int KX3DPainterOGL::_ComputeShadowHD(R<KX3DScene> const& sceneRef) {
   KX3DScene* scene = sceneRef.Get();
   KXVector3 const d = Normalised(_sunDirection);
@@ -627,6 +700,7 @@ int KX3DPainterOGL::_ComputeShadowHD(R<KX3DScene> const& sceneRef) {
     KXError::SetNonSystemError(kSource, __LINE__, "KX3DPainterOGL._ComputeShadowHD.NoSun");
     return 1;
   }
+  // The surfaces the camera sees, and the casters seen from the sun.
   KXSphere const extent = _ExtentSphere(*scene);
   KXSelectionSet none;
   KXSelectionSet const& selection = _selectionSet.Get() ? *_selectionSet : none;
@@ -642,29 +716,8 @@ int KX3DPainterOGL::_ComputeShadowHD(R<KX3DScene> const& sceneRef) {
                        scene->viewpoint, mainSun, KX3DViewport(1024, 1024, 0, 0, 1024, 1024), KXTList<KXPlane>(),
                        selection, nullptr, _materialShader, DrawPassSunCasters);
 
-  unsigned int const W = unsigned(_viewport.width) * 2, H = unsigned(_viewport.height) * 2;
-  KXTexture2DOGL mask, depthMap;
-  KXRenderBufferOGL maskDepth;
-  KXRenderTargetOGL maskTarget, depthTarget;
-  if (mask.Create(W, H, KXTexture2DOGL::RGB, KXTextureOGL::RenderTarget, false) || mask.BindBegin(0)) return 1;
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  if (mask.BindEnd(0) || maskDepth.Create(W, H, KXRenderBufferOGL::Depth24, 0) ||
-      maskTarget.Create(W, H, &mask, &maskDepth) || maskTarget.DrawBegin()) {
-    return 1;
-  }
-  glClearColor(1, 1, 1, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (maskTarget.DrawEnd()) return 1;
-  if (depthMap.Create(1024, 1024, KXTexture2DOGL::Depth24, KXTextureOGL::RenderTarget, false) ||
-      depthMap.BindBegin(0)) {
-    return 1;
-  }
-  DepthParameters(GL_CLAMP_TO_EDGE);
-  if (depthMap.BindEnd(0) || depthTarget.Create(1024, 1024, static_cast<KXTexture*>(nullptr), &depthMap)) return 1;
-
+  ShadowMaskTargets targets;
+  if (targets.Create(unsigned(_viewport.width) * 2, unsigned(_viewport.height) * 2)) return 1;
   int const n = _ShadowTilesASide(extent.radius);
   KXFloat const t = 2 * extent.radius / KXFloat(n);
   _ResetTexturing();
@@ -680,6 +733,8 @@ int KX3DPainterOGL::_ComputeShadowHD(R<KX3DScene> const& sceneRef) {
   KXTDictionary<KXString, KXString> const noDefines;
   int failed = _resources.GetOrCreateShader(KXFilePath(u"CGShadowGenerate"), noDefines, generate) || !generate ||
                _resources.GetOrCreateShader(KXFilePath(u"CGShadowHD"), noDefines, compare) || !compare;
+  // The extent's square across the sun, n x n tiles, each drawn with its
+  // own narrow sun view into the mask.
   int tiles = 0;
   for (int i = 0; i < n && !failed; ++i) {
     KXFloat const a = -extent.radius + KXFloat(i) * t;
@@ -690,54 +745,8 @@ int KX3DPainterOGL::_ComputeShadowHD(R<KX3DScene> const& sceneRef) {
       tile.centre = KXPoint3(extent.centre.x + (a + t / 2) * u.x + (b + t / 2) * v.x,
                              extent.centre.y + (a + t / 2) * u.y + (b + t / 2) * v.y,
                              extent.centre.z + (a + t / 2) * u.z + (b + t / 2) * v.z);
-      KX3DViewpoint const sun = _SunViewpoint(tile, 1000, 0.001f);
-      KX3DViewport const saved = _viewport;
-      _viewport = KX3DViewport(1, 1, 0, 0, 1, 1);
-      failed = _SetViewpoint(sun, sA);
-      _viewport = saved;
-      if (failed) break;
-      _shadow = _view * _projection * Bias();
-      // Depth pass of the tile.
-      if ((failed = depthTarget.DrawBegin())) break;
-      glViewport(0, 0, 1024, 1024);
-      glClear(GL_DEPTH_BUFFER_BIT);
-      glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-      _cullingOverride = 2;
-      SetZMode(ZTestWrite);
-      if ((failed = generate->BindBegin())) break;
-      KXPlane plane(0, 0, 0, 0);
-      if (_clipping.GetCount() > 0) plane = _view * _clipping[0];
-      (void)generate->SetUniform(S::Vertex, KXString(u"uniClipPlane_0"), plane.a, plane.b, plane.c, plane.d);
-      failed = _DrawCasters(casters);
-      (void)generate->BindEnd();
-      glFlush();
-      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-      _cullingOverride = 0;
-      if (depthTarget.DrawEnd()) failed = 1;
-      if (failed || IsInterrupted()) {
-        failed = 1;
-        break;
-      }
-      // Mask pass: the visible surfaces compared with the tile's map.
-      if ((failed = maskTarget.DrawBegin())) break;
-      glViewport(0, 0, GLsizei(W), GLsizei(H));
-      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-      KXTransform3 const tileShadow = _shadow;
-      if ((failed = _SetViewpoint(scene->viewpoint, sA))) break;
-      _shadow = tileShadow;
-      if ((failed = compare->BindBegin())) break;
-      SetZMode(ZTestWrite);
-      plane = _clipping.GetCount() > 0 ? _view * _clipping[0] : KXPlane(0, 0, 0, 0);
-      (void)compare->SetUniform(S::Vertex, KXString(u"uniClipPlane_0"), plane.a, plane.b, plane.c, plane.d);
-      unsigned int unit = 0;
-      (void)compare->GetSamplerUnit(S::Pixel, KXString(u"uniTexShadow"), unit);
-      failed = depthMap.BindBegin(unit) || _DrawCasters(visible);
-      (void)depthMap.BindEnd(unit);
-      (void)compare->BindEnd();
-      glFlush();
-      if (maskTarget.DrawEnd()) failed = 1;
-      ++tiles;
-      if (IsInterrupted()) failed = 1;
+      failed = _ShadowTileDepth(targets, tile, sA, casters, *generate) ||
+               _ShadowTileMask(targets, scene->viewpoint, sA, visible, *compare, tiles);
     }
   }
   _lastShadowTiles = tiles;
@@ -748,11 +757,58 @@ int KX3DPainterOGL::_ComputeShadowHD(R<KX3DScene> const& sceneRef) {
   glEnable(GL_ALPHA_TEST);
   glViewport(0, 0, GLsizei(_viewport.width), GLsizei(_viewport.height));
   _shadow = savedShadow;
-  if (!failed) (void)_shadowTexture.Swap(mask);
-  (void)depthTarget.DestroyIFN();
-  (void)depthMap.DestroyIFN();
-  (void)maskTarget.DestroyIFN();
-  (void)maskDepth.DestroyIFN();
-  (void)mask.DestroyIFN();
+  if (!failed) (void)_shadowTexture.Swap(targets.mask);
+  targets.Destroy();
   return failed;
+}
+
+int KX3DPainterOGL::_ShadowTileDepth(ShadowMaskTargets& targets, KXSphere const& tile, KXSphere const& sphere,
+                                     KX3DSceneIndex const& casters, KXShaderOGL const& generate) {
+  // The tile's sun view, and its depth map of the casters.
+  KX3DViewpoint const sun = _SunViewpoint(tile, 1000, 0.001f);
+  KX3DViewport const saved = _viewport;
+  _viewport = KX3DViewport(1, 1, 0, 0, 1, 1);
+  int failed = _SetViewpoint(sun, sphere);
+  _viewport = saved;
+  if (failed) return 1;
+  _shadow = _view * _projection * Bias();
+  if (targets.depthTarget.DrawBegin()) return 1;
+  glViewport(0, 0, kTileMapSize, kTileMapSize);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  _cullingOverride = 2;
+  SetZMode(ZTestWrite);
+  if (generate.BindBegin()) return 1;
+  SetClipPlane(generate, _clipping, _view);
+  failed = _DrawCasters(casters);
+  (void)generate.BindEnd();
+  glFlush();
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  _cullingOverride = 0;
+  if (targets.depthTarget.DrawEnd()) failed = 1;
+  return failed || IsInterrupted() ? 1 : 0;
+}
+
+int KX3DPainterOGL::_ShadowTileMask(ShadowMaskTargets& targets, KX3DViewpoint const& viewpoint,
+                                    KXSphere const& sphere, KX3DSceneIndex const& visible,
+                                    KXShaderOGL const& compare, int& tiles) {
+  // The visible surfaces compared with the tile's depth map, into the mask.
+  if (targets.maskTarget.DrawBegin()) return 1;
+  glViewport(0, 0, GLsizei(targets.W), GLsizei(targets.H));
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  KXTransform3 const tileShadow = _shadow;
+  if (_SetViewpoint(viewpoint, sphere)) return 1;
+  _shadow = tileShadow;
+  if (compare.BindBegin()) return 1;
+  SetZMode(ZTestWrite);
+  SetClipPlane(compare, _clipping, _view);
+  unsigned int unit = 0;
+  (void)compare.GetSamplerUnit(S::Pixel, KXString(u"uniTexShadow"), unit);
+  int failed = targets.depthMap.BindBegin(unit) || _DrawCasters(visible);
+  (void)targets.depthMap.BindEnd(unit);
+  (void)compare.BindEnd();
+  glFlush();
+  if (targets.maskTarget.DrawEnd()) failed = 1;
+  ++tiles;
+  return failed || IsInterrupted() ? 1 : 0;
 }

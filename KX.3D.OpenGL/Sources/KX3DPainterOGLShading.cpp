@@ -154,102 +154,9 @@ int KX3DPainterOGL::_SetMaterialWithShadingClass(int shadingClass, R<KX3DMateria
   KXShaderOGL const* shader = KXShaderOGL::_shaderCurrent;
   KX3DMaterial const* material = materialRef.Get();
   if (!shader || !material) return 1;
-  int const r = (shadingClass / 2) % 4, s = (shadingClass / 8) % 3, l = shadingClass / 48;
-  int const flags = _materialFlags < 0 ? 0 : _materialFlags;
-  bool const gates = _gateSources.GetCount() > 0;
-  bool const lit = _lightningMode == Lit;
-
-  KXFloat w = material->reflection;
-  if (material->reflection + material->diffusion > 1) w = material->reflection / (material->reflection + material->diffusion);
-  KXUIColor const colour = KXUIColor::FromHSL(material->opacity, material->hue, material->saturation, material->diffusion);
-  if (shader->SetUniform(S::Pixel, Name(u"uniCoefDiffusion"), KXFloat(colour.GetRed()) / 255,
-                         KXFloat(colour.GetGreen()) / 255, KXFloat(colour.GetBlue()) / 255, material->opacity)) {
+  if (_SetLightUniforms(*shader, shadingClass, *material) || _BindMaterialTextures(*shader, shadingClass, *material) ||
+      _SetReflectionUniforms(*shader, materialRef)) {
     return 1;
-  }
-  if (!(s == 0 && l == 1)) {
-    KXVector3 const sun = Normalised(_view * _sunDirection);
-    if (shader->SetUniform(S::Pixel, Name(u"uniViewLightSource"), sun.x, sun.y, sun.z)) return 1;
-  }
-  KXFloat const radiosityA = _parameters.radiosityA;
-  if (l == 0 && r >= 2) {
-    KXFloat const k = radiosityA != 0 ? _parameters.radiosityI / radiosityA : 0;
-    if (shader->SetUniform(S::Pixel, Name(u"uniGateColor"), k * _ambientColor.x, k * _ambientColor.y,
-                           k * _ambientColor.z, 1)) {
-      return 1;
-    }
-    char16_t const* const positions[2] = {u"uniGatePosition0", u"uniGatePosition1"};
-    char16_t const* const normals[2] = {u"uniGateNormal0", u"uniGateNormal1"};
-    for (int i = 0; i < r - 1; ++i) {
-      KXFloat p[4] = {0, 0, 0, 0};
-      KXVector3 n(0, 0, 1);
-      if (i < _gateSources.GetCount()) {
-        KX3DCellManager::GateSource const& gate = _gateSources[i];
-        KXPoint3 const e = _view * gate.centre;
-        p[0] = e.x, p[1] = e.y, p[2] = e.z, p[3] = gate.surface * radiosityA;
-        n = Normalised(_view * gate.normal);
-      }
-      if (shader->SetUniform(S::Pixel, Name(positions[i]), p[0], p[1], p[2], p[3]) ||
-          shader->SetUniform(S::Pixel, Name(normals[i]), n.x, n.y, n.z)) {
-        return 1;
-      }
-    }
-  }
-  _lightColor = gates ? KXVector3(3 * _sunColor.x, 3 * _sunColor.y, 3 * _sunColor.z) : _sunColor;
-  KXFloat const d = gates ? _parameters.radiosityD : 1;
-  KXVector3 const ambient(d * _ambientColor.x, d * _ambientColor.y, d * _ambientColor.z);
-  if (!(l == 0 && r == 1)) {
-    if (lit ? shader->SetUniform(S::Pixel, Name(u"uniAmbientColor"), ambient.x, ambient.y, ambient.z, 1)
-            : shader->SetUniform(S::Pixel, Name(u"uniAmbientColor"), 1, 1, 1, 1)) {
-      return 1;
-    }
-  }
-  if (shader->SetUniform(S::Pixel, Name(u"uniGamma"), lit ? _parameters.contrast : 1.f)) return 1;
-  if (lit ? shader->SetUniform(S::Pixel, Name(u"uniLightColor"), _lightColor.x, _lightColor.y, _lightColor.z, 1)
-          : shader->SetUniform(S::Pixel, Name(u"uniLightColor"), 0, 0, 0, 1)) {
-    return 1;
-  }
-  unsigned int unit = 0;
-  if (flags & Textured) {
-    KXTexture2DOGL const* texture = nullptr;
-    if (shader->GetSamplerUnit(S::Pixel, Name(u"uniTexDiffuse"), unit) ||
-        _resources.GetOrCreateTexture(material->texture, KXTextureStage::Diffuse, unit, texture) || !texture ||
-        texture->BindBegin(unit)) {
-      return 1;
-    }
-  }
-  if (_shadowTexture.IsCreated() && s != 0) {
-    if (shader->GetSamplerUnit(S::Pixel, Name(u"uniTexShadow"), unit) || _shadowTexture.BindBegin(unit)) return 1;
-  }
-  if (flags & (LightMapped | LightMappedShadowed)) {
-    KXTexture2DOGL const* texture = nullptr;
-    if (shader->GetSamplerUnit(S::Pixel, Name(u"uniTexLightMap"), unit) ||
-        _resources.GetOrCreateTexture(material->lightMap, KXTextureStage::LightMap, unit, texture) || !texture ||
-        texture->BindBegin(unit) || shader->SetUniform(S::Pixel, Name(u"uniLightMapScale"), 1, 1, 1, 1) ||
-        shader->SetUniform(S::Pixel, Name(u"uniLightMapOffset"), 0, 0, 0, 0)) {
-      return 1;
-    }
-  }
-  if (!shader->GetSamplerUnit(S::Pixel, Name(u"uniTexReflection"), unit)) {
-    int const outside = !_location.GetObject() && !_smallScene;
-    KX3DEnvironment::MapSpec const map = KX3DEnvironment::Instance().GetReflectionMap(R<KX3DGeometry>(), materialRef, outside);
-    if (!map.name.IsEmpty()) {
-      KXTextureCubeOGL const* cube = nullptr;
-      if (_resources.GetOrCreateCube(map.name, map.filtered != 0, unit, cube) || !cube || cube->BindBegin(unit)) {
-        return 1;
-      }
-    }
-    KXFloat const q = (material->roughness * material->roughness + 0.2f) * w / 0.2f;
-    if (shader->SetUniform(S::Pixel, Name(u"uniCoefReflection"), 1.2f * _ambientColor.x * q,
-                           1.2f * _ambientColor.y * q, 1.2f * _ambientColor.z * q, 0)) {
-      return 1;
-    }
-    KXTransform3 reflection = _viewToWorld * map.orientation;
-    if (_mirroredView) {
-      KXTransform3 z;
-      z.m[10] = -1;
-      reflection = reflection * z;
-    }
-    if (shader->SetUniform(S::Vertex, Name(u"uniReflectionMatrix"), reflection)) return 1;
   }
   if (shader->IsUniform(S::Vertex, Name(u"uniViewToWorldMatrix")) &&
       shader->SetUniform(S::Vertex, Name(u"uniViewToWorldMatrix"), _viewToWorld)) {
@@ -259,6 +166,123 @@ int KX3DPainterOGL::_SetMaterialWithShadingClass(int shadingClass, R<KX3DMateria
   _material = materialRef;
   KXOGL().glActiveTextureARB(GL_TEXTURE0_ARB);
   return 0;
+}
+
+int KX3DPainterOGL::_SetLightUniforms(KXShaderOGL const& shader, int shadingClass, KX3DMaterial const& material) {
+  // The material's diffuse colour, the sun, the openings' light, the
+  // ambient light and the contrast, as far as the class's program reads them.
+  int const r = (shadingClass / 2) % 4, s = (shadingClass / 8) % 3, l = shadingClass / 48;
+  bool const gates = _gateSources.GetCount() > 0;
+  bool const lit = _lightningMode == Lit;
+  KXUIColor const colour = KXUIColor::FromHSL(material.opacity, material.hue, material.saturation, material.diffusion);
+  if (shader.SetUniform(S::Pixel, Name(u"uniCoefDiffusion"), KXFloat(colour.GetRed()) / 255,
+                        KXFloat(colour.GetGreen()) / 255, KXFloat(colour.GetBlue()) / 255, material.opacity)) {
+    return 1;
+  }
+  if (!(s == 0 && l == 1)) {
+    KXVector3 const sun = Normalised(_view * _sunDirection);
+    if (shader.SetUniform(S::Pixel, Name(u"uniViewLightSource"), sun.x, sun.y, sun.z)) return 1;
+  }
+  if (l == 0 && r >= 2 && _SetGateUniforms(shader, r - 1)) return 1;
+  _lightColor = gates ? KXVector3(3 * _sunColor.x, 3 * _sunColor.y, 3 * _sunColor.z) : _sunColor;
+  KXFloat const d = gates ? _parameters.radiosityD : 1;
+  KXVector3 const ambient(d * _ambientColor.x, d * _ambientColor.y, d * _ambientColor.z);
+  if (!(l == 0 && r == 1)) {
+    if (lit ? shader.SetUniform(S::Pixel, Name(u"uniAmbientColor"), ambient.x, ambient.y, ambient.z, 1)
+            : shader.SetUniform(S::Pixel, Name(u"uniAmbientColor"), 1, 1, 1, 1)) {
+      return 1;
+    }
+  }
+  if (shader.SetUniform(S::Pixel, Name(u"uniGamma"), lit ? _parameters.contrast : 1.f)) return 1;
+  return lit ? shader.SetUniform(S::Pixel, Name(u"uniLightColor"), _lightColor.x, _lightColor.y, _lightColor.z, 1)
+             : shader.SetUniform(S::Pixel, Name(u"uniLightColor"), 0, 0, 0, 1);
+}
+
+int KX3DPainterOGL::_SetGateUniforms(KXShaderOGL const& shader, int count) {
+  // The light of the room's openings: its colour, and the place (with the
+  // area's share of the light) and normal of each of the first `count`.
+  KXFloat const radiosityA = _parameters.radiosityA;
+  KXFloat const k = radiosityA != 0 ? _parameters.radiosityI / radiosityA : 0;
+  if (shader.SetUniform(S::Pixel, Name(u"uniGateColor"), k * _ambientColor.x, k * _ambientColor.y,
+                        k * _ambientColor.z, 1)) {
+    return 1;
+  }
+  char16_t const* const positions[2] = {u"uniGatePosition0", u"uniGatePosition1"};
+  char16_t const* const normals[2] = {u"uniGateNormal0", u"uniGateNormal1"};
+  for (int i = 0; i < count; ++i) {
+    KXFloat p[4] = {0, 0, 0, 0};
+    KXVector3 n(0, 0, 1);
+    if (i < _gateSources.GetCount()) {
+      KX3DCellManager::GateSource const& gate = _gateSources[i];
+      KXPoint3 const e = _view * gate.centre;
+      p[0] = e.x, p[1] = e.y, p[2] = e.z, p[3] = gate.surface * radiosityA;
+      n = Normalised(_view * gate.normal);
+    }
+    if (shader.SetUniform(S::Pixel, Name(positions[i]), p[0], p[1], p[2], p[3]) ||
+        shader.SetUniform(S::Pixel, Name(normals[i]), n.x, n.y, n.z)) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int KX3DPainterOGL::_BindMaterialTextures(KXShaderOGL const& shader, int shadingClass, KX3DMaterial const& material) {
+  // The diffuse texture, the sun's shadow and the light map, each on the
+  // unit of its sampler.
+  int const s = (shadingClass / 8) % 3;
+  int const flags = _materialFlags < 0 ? 0 : _materialFlags;
+  unsigned int unit = 0;
+  if (flags & Textured) {
+    KXTexture2DOGL const* texture = nullptr;
+    if (shader.GetSamplerUnit(S::Pixel, Name(u"uniTexDiffuse"), unit) ||
+        _resources.GetOrCreateTexture(material.texture, KXTextureStage::Diffuse, unit, texture) || !texture ||
+        texture->BindBegin(unit)) {
+      return 1;
+    }
+  }
+  if (_shadowTexture.IsCreated() && s != 0) {
+    if (shader.GetSamplerUnit(S::Pixel, Name(u"uniTexShadow"), unit) || _shadowTexture.BindBegin(unit)) return 1;
+  }
+  if (flags & (LightMapped | LightMappedShadowed)) {
+    KXTexture2DOGL const* texture = nullptr;
+    if (shader.GetSamplerUnit(S::Pixel, Name(u"uniTexLightMap"), unit) ||
+        _resources.GetOrCreateTexture(material.lightMap, KXTextureStage::LightMap, unit, texture) || !texture ||
+        texture->BindBegin(unit) || shader.SetUniform(S::Pixel, Name(u"uniLightMapScale"), 1, 1, 1, 1) ||
+        shader.SetUniform(S::Pixel, Name(u"uniLightMapOffset"), 0, 0, 0, 0)) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int KX3DPainterOGL::_SetReflectionUniforms(KXShaderOGL const& shader, R<KX3DMaterial> const& materialRef) {
+  // The reflection map of the material's surroundings, its strength and
+  // its orientation, when the program reads one.
+  unsigned int unit = 0;
+  if (shader.GetSamplerUnit(S::Pixel, Name(u"uniTexReflection"), unit)) return 0;
+  KX3DMaterial const& material = *materialRef.Get();
+  KXFloat w = material.reflection;
+  if (material.reflection + material.diffusion > 1) w = material.reflection / (material.reflection + material.diffusion);
+  int const outside = !_location.GetObject() && !_smallScene;
+  KX3DEnvironment::MapSpec const map = KX3DEnvironment::Instance().GetReflectionMap(R<KX3DGeometry>(), materialRef, outside);
+  if (!map.name.IsEmpty()) {
+    KXTextureCubeOGL const* cube = nullptr;
+    if (_resources.GetOrCreateCube(map.name, map.filtered != 0, unit, cube) || !cube || cube->BindBegin(unit)) {
+      return 1;
+    }
+  }
+  KXFloat const q = (material.roughness * material.roughness + 0.2f) * w / 0.2f;
+  if (shader.SetUniform(S::Pixel, Name(u"uniCoefReflection"), 1.2f * _ambientColor.x * q, 1.2f * _ambientColor.y * q,
+                        1.2f * _ambientColor.z * q, 0)) {
+    return 1;
+  }
+  KXTransform3 reflection = _viewToWorld * map.orientation;
+  if (_mirroredView) {
+    KXTransform3 z;
+    z.m[10] = -1;
+    reflection = reflection * z;
+  }
+  return shader.SetUniform(S::Vertex, Name(u"uniReflectionMatrix"), reflection);
 }
 
 int KX3DPainterOGL::_SetRadiosity(int, R<KX3DTexture> const& map, KXTransform3 const& transform, KXFloat scale) {

@@ -10,6 +10,7 @@
 #include <GL/glu.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "KX3DCellManager.h"
@@ -72,34 +73,23 @@ char const* KX3DPainterOGL_NS::_fakeExtensions = nullptr;
 int KX3DPainterOGL_NS::_fakeCombine3 = -1;
 
 KX3DPainterOGL_NS::KX3DPainterOGL_NS() {
-  _defaultMaterial.diffusion = 1;
-  _defaultMaterial.emissive = 0;
-  _defaultMaterial.roughness = 0;
-  _defaultMaterial.opacity = 1;
+  KXOGLDefaultMaterial(_defaultMaterial);
   _fadeStart = _fadeClock();
   _soft.reset(KX3DPainterFactory(KXString(u"KX3DPainterSoft")));
-  _modifiedCallback = KX3DEvents::AddCallback(R<KXObject>(this), KX3DEvents::Kind(&KX3DEvents::ModifiedGeometry),
-                                              KXEventSource::Fn(&KX3DPainterOGL_NS::_OnModified));
-  _sceneCallback = KX3DEvents::AddCallback(R<KXObject>(this), KX3DEvents::Kind(&KX3DEvents::ModifiedScene),
-                                           KXEventSource::Fn(&KX3DPainterOGL_NS::_OnModifiedScene));
+  KXOGLListenToChanges(this, _modifiedCallback, _sceneCallback);
 }
 
 KX3DPainterOGL_NS::~KX3DPainterOGL_NS() {
-  KX3DEvents::RemoveCallback(KX3DEvents::Kind(&KX3DEvents::ModifiedGeometry), _modifiedCallback);
-  KX3DEvents::RemoveCallback(KX3DEvents::Kind(&KX3DEvents::ModifiedScene), _sceneCallback);
+  KXOGLStopListening(_modifiedCallback, _sceneCallback);
   (void)_Release();
 }
 
 void KX3DPainterOGL_NS::_OnModified(R<KXObject> const&, KXEvent const&, R<KXObject> const& argument) {
-  R<KX3DGeometry> geometry;
-  geometry.SafeSet(argument);
-  if (geometry.Get()) _resources.SetModified(geometry);
+  KXOGLGeometryModified(_resources, argument);
 }
 
 void KX3DPainterOGL_NS::_OnModifiedScene(R<KXObject> const&, KXEvent const&, R<KXObject> const& argument) {
-  R<KX3DScene> scene;
-  scene.SafeSet(argument);
-  if (scene.Get() && scene->cellManager.Get()) (void)scene->cellManager->Invalidate();
+  KXOGLSceneModified(argument);
 }
 
 // ---- Life cycle.
@@ -121,13 +111,8 @@ int KX3DPainterOGL_NS::_Release() {
 }
 
 int KX3DPainterOGL_NS::_Init(bool offscreen) {
-  glClearColor(KXFloat(_background.GetRed()) / 255, KXFloat(_background.GetGreen()) / 255,
-               KXFloat(_background.GetBlue()) / 255, KXFloat(_background.GetAlpha()) / 255);
+  KXOGLInitFrameState(_background);
   glClearDepth(1);
-  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glShadeModel(GL_SMOOTH);
-  glEnable(GL_NORMALIZE);
   unsigned int const w = offscreen ? 1 : unsigned(_viewport.width > 1 ? _viewport.width : 1);
   unsigned int const h = offscreen ? 1 : unsigned(_viewport.height > 1 ? _viewport.height : 1);
   if (_frameCopy.Create(w, h, KXTexture2DOGL::RGBA, KXTextureOGL::Dynamic, false) || _frameCopy.BindBegin(0)) return 1;
@@ -185,22 +170,14 @@ void KX3DPainterOGL_NS::FlushCache() {
 // ---- Setters.
 
 KX3DPainter::CullingMode KX3DPainterOGL_NS::SetCullingMode(CullingMode mode) {
-  CullingMode const before = _cullingMode;
-  _cullingMode = mode;
-  return before;
+  return std::exchange(_cullingMode, mode);
 }
 
-KX3DPainter::RenderMode KX3DPainterOGL_NS::SetRenderMode(RenderMode mode) {
-  RenderMode const before = _renderMode;
-  _renderMode = mode;
-  return before;
-}
+KX3DPainter::RenderMode KX3DPainterOGL_NS::SetRenderMode(RenderMode mode) { return std::exchange(_renderMode, mode); }
 
 KX3DPainter::ZMode KX3DPainterOGL_NS::SetZMode(ZMode mode) {
-  ZMode const before = _zMode;
   KXOGLApplyZMode(mode);
-  _zMode = mode;
-  return before;
+  return std::exchange(_zMode, mode);
 }
 
 void KX3DPainterOGL_NS::SetClipping(KXTList<KXPlane> const& planes, KXFloat value) {
@@ -218,17 +195,8 @@ void KX3DPainterOGL_NS::_PushMatrix(KXTransform3 const& transform) {
 }
 
 int KX3DPainterOGL_NS::_SetViewpoint(KX3DViewpoint const& viewpoint, KXSphere const& sphere) {
-  KXFloat const r = sphere.radius;
-  KXVector3 const toCentre(sphere.centre.x - viewpoint.eye.x, sphere.centre.y - viewpoint.eye.y,
-                           sphere.centre.z - viewpoint.eye.z);
-  KXFloat const t = toCentre.x * viewpoint.sight.x + toCentre.y * viewpoint.sight.y + toCentre.z * viewpoint.sight.z;
-  KXFloat zNear = t - r, zFar = t + r;
-  if (r > 1000) {
-    if (!(zNear >= 100)) zNear = 100;
-  } else if (zNear < 10 * r) {
-    zNear = 0.1f * r;
-  }
-  if (zNear > zFar) {
+  KXFloat zNear = 0, zFar = 0;
+  if (KXOGLNearFar(viewpoint, sphere, zNear, zFar)) {
     KXError::SetNonSystemError(kSource, __LINE__, "KX3DPainterOGL._SetViewpoint.Behind");
     return 1;
   }
@@ -244,14 +212,7 @@ int KX3DPainterOGL_NS::_SetViewpoint(KX3DViewpoint const& viewpoint, KXSphere co
 }
 
 KXPoint2 KX3DPainterOGL_NS::Project(KXPoint3 const& point, KXFloat* depth) const {
-  KXPoint3 const e = _view * point;
-  KXTransform3 const& p = _projection;
-  KXFloat const x = e.x * p.m[0] + e.y * p.m[4] + e.z * p.m[8] + p.m[12];
-  KXFloat const y = e.x * p.m[1] + e.y * p.m[5] + e.z * p.m[9] + p.m[13];
-  KXFloat const z = e.x * p.m[2] + e.y * p.m[6] + e.z * p.m[10] + p.m[14];
-  KXFloat const w = e.x * p.m[3] + e.y * p.m[7] + e.z * p.m[11] + p.m[15];
-  if (depth) *depth = z / w;
-  return KXPoint2(0.5f * _viewport.width * (x / w + 1), (1 - y / w) * 0.5f * _viewport.height);
+  return KXOGLProject(_view, _projection, _viewport, point, depth);
 }
 
 void KX3DPainterOGL_NS::_SetLights() {
@@ -663,8 +624,7 @@ int KX3DPainterOGL_NS::_Draw3DInner(int, R<KX3DScene> const& sceneRef, KXTList<R
   KX3DScene* scene = sceneRef.Get();
   Shared& shared = Statics();
   SetZMode(ZTestWrite);
-  glClearColor(KXFloat(_background.GetRed()) / 255, KXFloat(_background.GetGreen()) / 255,
-               KXFloat(_background.GetBlue()) / 255, KXFloat(_background.GetAlpha()) / 255);
+  KXOGLClearColour(_background);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glShadeModel(GL_SMOOTH);
   _location = location;

@@ -33,6 +33,7 @@
 #include "KXSelectionSet.h"
 #include "KXShaderOGL.h"
 #include "KXTestErrors.h"
+#include "KXTestPrinters.h"
 #include "KXTestRayCast.h"
 #include "KXTestScenes.h"
 #include "KXUIImage.h"
@@ -198,7 +199,7 @@ TEST(KX3DPainterOGLTest, NearAndFarAndProject) {
   KXTransform3 const view = p.painter.GetViewMatrix();
   v.SetSight(KXVector3(1, 1, 1));
   EXPECT_EQ(p.painter._SetViewpoint(v, KXSphere(10, KXPoint3(-500, -500, -500))), 1);
-  EXPECT_TRUE(p.painter.GetViewMatrix() == view);
+  EXPECT_EQ(p.painter.GetViewMatrix(), view);
 }
 
 TEST(KX3DPainterOGLTest, AvailabilityFollowsTheFlagsInOrder) {
@@ -455,7 +456,8 @@ TEST(KX3DPainterOGLTest, OverlayGlowAndSelectionOutline) {
   auto selected = frame({}, &selection);
   uint32_t const outline = at(*selected, selectedEdge);
   int const r = int((outline >> 16) & 0xFF), g = int((outline >> 8) & 0xFF), b = int(outline & 0xFF);
-  EXPECT_TRUE(r > g && g > b) << std::hex << outline << ": the orange outline just outside the selection";
+  EXPECT_GT(r, g) << std::hex << outline << ": the orange outline just outside the selection";
+  EXPECT_GT(g, b) << std::hex << outline << ": the orange outline just outside the selection";
   EXPECT_EQ(at(*selected, centre), kWhite);
   selection.SetVisibility(0);
   auto hidden = frame({}, &selection);
@@ -503,7 +505,7 @@ TEST(KX3DPainterOGLTest, ImmediateDrawingKeepsFaceCullingAsItWas) {
     moved.m[12] = 5;
     EXPECT_EQ(p.painter.Draw3DGeometryOnce(quad, &moved), 0);
     EXPECT_EQ(glIsEnabled(GL_CULL_FACE) == GL_TRUE, culled) << "a quad";
-    EXPECT_TRUE(p.painter.GetLocalMatrix() == KXTransform3()) << "the local matrix is put back";
+    EXPECT_EQ(p.painter.GetLocalMatrix(), KXTransform3()) << "the local matrix is put back";
   }
 }
 

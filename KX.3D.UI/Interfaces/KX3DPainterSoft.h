@@ -170,6 +170,29 @@ class KX3DPainterSoft : public KX3DPainter {
   int DrawQuality(int quality, KX3DScene& scene, KX3DSceneIndex const& index, KX3DSceneIndex const& extra,
                   KX3DViewpoint const& viewpoint, KX3DViewport const& viewport, KXFloat zNear, KXFloat zFar,
                   bool inCell);
+
+  // The steps of the geometry path: the vertices shaded and coded against
+  // the clipping planes, a triangle culled or drawn, a triangle cut by the
+  // near plane.
+  struct VertexScratch;
+  static VertexScratch& _ThreadScratch();
+  int _ShadeVertices(KX3DGeometryVisu const& visu, VertexScratch& scratch);
+  void _EmitTriangle(KX3DRasterizer::Vertex const& a, KX3DRasterizer::Vertex const& b,
+                     KX3DRasterizer::Vertex const& c, bool cull, bool mirrored);
+  void _DrawNearSplit(KX3DGeometryVisu const& visu, VertexScratch const& scratch, int const* indices,
+                      KXPlane const& nearPlane, KXTList<WorldVertex>& split, bool cull, bool mirrored);
+  // The steps of a scene pass besides the buckets.
+  void _DrawEnvironment(KX3DRasterizer& r, KX3DScene& scene, KX3DViewpoint const& viewpoint,
+                        KX3DViewport const& viewport);
+  void _DrawPainted(KX3DRasterizer& r, KX3DSceneIndex const& from, int zMode);
+  int _DrawExtra(KX3DRasterizer& r, KX3DSceneIndex const& extra);
+  // The steps of a quality frame's samples: the passes, then the shading
+  // with the sun's shadow into the sums.
+  struct QualityFrame;
+  int _DrawSamplePasses(QualityFrame& frame, KX3DScene& scene, KX3DSceneIndex const& index,
+                        KX3DSceneIndex const& extra, KXFloat zNear, KXFloat zFar, KXFloat dx, KXFloat dy);
+  int _ShadeSample(QualityFrame& frame, int sample);
+  uint32_t _SunShade(QualityFrame const& frame, uint32_t colour, KXFloat z, KXVector3 const& ray) const;
   [[nodiscard]] static int _CheckSurface(int width, int height, char const* key);
 
   int _reflectionsAllowed = 0;

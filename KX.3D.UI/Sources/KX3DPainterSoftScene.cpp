@@ -65,18 +65,6 @@ constexpr KXFloat kSunFOV = 0.01f;
 constexpr int kSunMapSize = 1024;
 constexpr uint32_t kOutlineColour = 0xFFFFCC66u;
 
-// Per-vertex scratch of the geometry path, kept per thread so that large
-// meshes never land on the stack.
-struct Scratch {
-  std::vector<KX3DRasterizer::Vertex> screen;
-  std::vector<uint64_t> clip;
-  std::vector<KXVector2> uv1, uv2;
-};
-Scratch& ThreadScratch() {
-  thread_local Scratch scratch;
-  return scratch;
-}
-
 // The shared edge table of the selection outlines: per edge (its two end
 // positions, ordered) the number of front- and back-facing triangles.
 struct EdgeKey {
@@ -106,6 +94,28 @@ KXVector3 Cross(KXVector3 const& a, KXVector3 const& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 KXVector3 Minus(KXPoint3 const& a, KXPoint3 const& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+
+// What the pass of the extra objects gives: drawn, stopped by an interrupt,
+// or not drawn for want of a depth buffer.
+constexpr int kExtraDrawn = 0;
+constexpr int kExtraStopped = 1;
+constexpr int kExtraNoDepth = 2;
+
+void SetDepthRange(KX3DRasterizer& r, KXFloat zNear, KXFloat zFar) {
+  r.near = zNear;
+  r.far = zFar;
+  r.nearTimesFar = zNear * zFar;
+  r.farMinusNear = zFar - zNear;
+}
+
+// The viewport moved by a sub-pixel offset.
+KX3DViewport Shifted(KX3DViewport viewport, KXFloat dx, KXFloat dy) {
+  viewport.left += dx;
+  viewport.right += dx;
+  viewport.top += dy;
+  viewport.bottom += dy;
+  return viewport;
+}
 
 uint32_t LightChannel(uint32_t colour, int shift, KXFloat sun, KXFloat ambient, KXFloat w) {
   uint32_t const c = (colour >> shift) & 0xFF;
@@ -293,6 +303,22 @@ int KX3DPainterSoft::Draw3DGeometryVisu(R<KX3DGeometryVisu> const& cached, bool 
   return Draw3DGeometryVisu(nullptr, cached, cull);
 }
 
+// Per-vertex scratch of the geometry path, kept per thread so that large
+// meshes never land on the stack: the screen vertices, their clip codes
+// (bit 0 before the near plane, bit 1 beyond the far one, bit k + 2 on the
+// cut side of clipping plane k) and texture coordinates.
+struct KX3DPainterSoft::VertexScratch {
+  std::vector<KX3DRasterizer::Vertex> screen;
+  std::vector<uint64_t> clip;
+  std::vector<KXVector2> uv1, uv2;
+  bool have1 = false, have2 = false;
+};
+
+KX3DPainterSoft::VertexScratch& KX3DPainterSoft::_ThreadScratch() {
+  thread_local VertexScratch scratch;
+  return scratch;
+}
+
 int KX3DPainterSoft::Draw3DGeometryVisu(KX3DGeometryVisu const* direct, R<KX3DGeometryVisu> const& cached, bool cull) {
   if (!_material.Get() || !_rasterizer) return 0;
   KX3DRasterizer& r = *_rasterizer;
@@ -311,30 +337,61 @@ int KX3DPainterSoft::Draw3DGeometryVisu(KX3DGeometryVisu const* direct, R<KX3DGe
   r.mipmapTexture2 = _texture2Hold.Get();
   r.cubeMap = _cubeMapHold.Get();
 
+  VertexScratch& s = _ThreadScratch();
   int const n = int(visu.vertices.GetCount());
-  Scratch& s = ThreadScratch();
+  int const planes = _ShadeVertices(visu, s);
+  uint64_t const mask = (uint64_t(1) << (planes + 2)) - 1;
+  // The near plane in world space, its normal pointing back to the eye.
+  KXPoint3 const eye = _drawingViewpoint.eye;
+  KXVector3 const sight = Normalised(_drawingViewpoint.sight);
+  KXPoint3 const nearPoint(eye.x + r.near * sight.x, eye.y + r.near * sight.y, eye.z + r.near * sight.z);
+  KXPlane const nearPlane = KXPlane::Create(nearPoint, KXVector3(-sight.x, -sight.y, -sight.z));
+
+  KX3DGeometryVisu::Iterator it = visu.GetIterator();
+  int ia = 0, ib = 0, ic = 0;
+  KXTList<WorldVertex> split;
+  while (visu.GetNextTriangle(it, ia, ib, ic)) {
+    if (_interrupt.load()) break;
+    if (ia < 0 || ib < 0 || ic < 0 || ia >= n || ib >= n || ic >= n) continue;
+    uint64_t const ca = s.clip[size_t(ia)], cb = s.clip[size_t(ib)], cc = s.clip[size_t(ic)];
+    if (ca & cb & cc & mask) continue;
+    if ((ca | cb | cc) & 1) {
+      int const idx[3] = {ia, ib, ic};
+      _DrawNearSplit(visu, s, idx, nearPlane, split, cull, mirrored);
+      continue;
+    }
+    _EmitTriangle(s.screen[size_t(ia)], s.screen[size_t(ib)], s.screen[size_t(ic)], cull, mirrored);
+  }
+  return 0;
+}
+
+int KX3DPainterSoft::_ShadeVertices(KX3DGeometryVisu const& visu, VertexScratch& s) {
+  // Each vertex's texture coordinates, screen vertex and clip code; returns
+  // the number of clipping planes coded.
+  KX3DRasterizer& r = *_rasterizer;
+  int const n = int(visu.vertices.GetCount());
   s.screen.resize(size_t(n));
   s.clip.resize(size_t(n));
   bool const tex1 = r.mipmapTexture1 || r.texture1;
   bool const tex2 = r.mipmapTexture2 || r.texture2;
   KX3DMaterial const* m = _material.Get();
-  bool have1 = false, have2 = false;
+  s.have1 = s.have2 = false;
   if (tex1 && n > 0) {
     s.uv1.assign(size_t(n), KXVector2(0, 0));
-    have1 = m->textureOperator.GetTextureCoord(visu, 0, s.uv1.data()) == 0;
+    s.have1 = m->textureOperator.GetTextureCoord(visu, 0, s.uv1.data()) == 0;
   }
   if (tex2 && n > 0 && !_radiosityTexture.Get()) {
     s.uv2.assign(size_t(n), KXVector2(0, 0));
-    have2 = m->lightMapOperator.GetTextureCoord(visu, 1, s.uv2.data()) == 0;
+    s.have2 = m->lightMapOperator.GetTextureCoord(visu, 1, s.uv2.data()) == 0;
   }
   int const planes = std::min(int(_clipping.GetCount()), 32);
   KXPoint3 const eye = _drawingViewpoint.eye;
   for (int i = 0; i < n; ++i) {
     KX3DGeometryVisu::Vertex const& vertex = visu.vertices[i];
-    KXPoint2 const t1 = have1 ? KXPoint2(s.uv1[size_t(i)].x, s.uv1[size_t(i)].y) : KXPoint2();
-    KXPoint2 const t2 = have2 ? KXPoint2(s.uv2[size_t(i)].x, s.uv2[size_t(i)].y) : KXPoint2();
+    KXPoint2 const t1 = s.have1 ? KXPoint2(s.uv1[size_t(i)].x, s.uv1[size_t(i)].y) : KXPoint2();
+    KXPoint2 const t2 = s.have2 ? KXPoint2(s.uv2[size_t(i)].x, s.uv2[size_t(i)].y) : KXPoint2();
     s.screen[size_t(i)] = VertexShader(unsigned(_passFlags), _colour, _projection, _view3, _model, vertex,
-                                       have1 ? &t1 : nullptr, have2 ? &t2 : nullptr, eye);
+                                       s.have1 ? &t1 : nullptr, s.have2 ? &t2 : nullptr, eye);
     KX3DRasterizer::Vertex const& sv = s.screen[size_t(i)];
     uint64_t code = 0;
     if (sv.z < 0) code |= 1;
@@ -348,59 +405,47 @@ int KX3DPainterSoft::Draw3DGeometryVisu(KX3DGeometryVisu const* direct, R<KX3DGe
     }
     s.clip[size_t(i)] = code;
   }
-  uint64_t const mask = (uint64_t(1) << (planes + 2)) - 1;
-  // The near plane in world space, its normal pointing back to the eye.
-  KXVector3 const sight = Normalised(_drawingViewpoint.sight);
-  KXPoint3 const nearPoint(eye.x + r.near * sight.x, eye.y + r.near * sight.y, eye.z + r.near * sight.z);
-  KXPlane const nearPlane = KXPlane::Create(nearPoint, KXVector3(-sight.x, -sight.y, -sight.z));
-  KXTransform3 const identity;
+  return planes;
+}
 
-  auto emit = [&](KX3DRasterizer::Vertex const& a, KX3DRasterizer::Vertex const& b,
-                  KX3DRasterizer::Vertex const& c) {
-    if (cull) {
-      KXFloat const area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-      if (mirrored ? area < 0 : area > 0) return;
-    }
-    r.Triangle(a, b, c);
-  };
-
-  KX3DGeometryVisu::Iterator it = visu.GetIterator();
-  int ia = 0, ib = 0, ic = 0;
-  KXTList<WorldVertex> split;
-  while (visu.GetNextTriangle(it, ia, ib, ic)) {
-    if (_interrupt.load()) break;
-    if (ia < 0 || ib < 0 || ic < 0 || ia >= n || ib >= n || ic >= n) continue;
-    uint64_t const ca = s.clip[size_t(ia)], cb = s.clip[size_t(ib)], cc = s.clip[size_t(ic)];
-    if (ca & cb & cc & mask) continue;
-    if ((ca | cb | cc) & 1) {
-      WorldVertex w[3];
-      int const idx[3] = {ia, ib, ic};
-      for (int k = 0; k < 3; ++k) {
-        KX3DGeometryVisu::Vertex const& v = visu.vertices[idx[k]];
-        w[k].position = _model * v.position;
-        w[k].normal = _model * v.normal;
-        if (have1) w[k].uv1 = KXPoint2(s.uv1[size_t(idx[k])].x, s.uv1[size_t(idx[k])].y);
-        if (have2) w[k].uv2 = KXPoint2(s.uv2[size_t(idx[k])].x, s.uv2[size_t(idx[k])].y);
-      }
-      split.RemoveAll();
-      SplitTriangle(nearPlane, w[0], w[1], w[2], split);
-      for (KXInteger k = 0; k + 2 < split.GetCount(); k += 3) {
-        KX3DRasterizer::Vertex sv[3];
-        for (int j = 0; j < 3; ++j) {
-          WorldVertex const& wv = split[k + j];
-          KX3DGeometryVisu::Vertex v;
-          v.position = wv.position;
-          v.normal = wv.normal;
-          sv[j] = VertexShader(unsigned(_passFlags), _colour, _projection, _view3, identity, v,
-                               have1 ? &wv.uv1 : nullptr, have2 ? &wv.uv2 : nullptr, eye);
-        }
-        emit(sv[0], sv[1], sv[2]);
-      }
-      continue;
-    }
-    emit(s.screen[size_t(ia)], s.screen[size_t(ib)], s.screen[size_t(ic)]);
+void KX3DPainterSoft::_EmitTriangle(KX3DRasterizer::Vertex const& a, KX3DRasterizer::Vertex const& b,
+                                    KX3DRasterizer::Vertex const& c, bool cull, bool mirrored) {
+  if (cull) {
+    KXFloat const area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    if (mirrored ? area < 0 : area > 0) return;
   }
-  return 0;
+  _rasterizer->Triangle(a, b, c);
+}
+
+void KX3DPainterSoft::_DrawNearSplit(KX3DGeometryVisu const& visu, VertexScratch const& s, int const* idx,
+                                     KXPlane const& nearPlane, KXTList<WorldVertex>& split, bool cull,
+                                     bool mirrored) {
+  // A triangle that crosses the near plane: its part beyond it, cut in world
+  // space, shaded again.
+  WorldVertex w[3];
+  for (int k = 0; k < 3; ++k) {
+    KX3DGeometryVisu::Vertex const& v = visu.vertices[idx[k]];
+    w[k].position = _model * v.position;
+    w[k].normal = _model * v.normal;
+    if (s.have1) w[k].uv1 = KXPoint2(s.uv1[size_t(idx[k])].x, s.uv1[size_t(idx[k])].y);
+    if (s.have2) w[k].uv2 = KXPoint2(s.uv2[size_t(idx[k])].x, s.uv2[size_t(idx[k])].y);
+  }
+  split.RemoveAll();
+  SplitTriangle(nearPlane, w[0], w[1], w[2], split);
+  KXTransform3 const identity;
+  KXPoint3 const eye = _drawingViewpoint.eye;
+  for (KXInteger k = 0; k + 2 < split.GetCount(); k += 3) {
+    KX3DRasterizer::Vertex sv[3];
+    for (int j = 0; j < 3; ++j) {
+      WorldVertex const& wv = split[k + j];
+      KX3DGeometryVisu::Vertex v;
+      v.position = wv.position;
+      v.normal = wv.normal;
+      sv[j] = VertexShader(unsigned(_passFlags), _colour, _projection, _view3, identity, v,
+                           s.have1 ? &wv.uv1 : nullptr, s.have2 ? &wv.uv2 : nullptr, eye);
+    }
+    _EmitTriangle(sv[0], sv[1], sv[2], cull, mirrored);
+  }
 }
 
 int KX3DPainterSoft::Draw3DObject(R<KX3DObject> const& object, R<KX3DMaterial> const& material) {
@@ -478,45 +523,14 @@ int KX3DPainterSoft::DrawRasterize(KX3DRasterizer& r, int flags, KX3DSceneIndex 
     ~Clear() { p->_rasterizer = nullptr; }
   } const clearAtEnd{this};
 
-  auto setDepthRange = [&](KXFloat n, KXFloat f) {
-    r.near = n;
-    r.far = f;
-    r.nearTimesFar = n * f;
-    r.farMinusNear = f - n;
-  };
-
   // 1. The environment, without clipping planes.
-  if (scene) {
-    KXTList<KXPlane> planes;
-    planes.Add(_clipping);
-    _clipping.RemoveAll();
-    KX3DSceneLocation const* location =
-        scene->location.Get() ? scene->location.Get() : &KX3DSceneLocation::_DefaultLocation;
-    KXTransform3 turn;
-    (void)KXTransform3::GetRotation(KXVector3(0, 0, 1), location->north, turn);
-    auto drawEnvironment = [&](KX3DObject* object, bool atOrigin) {
-      if (!object) return;
-      _drawingViewpoint = viewpoint;
-      if (atOrigin) _drawingViewpoint.eye = KXPoint3(0, 0, 0);
-      KXFloat n = 0, f = 0;
-      (void)_drawingViewpoint.GetZNearZFar(object->sphere, n, f);
-      (void)_drawingViewpoint.GetScreenProjection(viewport, n, f, _projection);
-      if (_drawingViewpoint.GetTransfo(_view3, 0)) KXError::GetLastError().Clear();
-      _model = turn;
-      setDepthRange(n, f);
-      (void)Draw3DObject(R<KX3DObject>(object), R<KX3DMaterial>());
-      _model = KXTransform3();
-    };
-    drawEnvironment(_envFar.Get(), true);
-    drawEnvironment(_envNear.Get(), false);
-    _clipping.Add(planes);
-  }
+  if (scene) _DrawEnvironment(r, *scene, viewpoint, viewport);
 
   // 2. The scene's view.
   _drawingViewpoint = viewpoint;
   if (_drawingViewpoint.GetTransfo(_view3, 0)) return 1;
   (void)_drawingViewpoint.GetScreenProjection(viewport, zNear, zFar, _projection);
-  setDepthRange(zNear, zFar);
+  SetDepthRange(r, zNear, zFar);
 
   bool const depthOnly = (flags & 8) != 0;
   for (int bucket = 0; bucket < KX3DSceneIndex::kLayerCount; ++bucket) {
@@ -528,43 +542,12 @@ int KX3DPainterSoft::DrawRasterize(KX3DRasterizer& r, int flags, KX3DSceneIndex 
     }
     if (DrawBucket(index, bucket, true, true, true)) return 0;
   }
-
-  auto drawPainted = [&](KX3DSceneIndex const& from, int zMode) {
-    for (KX3DSceneIndex::PaintedOccurence const& entry : from.painted) {
-      KX3DObjectPainted* object = entry.object.Get();
-      if (!object) continue;
-      _material = entry.material;
-      _model = entry.transform;
-      _lightningMode = Lit;
-      r.zMode = zMode;
-      (void)object->Paint(*this);
-    }
-    _model = KXTransform3();
-  };
-  drawPainted(index, 2);
+  _DrawPainted(r, index, 2);
 
   // 3. Extra objects, over the scene: their own depth buffer.
   if (extra) {
-    KXUIImageData ownDepth;
-    KXUIImageData* sceneDepth = r.depthBuffer.Get();
-    if (sceneDepth) {
-      if (ownDepth.Create(sceneDepth->GetWidth(), sceneDepth->GetHeight())) return 1;
-      (void)ownDepth.Fill(KXUIColor(0));
-    }
-    r.depthBuffer = sceneDepth ? R<KXUIImageData>(&ownDepth) : R<KXUIImageData>();
-    bool stopped = false;
-    for (int bucket = 0; bucket < KX3DSceneIndex::kLayerCount && !stopped; ++bucket) {
-      if (bucket & 16) continue;
-      r.zMode = 0;
-      stopped = DrawBucket(*extra, bucket, false, false, true) != 0;
-    }
-    if (!stopped) drawPainted(*extra, 0);
-    for (int bucket = 16; bucket < KX3DSceneIndex::kLayerCount && !stopped; ++bucket) {
-      r.zMode = 1;
-      stopped = DrawBucket(*extra, bucket, false, false, true) != 0;
-    }
-    r.depthBuffer = R<KXUIImageData>(sceneDepth);
-    if (stopped) return 0;
+    int const drawn = _DrawExtra(r, *extra);
+    if (drawn != kExtraDrawn) return drawn == kExtraNoDepth ? 1 : 0;
   }
 
   // 4. Outlines of the selected occurrences.
@@ -572,6 +555,73 @@ int KX3DPainterSoft::DrawRasterize(KX3DRasterizer& r, int flags, KX3DSceneIndex 
     for (KX3DSceneIndex::Occurence const& occ : index.selected) DrawOutline(*colour, occ);
   }
   return 0;
+}
+
+void KX3DPainterSoft::_DrawEnvironment(KX3DRasterizer& r, KX3DScene& scene, KX3DViewpoint const& viewpoint,
+                                       KX3DViewport const& viewport) {
+  // The far environment is seen from the origin, the near one from the eye;
+  // both turn with the north, and no clipping plane cuts them.
+  KXTList<KXPlane> planes;
+  planes.Add(_clipping);
+  _clipping.RemoveAll();
+  KX3DSceneLocation const* location =
+      scene.location.Get() ? scene.location.Get() : &KX3DSceneLocation::_DefaultLocation;
+  KXTransform3 turn;
+  (void)KXTransform3::GetRotation(KXVector3(0, 0, 1), location->north, turn);
+  auto drawEnvironment = [&](KX3DObject* object, bool atOrigin) {
+    if (!object) return;
+    _drawingViewpoint = viewpoint;
+    if (atOrigin) _drawingViewpoint.eye = KXPoint3(0, 0, 0);
+    KXFloat n = 0, f = 0;
+    (void)_drawingViewpoint.GetZNearZFar(object->sphere, n, f);
+    (void)_drawingViewpoint.GetScreenProjection(viewport, n, f, _projection);
+    if (_drawingViewpoint.GetTransfo(_view3, 0)) KXError::GetLastError().Clear();
+    _model = turn;
+    SetDepthRange(r, n, f);
+    (void)Draw3DObject(R<KX3DObject>(object), R<KX3DMaterial>());
+    _model = KXTransform3();
+  };
+  drawEnvironment(_envFar.Get(), true);
+  drawEnvironment(_envNear.Get(), false);
+  _clipping.Add(planes);
+}
+
+void KX3DPainterSoft::_DrawPainted(KX3DRasterizer& r, KX3DSceneIndex const& from, int zMode) {
+  for (KX3DSceneIndex::PaintedOccurence const& entry : from.painted) {
+    KX3DObjectPainted* object = entry.object.Get();
+    if (!object) continue;
+    _material = entry.material;
+    _model = entry.transform;
+    _lightningMode = Lit;
+    r.zMode = zMode;
+    (void)object->Paint(*this);
+  }
+  _model = KXTransform3();
+}
+
+int KX3DPainterSoft::_DrawExtra(KX3DRasterizer& r, KX3DSceneIndex const& extra) {
+  // The opaque buckets, the painted objects, then the translucent buckets,
+  // over a depth buffer of their own.
+  KXUIImageData ownDepth;
+  KXUIImageData* sceneDepth = r.depthBuffer.Get();
+  if (sceneDepth) {
+    if (ownDepth.Create(sceneDepth->GetWidth(), sceneDepth->GetHeight())) return kExtraNoDepth;
+    (void)ownDepth.Fill(KXUIColor(0));
+  }
+  r.depthBuffer = sceneDepth ? R<KXUIImageData>(&ownDepth) : R<KXUIImageData>();
+  bool stopped = false;
+  for (int bucket = 0; bucket < KX3DSceneIndex::kLayerCount && !stopped; ++bucket) {
+    if (bucket & 16) continue;
+    r.zMode = 0;
+    stopped = DrawBucket(extra, bucket, false, false, true) != 0;
+  }
+  if (!stopped) _DrawPainted(r, extra, 0);
+  for (int bucket = 16; bucket < KX3DSceneIndex::kLayerCount && !stopped; ++bucket) {
+    r.zMode = 1;
+    stopped = DrawBucket(extra, bucket, false, false, true) != 0;
+  }
+  r.depthBuffer = R<KXUIImageData>(sceneDepth);
+  return stopped ? kExtraStopped : kExtraDrawn;
 }
 
 void KX3DPainterSoft::DrawOutline(KXUIImageData& colour, KX3DSceneIndex::Occurence const& occ) {
@@ -724,129 +774,167 @@ void KX3DPainterSoft::SampleOffset(int quality, int sample, KXFloat& dx, KXFloat
   dy = KXFloat(h) / KXFloat(quality);
 }
 
+// What every sample of a quality frame shares, and what the passes of the
+// sample in hand leave for its shading.
+struct KX3DPainterSoft::QualityFrame {
+  int width = 0, height = 0;
+  bool shadows = false;
+  bool inCell = false;
+  KX3DViewpoint viewpoint;
+  // The sun's viewpoint, reframed on the scene, and what it sees.
+  KX3DViewpoint sun;
+  KX3DSceneIndex sunIndex;
+  // The sample's colours (with the sunlit fraction in alpha when shadows are
+  // drawn) and the sun's depth map, then the sums of the samples' channels.
+  KXUIImageData passColour;
+  KXUIImageData sunMap;
+  std::vector<uint16_t> sums;
+  // The sample's viewport, and the sun's projection, direction and depth
+  // range (with the terms that turn map depths into distances).
+  KX3DViewport viewport;
+  KXTransform3 sunTransform;
+  KXVector3 sunDir{0, 0, 0};
+  KXFloat sunNear = 0, sunFar = 0, sunNF = 0, sunFN = 0;
+};
+
 int KX3DPainterSoft::DrawQuality(int q, KX3DScene& scene, KX3DSceneIndex const& index, KX3DSceneIndex const& extra,
                                  KX3DViewpoint const& viewpoint, KX3DViewport const& viewport, KXFloat zNear,
                                  KXFloat zFar, bool inCell) {
   int const width = int(_surfaceWidth), height = int(_surfaceHeight);
   _lastSampleOffsets.RemoveAll();
   if (width < 1 || height < 1) return 0;
-  bool const shadows = _shadowMode == ShadowOn;
-  KX3DRasterizer& screen = *_screen;
-  KXSphere const& rootSphere = scene.GetObject()->sphere;
-
-  // The sun's viewpoint, reframed on the scene.
-  KX3DViewpoint sun = viewpoint;
-  sun.fov = kSunFOV;
-  sun.SetSight(_sunDirection);
-  sun.up = std::fabs(Normalised(_sunDirection).z) > 0.99f ? KXVector3(0, 1, 0) : KXVector3(0, 0, 1);
-  sun.eye = index.sphere.centre;
-  sun.Reframe(index.sphere);
-
-  std::vector<uint16_t> sums(size_t(width) * size_t(height) * 3, 0);
-  KXUIImageData passColour;
-  KXUIImageData sunMap;
+  QualityFrame frame;
+  frame.width = width;
+  frame.height = height;
+  frame.shadows = _shadowMode == ShadowOn;
+  frame.inCell = inCell;
+  frame.viewpoint = viewpoint;
+  frame.sun = viewpoint;
+  frame.sun.fov = kSunFOV;
+  frame.sun.SetSight(_sunDirection);
+  frame.sun.up = std::fabs(Normalised(_sunDirection).z) > 0.99f ? KXVector3(0, 1, 0) : KXVector3(0, 0, 1);
+  frame.sun.eye = index.sphere.centre;
+  frame.sun.Reframe(index.sphere);
+  frame.sums.assign(size_t(width) * size_t(height) * 3, 0);
   KXSelectionSet noSelection;
-  KX3DSceneIndex sunIndex;
-  (void)sunIndex.Filter(scene.GetObject(), scene.temporaryObjects, R<KX3DCellManager>(), scene.radiosity, viewpoint,
-                        sun, viewport, KXTList<KXPlane>(), noSelection, nullptr, _materialShader,
-                        DrawPassSunCasters);
+  (void)frame.sunIndex.Filter(scene.GetObject(), scene.temporaryObjects, R<KX3DCellManager>(), scene.radiosity,
+                              viewpoint, frame.sun, viewport, KXTList<KXPlane>(), noSelection, nullptr,
+                              _materialShader, DrawPassSunCasters);
 
   for (int sample = 0; sample < q * q; ++sample) {
     if (_interrupt.exchange(0)) return 1;
     KXFloat dx = 0, dy = 0;
     SampleOffset(q, sample, dx, dy);
     _lastSampleOffsets.Add(KXPoint2(dx, dy));
-    KX3DViewport sampleViewport = viewport;
-    sampleViewport.left += dx;
-    sampleViewport.right += dx;
-    sampleViewport.top += dy;
-    sampleViewport.bottom += dy;
-    KXTransform3 sunTransform;
-    KXFloat sunNear = 0, sunFar = 0;
-    if (!shadows) {
-      KX3DRasterizerRendering pass{R<KXUIImageData>(&passColour), R<KXUIImageData>(&_depthBuffer)};
-      if (pass.Create(width, height)) return 1;
-      (void)passColour.Fill(_background);
-      (void)DrawRasterize(pass, 7, index, viewpoint, sampleViewport, zNear, zFar, &scene, &extra);
-    } else {
-      KX3DRasterizerShadow pass{R<KXUIImageData>(&passColour), R<KXUIImageData>(&_depthBuffer)};
-      if (pass.Create(width, height)) return 1;
-      (void)passColour.Fill(KXUIColor(_background.value & 0x00FFFFFFu));
-      (void)DrawRasterize(pass, 6, index, viewpoint, sampleViewport, zNear, zFar, &scene, &extra);
-      if (_interrupt.exchange(0)) return 1;
-      KX3DRasterizerDepth depth{R<KXUIImageData>(), R<KXUIImageData>(&sunMap)};
-      if (depth.Create(kSunMapSize, kSunMapSize)) return 1;
-      KX3DViewport const sunViewport{KXFloat(kSunMapSize), KXFloat(kSunMapSize), dx, dy, KXFloat(kSunMapSize) + dx,
-                                     KXFloat(kSunMapSize) + dy};
-      (void)sun.GetZNearZFar(rootSphere.radius > 0 ? rootSphere : index.sphere, sunNear, sunFar);
-      (void)DrawRasterize(depth, 8, sunIndex, sun, sunViewport, sunNear, sunFar, nullptr, nullptr);
-      sunTransform = _view3 * _projection;
-    }
-
-    // Eye rays of the pixels: square pixels, the height serving both axes.
-    KXVector3 const D = Normalised(viewpoint.sight);
-    KXVector3 const Rv = Normalised(Cross(D, viewpoint.up));
-    KXVector3 const U = Cross(Rv, D);
-    KXFloat const T = std::tan(viewpoint.fov / 2);
-    KXFloat const H = sampleViewport.bottom - sampleViewport.top;
-    KXFloat const cx = (sampleViewport.left + sampleViewport.right) / 2;
-    KXFloat const cy = (sampleViewport.top + sampleViewport.bottom) / 2;
-    KXVector3 const step(Rv.x * 2 * T / H, Rv.y * 2 * T / H, Rv.z * 2 * T / H);
-    KXFloat const sunNF = sunNear * sunFar, sunFN = sunFar - sunNear;
-    auto sunDepth = [&](KXFloat z) { return -sunNF / ((1 - z) * sunFN - sunFar); };
-    KXVector3 const sunDir = Normalised(_sunDirection);
-
-    KXMainThreadSafeScope unlocked;
-    for (int k = 0; k < height; ++k) {
-      if (_interrupt.exchange(0)) return 1;
-      KXFloat const a = T * (-2 / H) * cx, b = T * (-2 / H) * (KXFloat(k) - cy);
-      KXVector3 ray(D.x + Rv.x * a + U.x * b, D.y + Rv.y * a + U.y * b, D.z + Rv.z * a + U.z * b);
-      KXUIColor const* pc = passColour.GetPixels() + size_t(k) * size_t(width);
-      KXUIColor const* pz = _depthBuffer.GetPixels() + size_t(k) * size_t(width);
-      uint16_t* acc = sums.data() + size_t(k) * size_t(width) * 3;
-      for (int x = 0; x < width; ++x, ray.x += step.x, ray.y += step.y, ray.z += step.z, acc += 3) {
-        uint32_t c = pc[x].value;
-        if (shadows) {
-          KXFloat const z = std::bit_cast<float>(pz[x].value);
-          uint32_t const f = c >> 24;
-          if (z != 0 && f < 255) {
-            KXFloat const d = screen.EyeDepth(z);
-            KXPoint3 const P(viewpoint.eye.x + d * ray.x, viewpoint.eye.y + d * ray.y, viewpoint.eye.z + d * ray.z);
-            KXFloat const ld = Dot(Minus(P, sun.eye), sunDir);
-            KXPoint3 const sp = sunTransform.Projection(P);
-            bool lit = false;
-            if (sp.x >= 0 && sp.x < kSunMapSize - 1 && sp.y >= 0 && sp.y < kSunMapSize - 1) {
-              int const i = int(sp.x), j = int(sp.y);
-              auto mapAt = [&](int u, int v) { return sunDepth(std::bit_cast<float>(sunMap.At(u, v).value)); };
-              KXFloat const d00 = mapAt(i, j), d10 = mapAt(i + 1, j), d01 = mapAt(i, j + 1);
-              lit = ld <= d00 + (sp.x - KXFloat(i)) * (d10 - d00) + (sp.y - KXFloat(j)) * (d01 - d00) + 10;
-            }
-            KXFloat const factor = inCell ? (lit ? 3.0f : 1.0f) : (lit ? 1.0f : 0.33f);
-            c = (c & 0xFF000000u) | LightChannel(c, 16, factor * _sunColor.x * KXFloat(f) / 256, _ambientColor.x, 1) |
-                LightChannel(c, 8, factor * _sunColor.y * KXFloat(f) / 256, _ambientColor.y, 1) |
-                LightChannel(c, 0, factor * _sunColor.z * KXFloat(f) / 256, _ambientColor.z, 1);
-          }
-          c = screen.Ramp(c) | 0xFF000000u;
-        }
-        uint16_t const r = uint16_t((c >> 16) & 0xFF), g = uint16_t((c >> 8) & 0xFF), bl = uint16_t(c & 0xFF);
-        if (sample == 0) {
-          acc[0] = r;
-          acc[1] = g;
-          acc[2] = bl;
-        } else {
-          acc[0] = uint16_t(acc[0] + r);
-          acc[1] = uint16_t(acc[1] + g);
-          acc[2] = uint16_t(acc[2] + bl);
-        }
-      }
-    }
+    frame.viewport = Shifted(viewport, dx, dy);
+    if (_DrawSamplePasses(frame, scene, index, extra, zNear, zFar, dx, dy) || _ShadeSample(frame, sample)) return 1;
   }
-  if (screen.Create(width, height)) return 1;
+  if (_screen->Create(width, height)) return 1;
   uint32_t const n = uint32_t(q * q);
   KXUIColor* out = _colourBuffer.GetPixels();
   for (size_t i = 0, count = size_t(width) * size_t(height); i < count; ++i) {
-    uint16_t const* acc = sums.data() + i * 3;
+    uint16_t const* acc = frame.sums.data() + i * 3;
     out[i].value = 0xFF000000u + ((acc[0] / n) << 16) + ((acc[1] / n) << 8) + acc[2] / n;
   }
   return 0;
+}
+
+int KX3DPainterSoft::_DrawSamplePasses(QualityFrame& frame, KX3DScene& scene, KX3DSceneIndex const& index,
+                                       KX3DSceneIndex const& extra, KXFloat zNear, KXFloat zFar, KXFloat dx,
+                                       KXFloat dy) {
+  // Without shadows, the lit colours. With them, the colours with the
+  // fraction of the sun each surface faces, then the sun's depth map.
+  KX3DViewpoint const& viewpoint = frame.viewpoint;
+  if (!frame.shadows) {
+    KX3DRasterizerRendering pass{R<KXUIImageData>(&frame.passColour), R<KXUIImageData>(&_depthBuffer)};
+    if (pass.Create(frame.width, frame.height)) return 1;
+    (void)frame.passColour.Fill(_background);
+    (void)DrawRasterize(pass, 7, index, viewpoint, frame.viewport, zNear, zFar, &scene, &extra);
+    return 0;
+  }
+  frame.sunTransform = KXTransform3();
+  frame.sunNear = frame.sunFar = 0;
+  KX3DRasterizerShadow pass{R<KXUIImageData>(&frame.passColour), R<KXUIImageData>(&_depthBuffer)};
+  if (pass.Create(frame.width, frame.height)) return 1;
+  (void)frame.passColour.Fill(KXUIColor(_background.value & 0x00FFFFFFu));
+  (void)DrawRasterize(pass, 6, index, viewpoint, frame.viewport, zNear, zFar, &scene, &extra);
+  if (_interrupt.exchange(0)) return 1;
+  KX3DRasterizerDepth depth{R<KXUIImageData>(), R<KXUIImageData>(&frame.sunMap)};
+  if (depth.Create(kSunMapSize, kSunMapSize)) return 1;
+  KX3DViewport const sunViewport{KXFloat(kSunMapSize), KXFloat(kSunMapSize), dx, dy, KXFloat(kSunMapSize) + dx,
+                                 KXFloat(kSunMapSize) + dy};
+  KXSphere const& rootSphere = scene.GetObject()->sphere;
+  (void)frame.sun.GetZNearZFar(rootSphere.radius > 0 ? rootSphere : index.sphere, frame.sunNear, frame.sunFar);
+  (void)DrawRasterize(depth, 8, frame.sunIndex, frame.sun, sunViewport, frame.sunNear, frame.sunFar, nullptr,
+                      nullptr);
+  frame.sunTransform = _view3 * _projection;
+  frame.sunNF = frame.sunNear * frame.sunFar;
+  frame.sunFN = frame.sunFar - frame.sunNear;
+  frame.sunDir = Normalised(_sunDirection);
+  return 0;
+}
+
+int KX3DPainterSoft::_ShadeSample(QualityFrame& frame, int sample) {
+  // Eye rays of the pixels: square pixels, the height serving both axes.
+  KX3DViewpoint const& viewpoint = frame.viewpoint;
+  KX3DViewport const& sampleViewport = frame.viewport;
+  int const width = frame.width;
+  KXVector3 const D = Normalised(viewpoint.sight);
+  KXVector3 const Rv = Normalised(Cross(D, viewpoint.up));
+  KXVector3 const U = Cross(Rv, D);
+  KXFloat const T = std::tan(viewpoint.fov / 2);
+  KXFloat const H = sampleViewport.bottom - sampleViewport.top;
+  KXFloat const cx = (sampleViewport.left + sampleViewport.right) / 2;
+  KXFloat const cy = (sampleViewport.top + sampleViewport.bottom) / 2;
+  KXVector3 const step(Rv.x * 2 * T / H, Rv.y * 2 * T / H, Rv.z * 2 * T / H);
+
+  KXMainThreadSafeScope unlocked;
+  for (int k = 0; k < frame.height; ++k) {
+    if (_interrupt.exchange(0)) return 1;
+    KXFloat const a = T * (-2 / H) * cx, b = T * (-2 / H) * (KXFloat(k) - cy);
+    KXVector3 ray(D.x + Rv.x * a + U.x * b, D.y + Rv.y * a + U.y * b, D.z + Rv.z * a + U.z * b);
+    KXUIColor const* pc = frame.passColour.GetPixels() + size_t(k) * size_t(width);
+    KXUIColor const* pz = _depthBuffer.GetPixels() + size_t(k) * size_t(width);
+    uint16_t* acc = frame.sums.data() + size_t(k) * size_t(width) * 3;
+    for (int x = 0; x < width; ++x, ray.x += step.x, ray.y += step.y, ray.z += step.z, acc += 3) {
+      uint32_t c = pc[x].value;
+      if (frame.shadows) c = _screen->Ramp(_SunShade(frame, c, std::bit_cast<float>(pz[x].value), ray)) | 0xFF000000u;
+      uint16_t const r = uint16_t((c >> 16) & 0xFF), g = uint16_t((c >> 8) & 0xFF), bl = uint16_t(c & 0xFF);
+      if (sample == 0) {
+        acc[0] = r;
+        acc[1] = g;
+        acc[2] = bl;
+      } else {
+        acc[0] = uint16_t(acc[0] + r);
+        acc[1] = uint16_t(acc[1] + g);
+        acc[2] = uint16_t(acc[2] + bl);
+      }
+    }
+  }
+  return 0;
+}
+
+uint32_t KX3DPainterSoft::_SunShade(QualityFrame const& frame, uint32_t c, KXFloat z, KXVector3 const& ray) const {
+  // The pixel's point P, at depth z along its eye ray, is lit when it lies
+  // no farther from the sun than the depth map's surface there (with a
+  // margin); the sunlit fraction in alpha then weighs the sun's light.
+  uint32_t const f = c >> 24;
+  if (z == 0 || f >= 255) return c;
+  KX3DViewpoint const& viewpoint = frame.viewpoint;
+  auto sunDepth = [&](KXFloat zs) { return -frame.sunNF / ((1 - zs) * frame.sunFN - frame.sunFar); };
+  KXFloat const d = _screen->EyeDepth(z);
+  KXPoint3 const P(viewpoint.eye.x + d * ray.x, viewpoint.eye.y + d * ray.y, viewpoint.eye.z + d * ray.z);
+  KXFloat const ld = Dot(Minus(P, frame.sun.eye), frame.sunDir);
+  KXPoint3 const sp = frame.sunTransform.Projection(P);
+  bool lit = false;
+  if (sp.x >= 0 && sp.x < kSunMapSize - 1 && sp.y >= 0 && sp.y < kSunMapSize - 1) {
+    int const i = int(sp.x), j = int(sp.y);
+    auto mapAt = [&](int u, int v) { return sunDepth(std::bit_cast<float>(frame.sunMap.At(u, v).value)); };
+    KXFloat const d00 = mapAt(i, j), d10 = mapAt(i + 1, j), d01 = mapAt(i, j + 1);
+    lit = ld <= d00 + (sp.x - KXFloat(i)) * (d10 - d00) + (sp.y - KXFloat(j)) * (d01 - d00) + 10;
+  }
+  KXFloat const factor = frame.inCell ? (lit ? 3.0f : 1.0f) : (lit ? 1.0f : 0.33f);
+  return (c & 0xFF000000u) | LightChannel(c, 16, factor * _sunColor.x * KXFloat(f) / 256, _ambientColor.x, 1) |
+         LightChannel(c, 8, factor * _sunColor.y * KXFloat(f) / 256, _ambientColor.y, 1) |
+         LightChannel(c, 0, factor * _sunColor.z * KXFloat(f) / 256, _ambientColor.z, 1);
 }

@@ -53,12 +53,12 @@ TEST(KX3DDocStreamerPictureTest, PicturesComeFirstInTheStreamerRegistry) {
   KXTList<KXString> names;
   ASSERT_EQ(KX3DDocStreamerFactoryEnum(names), 0);
   ASSERT_GE(names.GetCount(), 2);
-  EXPECT_TRUE(names[0] == KXString(u"KX3DDocStreamerPNG"));
-  EXPECT_TRUE(names[1] == KXString(u"KX3DDocStreamerJPG"));
+  EXPECT_EQ(names[0], KXString(u"KX3DDocStreamerPNG"));
+  EXPECT_EQ(names[1], KXString(u"KX3DDocStreamerJPG"));
   for (char16_t const* name : {u"KX3DDocStreamerPNG", u"KX3DDocStreamerJPG"}) {
     KX3DDocStreamer* streamer = KX3DDocStreamerFactory(KXString(name));
     ASSERT_NE(streamer, nullptr);
-    EXPECT_TRUE(streamer->GetType().GetName() == KXString(name));
+    EXPECT_EQ(streamer->GetType().GetName(), KXString(name));
     EXPECT_EQ(streamer->TestOpen(), 0);
     EXPECT_EQ(streamer->TestSave(R<KX3DDoc>()), 0);
     delete streamer;
@@ -108,7 +108,7 @@ TEST(KX3DDocStreamerPictureTest, APictureOpensAsATexturedRectangleSeenFromAbove)
   EXPECT_EQ(material->textureOperator.mode, KXInteger(KX3DTextureOperator::Cube));
   EXPECT_EQ(material->textureOperator.scaleX, 1.0f);
   EXPECT_EQ(material->textureOperator.scaleY, 1.0f);
-  EXPECT_TRUE(material->texture->url == KXTest::FromUtf8(path));
+  EXPECT_EQ(material->texture->url, KXTest::FromUtf8(path));
   KXUIImageData shown;
   ASSERT_EQ(material->texture->GetImageData(shown), 0);
   ASSERT_EQ(shown.GetWidth(), 800);

@@ -25,6 +25,7 @@
 #include "KXVector2.h"
 #include "KXTList.h"
 
+class KX3DCellManager;
 class KX3DGeometryVisu;
 class KX3DObject;
 class KX3DScene;
@@ -111,7 +112,11 @@ class KX3DRayRender : public KXEventSource {
     float distance = 0;
     int order[8] = {};
     int axisParallel = 0;
+    /// Sets the inverse direction, the axis-parallel flag and the order of
+    /// children from the direction.
     void Init();
+    /// Starts the ray at from along towards, then Init.
+    void Set(KXPoint3 const& from, KXVector3 const& towards);
   };
 
   struct IntersectResult {
@@ -290,8 +295,9 @@ class KX3DRayRender : public KXEventSource {
   std::vector<Photon> photons;
   std::vector<PointLight> pointLights;
   std::vector<Material> materials;
-  /// Interior environment and sky, from the built-in resources (faces of
-  /// width 0 when a resource is missing).
+  /// Interior environment and sky, read from the built-in resources when
+  /// the tracer first takes a scene (faces of width 0 when a resource is
+  /// missing).
   KX3DCubeMap insideEnvironment;
   KX3DCubeMap outsideSky;
   std::vector<KX3DTexture*> textures;
@@ -304,12 +310,24 @@ class KX3DRayRender : public KXEventSource {
   std::vector<float> limits[3];
 
  private:
+  struct Bounce;
   struct BuildTask;
   struct Pool;
   struct RadiosityMapRect;
 
+  // Settings and scene.
+  void _SetSun(KXVector3 direction);
+  void _ReadEnvironments();
+
+  // Scene tables and octree.
+  void _ForgetTables();
+  int _GetTextureId(KX3DTexture* texture);
+  int _FillTables(KX3DObject* root);
   void _Walk(KX3DObject* object, KXTransform3 const& transform);
+  void _AddVertices(KX3DGeometryVisu const& mesh, R<KX3DMaterial> const& material, KXTransform3 const& transform);
+  void _AddTriangles(KX3DGeometryVisu const& mesh, uint32_t word, int first);
   void _Count(KX3DObject* object, int& vertices, int& triangles);
+  void _PlaceOctree();
   void _BuildRange(R<KXObject> const& argument);
   OctreeNode* _AllocateNode();
   OctreeLeaf* _AllocateLeaf();
@@ -317,21 +335,37 @@ class KX3DRayRender : public KXEventSource {
   void _AddSlot(OctreeNode* node, KXBox const& box, int child, int triangle, int depth, KXPoint3 const* p,
                 int lock);
   int _Compile(uintptr_t& slot);
+
+  // Casts.
+  int _Clip(Ray& ray, IntersectResult& result, float& offset) const;
   int _IntersectFast(uintptr_t slot, float const* entry, float const* exit, float tEntry, float tExit,
                      Ray const& ray, IntersectResult& result, int skipTranslucent) const;
   int _IntersectNormal(uintptr_t slot, int const* cell, int level, Ray const& ray, IntersectResult& result,
                        int skipTranslucent) const;
-  void _RenderThread(R<KXObject> const& tile);
-  void _RadiosityMapThread(R<KXObject> const& block);
+  int _IntersectLeaf(int start, Ray const& ray, IntersectResult& result, int skipTranslucent) const;
+
+  // Shading.
+  int _Texel(int id, Ray const& ray, IntersectResult const& hit, float fu, float fv, KXUIColor& texel);
+  void _Environment(KXVector3 const& direction, int depth, float* colour) const;
+  bool _SeesSun(KXPoint3 const& from, KXVector3 const& direction) const;
+  float _SunLight(KXPoint3 const& p, KXVector3 const& normal, int depth, unsigned& counter) const;
+  int _TraceChild(Bounce const& bounce, KXVector3 const& direction, TraceRayArgs& sub);
+  void _Reflect(Bounce const& bounce, Material const& m, KXVector3 const& normal, float rho, float* colour);
+
+  // Photons.
+  int _LightSourcePhotons();
+  void _EyeCellOpenings(KX3DCellManager& cells, std::vector<KX3DGeometryVisu const*>& openings) const;
   void _SunPhotons(KX3DGeometryVisu const& gate, KXVector3 const& s);
   int _SkyPhotons(std::vector<KX3DGeometryVisu const*> const& openings);
   bool _SunThroughOpenings(KXPoint3 const& from, KXVector3 const& s) const;
-  int _Texel(int id, Ray const& ray, IntersectResult const& hit, float fu, float fv, KXUIColor& texel);
-  void _Environment(KXVector3 const& direction, int depth, float* colour) const;
-  int _IntersectLeaf(int start, Ray const& ray, IntersectResult& result, int skipTranslucent) const;
+
+  // Tiles and workers.
+  void _RenderThread(R<KXObject> const& tile);
+  void _RadiosityMapThread(R<KXObject> const& block);
 
   Pool* _pool;
   int _walkError = 0;
+  bool _environmentsRead = false;
   KXInteger _callback = -1;
   KXCriticalSection _queueLock;
   KXThreadQueue* _renderQueue = nullptr;

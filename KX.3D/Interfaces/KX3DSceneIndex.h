@@ -130,4 +130,10 @@ class KX3DSceneIndex : public KXObject {
  private:
   /// Sorts the plain translucent layer, farthest first.
   void _SortTranslucent();
+  /// The walk's steps past the tests of an object: a geometry's entry in
+  /// its layer, and the objects below any other object.
+  void _AddGeometry(FilteringData& data, KX3DGeometry* geometry, int action, R<KX3DMaterial> const& outMaterial,
+                    KXFloat distance);
+  void _Descend(FilteringData& data, KX3DObject* object, int action, R<KX3DMaterial> const& outMaterial,
+                unsigned depth);
 };

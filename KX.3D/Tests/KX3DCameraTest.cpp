@@ -10,6 +10,7 @@
 #include "KX3DGroup.h"
 #include "KX3DScene.h"
 #include "KXPoint3Script.h"
+#include "KXTestPrinters.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST(KX3DCameraTest, NewSceneAndItsRoot) {
   EXPECT_EQ(scene.sceneKind, 1);
   EXPECT_EQ(scene.cameras.count, 0);
   EXPECT_EQ(scene.behaviors.GetCount(), 0);
-  EXPECT_FALSE(scene.viewpoint != KX3DViewpoint());
+  EXPECT_PRED_FORMAT2(KXTest::NotDifferent, scene.viewpoint, KX3DViewpoint());
   EXPECT_EQ(scene.GetType().GetName(), KXString(u"KX3DScene"));
   KX3DGroup root;
   scene.SetObject(R<KX3DObject>(&root));

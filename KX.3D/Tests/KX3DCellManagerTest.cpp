@@ -144,7 +144,7 @@ TEST(KX3DCellManagerTest, OccurrencesAreFiledUnderTheCellsTheyLieInOrCross) {
   // A loaded group queues its recorded occurrences.
   KX3DEvents::LoadedGroup(R<KX3DGroupLoader>(&h.loader));
   ASSERT_EQ(h.manager->pending.GetCount(), 1);
-  EXPECT_TRUE(h.manager->pending[0] == h.At({3}));
+  EXPECT_EQ(h.manager->pending[0], h.At({3}));
   ASSERT_EQ(h.manager->SetScene(R<KX3DScene>(h.scene)), 0);
   EXPECT_EQ(h.Filed({3}), (Filing{2, 2, 2}));
 

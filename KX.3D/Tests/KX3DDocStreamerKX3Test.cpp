@@ -120,7 +120,7 @@ TEST(KX3DDocStreamerKX3Test, ASceneRootMovesIntoTheDocument) {
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->scene.viewpoint.eye, KXPoint3(7, 8, 9));
   ASSERT_EQ(doc->scene.cameras.GetCount(), 1);
-  EXPECT_TRUE(doc->scene.cameras[0]->name == u"Door");
+  EXPECT_EQ(doc->scene.cameras[0]->name, KXString(u"Door"));
   ASSERT_TRUE(doc->scene.location && doc->scene.radiosity && doc->scene.cellManager);
   EXPECT_EQ(doc->scene.location->latitude, 12);
   EXPECT_EQ(doc->scene.sceneKind, 2);
@@ -230,9 +230,13 @@ TEST(KX3DDocStreamerKX3Test, RegistryLists) {
 
   KX3DDocStreamer::Extension all, kx3;
   EXPECT_EQ(KX3DDocStreamer::GetExtension(KXString(), all), 0);
-  EXPECT_TRUE(all.name == u"AllFiles" && all.description == u"AllFiles" && all.extension == u"*");
+  EXPECT_EQ(all.name, KXString(u"AllFiles"));
+  EXPECT_EQ(all.description, KXString(u"AllFiles"));
+  EXPECT_EQ(all.extension, KXString(u"*"));
   EXPECT_EQ(KX3DDocStreamer::GetExtension(KXString(u"KX3"), kx3), 0);
-  EXPECT_TRUE(kx3.name == u"KX3" && kx3.description == u"KX3" && kx3.extension == u"KX3");
+  EXPECT_EQ(kx3.name, KXString(u"KX3"));
+  EXPECT_EQ(kx3.description, KXString(u"KX3"));
+  EXPECT_EQ(kx3.extension, KXString(u"KX3"));
 }
 
 /// The dump of a document's scene as a parsed tree.

@@ -128,14 +128,14 @@ TEST_F(KX3DEnvironmentTest, MapChoiceByOpacityRoughnessAndGeometry) {
     material.roughness = 0;
     KX3DEnvironment::MapSpec const glass = environment.GetReflectionMap(R<KX3DGeometry>(&geometry),
                                                                         R<KX3DMaterial>(&material), 1);
-    EXPECT_TRUE(glass.name == u"Glass");
+    EXPECT_EQ(glass.name, KXString(u"Glass"));
     EXPECT_EQ(glass.filtered, 0);
     EXPECT_NEAR(glass.orientation.m[5], std::cos(0.62831855f), 1e-6);
   } else {
     ADD_FAILURE() << "the fixture box should be extrusion-like";
   }
   // No material: roughness 0.
-  EXPECT_TRUE(environment.GetReflectionMap(nullptr, nullptr, 1).name == u"Outside0");
+  EXPECT_EQ(environment.GetReflectionMap(nullptr, nullptr, 1).name, KXString(u"Outside0"));
   environment.outsideNames.RemoveAll();
   EXPECT_TRUE(environment.GetReflectionMap(nullptr, nullptr, 1).name.IsEmpty());
   environment.outsideNames = keepOutside;
@@ -207,7 +207,10 @@ TEST_F(KX3DEnvironmentTest, KilledAndConcurrentBuildersLeaveCompleteMaps) {
   for (int pid : {first, second}) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    if (WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
   }
   for (std::string const& name : MapNames()) EXPECT_TRUE(IsMapFile(folder + "/" + name)) << name;
   KXTest::RunResult const run = KXTest::Probe({"envmaps"});

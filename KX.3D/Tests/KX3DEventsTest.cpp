@@ -43,7 +43,7 @@ struct Keeper : KXTestListener {
 TEST(KX3DEventsTest, EachKindReachesOnlyItsOwnListeners) {
   EXPECT_NE(KXEvent::GetEvents().GetCount(), 0);
   int found;
-  EXPECT_TRUE(*KXEvent::GetEvents().Get(KXString(u"KX3DEvents::Modified"), found) == KX3DEvents::Modified);
+  EXPECT_EQ(*KXEvent::GetEvents().Get(KXString(u"KX3DEvents::Modified"), found), KX3DEvents::Modified);
   EXPECT_TRUE(found);
 
   KX3DGroup group;
@@ -89,7 +89,7 @@ TEST(KX3DEventsTest, EachKindReachesOnlyItsOwnListeners) {
       }
       ASSERT_EQ(listeners[i].seen.size(), 1u);
       EXPECT_EQ(listeners[i].seen[0], kinds[i].argument);
-      EXPECT_TRUE(listeners[i].events[0] == KX3DEvents::Modified);
+      EXPECT_EQ(listeners[i].events[0], KX3DEvents::Modified);
       EXPECT_EQ(listeners[i].senders[0], KX3DEvents::_GetEventSources().Get(kinds[i].kind).Get());
     }
     listeners[i].seen.clear();

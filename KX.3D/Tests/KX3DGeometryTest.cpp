@@ -438,7 +438,7 @@ TEST(KX3DGeometryTest, VerticesEqualByValueHashAlike) {
   b.position = KXDPoint3(0.0, 1, 2);
   a.normal = KXDVector3(0, -0.0, 1);
   b.normal = KXDVector3(0, 0.0, 1);
-  EXPECT_TRUE(a == b);
+  EXPECT_EQ(a, b);
   EXPECT_EQ(a.GetHash(), b.GetHash());
   b.position.x = 1e-300;
   EXPECT_NE(a.GetHash(), b.GetHash());
@@ -446,7 +446,7 @@ TEST(KX3DGeometryTest, VerticesEqualByValueHashAlike) {
   KX3DGeometryVisu::Vertex c, d;
   c.normal = KXVector3(-0.0f, 0, 1);
   d.normal = KXVector3(0.0f, 0, 1);
-  EXPECT_TRUE(c == d);
+  EXPECT_EQ(c, d);
   EXPECT_EQ(c.GetHash(), d.GetHash());
 }
 

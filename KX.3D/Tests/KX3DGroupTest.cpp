@@ -141,7 +141,7 @@ TEST(KX3DGroupTest, DuplicateCopiesGroupsAndGeometriesPerSlot) {
   R<KX3DObject> copy;
   KX3DGroup::Duplicate(R<KX3DObject>(&loaded), copy);
   ASSERT_NE(copy.Get(), nullptr);
-  EXPECT_TRUE(copy->GetType().GetName() == u"KX3DGroup");
+  EXPECT_EQ(copy->GetType().GetName(), KXString(u"KX3DGroup"));
   auto* group = static_cast<KX3DGroup*>(copy.Get());
   ASSERT_EQ(group->children.count, 4);
   EXPECT_EQ(group->sphere.centre, KXPoint3(1, 1, 1));
@@ -311,16 +311,16 @@ TEST(KX3DGroupTest, TheGroupRecordRollsTheSlotsBack) {
   ASSERT_NE(item.Get(), nullptr);
   KXXmlDom record;
   ASSERT_EQ(item->SaveXML(R<KXObject>(&group), record), 0);
-  EXPECT_TRUE(record.name == u"Group");
+  EXPECT_EQ(record.name, KXString(u"Group"));
   ASSERT_EQ(record.children.count, 2);
   KXXmlDom const& identity = record.children[0];
-  EXPECT_TRUE(identity.name == u"Reference");
-  EXPECT_TRUE(identity.GetAttribute(KXString(u"Target")) == KXString::Format(static_cast<int>(gId)));
-  EXPECT_TRUE(record.children[1].GetAttribute(KXString(u"Target")) == u"-1");
+  EXPECT_EQ(identity.name, KXString(u"Reference"));
+  EXPECT_EQ(identity.GetAttribute(KXString(u"Target")), KXString::Format(static_cast<int>(gId)));
+  EXPECT_EQ(record.children[1].GetAttribute(KXString(u"Target")), KXString(u"-1"));
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) {
       char16_t name[] = {u'p', u'o', u's', static_cast<char16_t>(u'0' + r), static_cast<char16_t>(u'0' + c), 0};
-      EXPECT_TRUE(identity.GetAttribute(KXString(name)) == KXString::FormatExact(r == c ? 1 : 0)) << r << c;
+      EXPECT_EQ(identity.GetAttribute(KXString(name)), KXString::FormatExact(r == c ? 1 : 0)) << r << c;
     }
   EXPECT_EQ(identity.attributes.GetCount(), 17);
 
@@ -345,7 +345,7 @@ TEST(KX3DGroupTest, TheGroupRecordRollsTheSlotsBack) {
 
   KXObject* made = nullptr;
   ASSERT_EQ(item->Instanciate(made), 0);
-  EXPECT_TRUE(made->GetType().GetName() == u"KX3DGroup");
+  EXPECT_EQ(made->GetType().GetName(), KXString(u"KX3DGroup"));
   delete made;
   KXChangeLog::SetCurrentLog(R<KXChangeLog>());
   KXChangeLog::Reset();

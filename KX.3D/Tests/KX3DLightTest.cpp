@@ -144,10 +144,10 @@ TEST(KX3DLightTest, XmlRoundTripsAndReadsPartialElements) {
   (void)point.Set(KXPoint3(1234567, -2.5f, 0.3f));
   KXXmlDom element;
   ASSERT_EQ(point.Stream(element), 0);
-  EXPECT_TRUE(element.name == u"Light");
+  EXPECT_EQ(element.name, KXString(u"Light"));
   // Site coordinates keep every digit (no "1.23457e+06").
-  EXPECT_TRUE(element.GetAttribute(KXString(u"G")) == u"1234567");
-  EXPECT_TRUE(element.GetChildAttr(KXString(u"x")) == u"1234567");
+  EXPECT_EQ(element.GetAttribute(KXString(u"G")), KXString(u"1234567"));
+  EXPECT_EQ(element.GetChildAttr(KXString(u"x")), KXString(u"1234567"));
   KX3DLightSourcePoint back;
   ASSERT_EQ(back.Unstream(format, element), 0);
   EXPECT_EQ(back.position, point.position);
@@ -208,7 +208,7 @@ TEST(KX3DLightTest, MarkersAndFactory) {
   ASSERT_EQ(rectangle.BuildRep(rep), 0);
   R<KX3DGeometry> geometry;
   geometry.SafeSet(rep);
-  ASSERT_TRUE(geometry != nullptr);
+  ASSERT_NE(geometry, nullptr);
   EXPECT_EQ(geometry->flags & KX3DObject::Solid, 0u);
   KX3DGeometryVisu mesh;
   ASSERT_EQ(geometry->Get(mesh, KX3DGeometry::All), 0);
@@ -232,7 +232,7 @@ TEST(KX3DLightTest, MarkersAndFactory) {
   for (char16_t const* name : {u"KX3DLightSourcePoint", u"KX3DLightSourceRectangle"}) {
     KX3DGroup* made = KX3DGroupFactory(KXString(name));
     ASSERT_NE(made, nullptr);
-    EXPECT_TRUE(made->GetType().GetName() == name);
+    EXPECT_EQ(made->GetType().GetName(), name);
     EXPECT_EQ(made->XMLStreaming(), 1);
     delete made;
   }

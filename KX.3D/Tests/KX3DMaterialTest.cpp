@@ -30,8 +30,8 @@ TEST(KX3DMaterialTest, ANewMaterialIsOpaqueBlackWithoutTextures) {
   EXPECT_EQ(m.normalMap.Get(), nullptr);
   EXPECT_EQ(m.reflectionMap.Get(), nullptr);
   EXPECT_EQ(m.lightMap.Get(), nullptr);
-  EXPECT_TRUE(m.textureOperator == KX3DTextureOperator());
-  EXPECT_TRUE(m.lightMapOperator == KX3DTextureOperator());
+  EXPECT_EQ(m.textureOperator, KX3DTextureOperator());
+  EXPECT_EQ(m.lightMapOperator, KX3DTextureOperator());
 }
 
 TEST(KX3DMaterialTest, TheMaterialRecordRestoresTheEightValues) {
@@ -50,12 +50,12 @@ TEST(KX3DMaterialTest, TheMaterialRecordRestoresTheEightValues) {
   m.bumpIntensity = 0.5f;
   KXXmlDom record;
   ASSERT_EQ(item->SaveXML(R<KXObject>(&m), record), 0);
-  EXPECT_TRUE(record.name == u"Material");
+  EXPECT_EQ(record.name, KXString(u"Material"));
   char16_t const* const order[] = {u"_hue",      u"_saturation", u"_diffusion", u"_reflection",
                                    u"_opacity",  u"_roughness",  u"_emissive",  u"_bumpIntensity"};
   ASSERT_EQ(record.attributes.GetCount(), 8);
-  for (int i = 0; i < 8; ++i) EXPECT_TRUE(record.attributes.KeyAt(i) == order[i]) << i;
-  EXPECT_TRUE(record.GetAttribute(KXString(u"_diffusion")) == KXString::FormatExact(0.1f));
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(record.attributes.KeyAt(i), order[i]) << i;
+  EXPECT_EQ(record.GetAttribute(KXString(u"_diffusion")), KXString::FormatExact(0.1f));
 
   // Through the change log; textures, operators and flags are not part of it.
   KXChangeLog log;
@@ -93,7 +93,7 @@ TEST(KX3DMaterialTest, TheMaterialRecordRestoresTheEightValues) {
   KXObject* made = nullptr;
   ASSERT_EQ(item->Instanciate(made), 0);
   ASSERT_NE(made, nullptr);
-  EXPECT_TRUE(made->GetType().GetName() == u"KX3DMaterial");
+  EXPECT_EQ(made->GetType().GetName(), KXString(u"KX3DMaterial"));
   EXPECT_EQ(static_cast<KX3DMaterial*>(made)->opacity, 1);
   delete made;
   KXChangeLog::Reset();
@@ -168,9 +168,9 @@ TEST(KX3DMaterialTest, OperatorsTransformStoredCoordinatesOfTheChosenSet) {
   EXPECT_FAILS_WITH(op.GetTextureCoord(mesh, 0, &uv), "GetTextureCoord.UnknownOperator");
   EXPECT_EQ(uv.x, -3);
   KX3DTextureOperator copy = op;
-  EXPECT_TRUE(copy == op);
+  EXPECT_EQ(copy, op);
   copy.offsetX = 1e-7f;
-  EXPECT_TRUE(copy != op);
+  EXPECT_NE(copy, op);
 }
 
 /// A shader that leaves out objects without material and paints the others

@@ -138,9 +138,9 @@ TEST(KX3DMeshElevationTest, XmlAndUndoRoundTrips) {
   terrain.controlPoints.Add(KXPoint3(1e-7f, 2, 98765.4321f));
   KXXmlDom element;
   ASSERT_EQ(terrain.Stream(element), 0);
-  EXPECT_TRUE(element.name == u"Mesh");
+  EXPECT_EQ(element.name, KXString(u"Mesh"));
   ASSERT_EQ(element.children.count, 2);
-  EXPECT_TRUE(element.children[0].GetAttribute(KXString(u"x")) == u"1234567");
+  EXPECT_EQ(element.children[0].GetAttribute(KXString(u"x")), KXString(u"1234567"));
   KX3Format format;
   KX3DMeshElevation back;
   element.children.Add()->name = u"Other";  // ignored
@@ -163,9 +163,9 @@ TEST(KX3DMeshElevationTest, XmlAndUndoRoundTrips) {
   ASSERT_NE(item, nullptr);
   KXXmlDom record;
   ASSERT_EQ(item->SaveXML(R<KXObject>(&terrain), record), 0);
-  EXPECT_TRUE(record.name == u"Mesh");
+  EXPECT_EQ(record.name, KXString(u"Mesh"));
   ASSERT_EQ(record.children.count, 2);
-  EXPECT_TRUE(record.children[0].name == u"Control");
+  EXPECT_EQ(record.children[0].name, KXString(u"Control"));
   (void)terrain.Build();
   ASSERT_EQ(item->RollbackXML(record, R<KXObject>(&back)), 0);
   ASSERT_EQ(back.controlPoints.count, 2);

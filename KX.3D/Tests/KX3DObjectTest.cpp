@@ -37,7 +37,7 @@ TEST(KX3DObjectTest, ClassTypesAreNamedAndDerivedAsTheSceneNeeds) {
       {KX3DPainter::GetClassType(), u"KX3DPainter", KXEventSource::GetClassType()},
   };
   for (Case const& c : cases) {
-    EXPECT_TRUE(c.type.GetName() == c.name);
+    EXPECT_EQ(c.type.GetName(), c.name);
     EXPECT_EQ(&c.type.GetParent(), &c.parent) << KXString(c.name).Length();
     EXPECT_EQ(&KXType::Get(KXString(c.name)), &c.type);
   }

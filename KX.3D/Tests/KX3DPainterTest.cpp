@@ -126,9 +126,9 @@ TEST(KX3DPainterTest, FactoryListsKnownNamesInTheirOrderAndMakesPainters) {
   ASSERT_EQ(names.count, 3);
   // The fixed order whatever the registration order; KX3DPainterOGL_NS is
   // not built here and is absent.
-  EXPECT_TRUE(names[0] == u"KX3DPainterOGL");
-  EXPECT_TRUE(names[1] == u"KX3DPainterSoft");
-  EXPECT_TRUE(names[2] == u"KX3DPainterTestOffscreen");
+  EXPECT_EQ(names[0], KXString(u"KX3DPainterOGL"));
+  EXPECT_EQ(names[1], KXString(u"KX3DPainterSoft"));
+  EXPECT_EQ(names[2], KXString(u"KX3DPainterTestOffscreen"));
   std::unique_ptr<KX3DPainter> made(KX3DPainterFactory(KXString(u"KX3DPainterSoft")));
   EXPECT_NE(made, nullptr);
   EXPECT_EQ(KX3DPainterFactory(KXString(u"KX3DPainterOGL_NS")), nullptr);
@@ -180,7 +180,7 @@ TEST(KX3DPainterTest, DefaultClassFromTheBenchmarkReport) {
       if (b.fps) bench.attributes.Set(KXString(u"DrawFPS"), KXTest::FromUtf8(b.fps));
       report.children.Add(bench);
     }
-    EXPECT_TRUE(KX3DPainter::GetDefaultClass(report) == c.expected);
+    EXPECT_EQ(KX3DPainter::GetDefaultClass(report), c.expected);
   }
 }
 
@@ -214,7 +214,7 @@ TEST(KX3DPainterTest, DefaultClassAsksTheReportingService) {
   for (KXInteger i = 0; i < providers.GetCount(); ++i) providers.ValueAt(i) = []() -> KXSystemReport* { return nullptr; };
   (void)KXRegisterSystemReport(KXString(u"KXTestBenchReport"), []() -> KXSystemReport* { return new KXTestBenchReport; });
   KXSystemReporting::Get()._ForgetConfiguration();
-  EXPECT_TRUE(KX3DPainter::GetDefaultClass() == u"KX3DPainterOGL");
+  EXPECT_EQ(KX3DPainter::GetDefaultClass(), KXString(u"KX3DPainterOGL"));
   providers = kept;
   KXSystemReporting::Get()._ForgetConfiguration();
   KXStreamHttp::SetMode(mode);
@@ -226,7 +226,7 @@ TEST(KX3DPainterTest, DefaultClassAsksTheReportingService) {
 TEST(KX3DPainterTest, BaseStateDefaultsEventsAndWidgetOrder) {
   KXTestNullPainter painter;
   KX3DPainter::RenderingParameters const defaults;
-  EXPECT_TRUE(painter.GetRenderingParameters() == defaults);
+  EXPECT_EQ(painter.GetRenderingParameters(), defaults);
   EXPECT_FLOAT_EQ(defaults.contrast, 1.2f);
   EXPECT_EQ(painter.GetInterruptible(), 1);
   KX3DViewport const v = painter.GetViewport();
@@ -254,9 +254,9 @@ TEST(KX3DPainterTest, BaseStateDefaultsEventsAndWidgetOrder) {
   for (char16_t const* name : {u"TextureLoaded", u"NeedFullDraw", u"NeedCompose"}) {
     KXEvent const event = KXEvent::GetEventByName(KX3DPainter::GetClassType(), KXString(name));
     ASSERT_TRUE(!!event) << KXTest::Utf8(KXString(name));
-    EXPECT_TRUE(KXString(event.GetName()) == KXString(u"KX3DPainter::") + name);
+    EXPECT_EQ(KXString(event.GetName()), KXString(u"KX3DPainter::") + name);
   }
-  EXPECT_TRUE(painter.GetNeedComposeEvent() == KX3DPainter::NeedCompose);
+  EXPECT_EQ(painter.GetNeedComposeEvent(), KX3DPainter::NeedCompose);
 
   struct Order {
     int a, b, expected;

@@ -166,7 +166,7 @@ TEST(KX3DPointTableTest, PointsWeldWithinOneVoxel) {
   EXPECT_EQ(zeros.points.GetCount(), 1);
   KX3DPointTable::Voxel const plus{0.0, -1.0, 0.0}, minus{-0.0, -1.0, -0.0};
   EXPECT_EQ(plus.GetHash(), minus.GetHash());
-  EXPECT_TRUE(plus == minus);
+  EXPECT_EQ(plus, minus);
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST(KX3DQueriesWalkTest, HitsSolidFacesAndTheTwoStrategiesAgree) {
                                                     R<KX3DMaterialShader>()),
                 0);
       EXPECT_NEAR(distance, 1, 1e-4);
-      EXPECT_FALSE(hit != Occ(root, {0}));
+      EXPECT_EQ(hit, Occ(root, {0}));
       EXPECT_GT(normal.Dot(facing), 0) << "the normal in the root's frame";
       EXPECT_NEAR(normal.Cross(facing).GetLength() / (normal.GetLength() * facing.GetLength()), 0, 1e-4);
       // From behind: only a geometry without the solid flag.
@@ -122,7 +122,7 @@ TEST(KX3DQueriesWalkTest, FlagsOpacityShadersAndSpheres) {
   root.ComputeBS();
   ASSERT_EQ(pick(nullptr), 0);
   EXPECT_FLOAT_EQ(distance, 5);
-  EXPECT_FALSE(hit != Occ(root, {0, 0}));
+  EXPECT_EQ(hit, Occ(root, {0, 0}));
 
   for (KXUInteger flags : {0u, 1u, 2u, 4u}) {
     inner.flags = flags;
@@ -166,7 +166,7 @@ TEST(KX3DQueriesWalkTest, StartOccurrenceExtendsThePath) {
                                                 normal, hit, nullptr),
             0);
   EXPECT_FLOAT_EQ(distance, 1.5f) << "in units of the direction's length";
-  EXPECT_FALSE(hit != Occ(root, {0, 1}));
+  EXPECT_EQ(hit, Occ(root, {0, 1}));
 }
 
 TEST(KX3DQueriesWalkTest, BoxesRectanglesAndTheirEarlyOuts) {

@@ -22,6 +22,7 @@
 #include "KXTestErrors.h"
 #include "KXTestGeometry.h"
 #include "KXTestKit.h"
+#include "KXTestPrinters.h"
 #include "KXTestText.h"
 
 namespace {
@@ -146,7 +147,7 @@ TEST(KX3DRTRadiosityTest, StreamForms) {
   ASSERT_EQ(back.maps.GetCount(), 2);
   EXPECT_EQ(TextureBytes(back.maps[1].texture), "png-22");
   EXPECT_EQ(back.maps[1].scale, 4);
-  EXPECT_TRUE(back.maps[0].transform == radiosity.maps[0].transform);
+  EXPECT_EQ(back.maps[0].transform, radiosity.maps[0].transform);
   // The pictures dumped as files, numbered in map order.
   KXTest::TempDir dir;
   ASSERT_EQ(back.Dump(KXTest::FromUtf8(dir.File("maps/new"))), 0);

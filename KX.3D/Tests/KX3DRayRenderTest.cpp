@@ -28,6 +28,7 @@
 #include "KX3DReference.h"
 #include "KX3DScene.h"
 #include "KX3DTexture.h"
+#include "KXTestPrinters.h"
 #include "KXUIImage.h"
 #include "KXUIImageData.h"
 #include "KXUIImageMipmap.h"
@@ -426,17 +427,19 @@ TEST(KX3DRayRenderTest, ProbeCastsRaysThroughAProbeScene) {
 
 TEST(KX3DRayRenderTest, EnvironmentsTexturesAndSceneEdits) {
   KX3DRayRender tracer;
-  // The built-in environments are read at construction.
-  for (int f = 0; f < KX3DCubeMap::kFaceCount; ++f) {
-    EXPECT_GT(tracer.outsideSky.faces[f].GetWidth(), 0) << f;
-    EXPECT_GT(tracer.insideEnvironment.faces[f].GetWidth(), 0) << f;
-  }
+  // The built-in environments are read when the tracer takes its first
+  // scene, not when it is made.
+  EXPECT_EQ(tracer.outsideSky.faces[0].GetWidth(), 0);
   // A material whose texture cannot be read renders with the green stand-in.
   Soup soup;
   KX3DGeometry& g = soup.Add({0, 0, 0, 100, 0, 0, 0, 100, 0}, false, 1);
   KX3DTexture missing(KXString(u"/no/such/texture.png"));
   g.material->texture = R<KX3DTexture>(&missing);
   ASSERT_EQ(tracer.SetScene(R<KX3DScene>(&soup.scene)), 0);
+  for (int f = 0; f < KX3DCubeMap::kFaceCount; ++f) {
+    EXPECT_GT(tracer.outsideSky.faces[f].GetWidth(), 0) << f;
+    EXPECT_GT(tracer.insideEnvironment.faces[f].GetWidth(), 0) << f;
+  }
   int const id = tracer.materials[tracer.octree.triangles[0].word & KX3DRayRender::MaterialMask].texture;
   ASSERT_EQ(id, 0);
   EXPECT_EQ(tracer.GetTexture(-1), nullptr);
@@ -705,7 +708,7 @@ TEST(KX3DRayRenderTest, FixedSeedsRenderTheSameWhateverTheWorkers) {
     }
     pictures.push_back(values);
   }
-  EXPECT_TRUE(pictures[0] == pictures[1]);
+  EXPECT_EQ(pictures[0], pictures[1]);
   scene.soup.geometries[0]->material = R<KX3DMaterial>();
 }
 
@@ -898,7 +901,7 @@ TEST(KX3DRayRenderTest, EnvironmentMapFromTheEye) {
   KX3DViewpoint const before = soup.scene.viewpoint;
   KX3DCubeMap map;
   ASSERT_EQ(map.CreateEnvMap(R<KX3DScene>(&soup.scene), 8), 0);
-  EXPECT_FALSE(soup.scene.viewpoint != before);
+  EXPECT_PRED_FORMAT2(KXTest::NotDifferent, soup.scene.viewpoint, before);
   for (int f = 0; f < KX3DCubeMap::kFaceCount; ++f) {
     EXPECT_EQ(map.faces[f].GetWidth(), 8) << f;
     EXPECT_EQ(map.faces[f].GetHeight(), 8) << f;
@@ -913,12 +916,23 @@ TEST(KX3DRayRenderTest, EnvironmentMapFromTheEye) {
   // -Z, so the floor fills the right half of every row.
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) EXPECT_EQ(red(map.faces[0].At(x, y)), x >= 4) << x << " " << y;
+  // Each failure's text is found: the size's in the cube map's dictionary,
+  // the tracer's limit in the tracer's.
+  auto expectText = [](char16_t const* id) {
+    KXTList<KXString> ids, messages;
+    KXError::GetLastError().GetErrorStack(ids, messages);
+    ASSERT_GE(messages.count, 1);
+    EXPECT_EQ(ids[0], KXString(id));
+    EXPECT_NE(KXTest::Utf8(messages[0]).substr(0, 7), "Error [") << KXTest::Utf8(messages[0]);
+  };
   EXPECT_EQ(map.CreateEnvMap(R<KX3DScene>(&soup.scene), 0), 1);
   EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "CreateEnvMap.BadSize");
+  expectText(u"KX3DCubeMap/Error.CreateEnvMap.BadSize");
   // Faces the tracer cannot render: the tracer's error, the viewpoint back.
   EXPECT_EQ(map.CreateEnvMap(R<KX3DScene>(&soup.scene), 20000), 1);
   EXPECT_STREQ(KXError::GetLastError().GetFirstKey(), "Render.TooLarge");
-  EXPECT_FALSE(soup.scene.viewpoint != before);
+  expectText(u"KX3DRayRender/Error.Render.TooLarge");
+  EXPECT_PRED_FORMAT2(KXTest::NotDifferent, soup.scene.viewpoint, before);
 }
 
 TEST(KX3DRayRenderTest, TextureAlphaCutsHolesOrMakesSurfacesTransparent) {
@@ -1248,7 +1262,7 @@ TEST(KX3DRayRenderTest, RadiosityMapsScaleTheirLightAndRepeatExactly) {
       for (KXInteger y = 0; y < 13; ++y)
         for (KXInteger x = 0; x < 21; ++x) pictures[run].push_back(map.At(x, y).value);
     }
-    EXPECT_TRUE(pictures[0] == pictures[1]) << "one worker or eight";
+    EXPECT_EQ(pictures[0], pictures[1]) << "one worker or eight";
     EXPECT_EQ(scales[0], scales[1]);
     uint32_t const lo = *std::min_element(pictures[0].begin(), pictures[0].end());
     uint32_t const hi = *std::max_element(pictures[0].begin(), pictures[0].end());
@@ -1390,7 +1404,7 @@ TEST(KX3DRayRenderTest, BakingMapsTheLargeFacesOfRooms) {
       ASSERT_EQ(KX3DRTRadiosity::GetRectangle(KX3DOccurence::Get(R<KX3DObject>(faces[i].get())), rectangle), 0);
       KXTransform3 inverse;
       ASSERT_EQ(rectangle.GetInverse3(inverse), 0);
-      EXPECT_TRUE(maps.maps[k].transform == inverse);
+      EXPECT_EQ(maps.maps[k].transform, inverse);
       KXUIImageData image;
       ASSERT_EQ(maps.maps[k].texture->GetImageData(image), 0);
       EXPECT_EQ(std::min(image.GetWidth(), image.GetHeight()), table[i].shortSide);
@@ -1399,7 +1413,7 @@ TEST(KX3DRayRenderTest, BakingMapsTheLargeFacesOfRooms) {
       ++k;
     }
   }
-  EXPECT_TRUE(baked[0] == baked[1]) << "one worker or eight";
+  EXPECT_EQ(baked[0], baked[1]) << "one worker or eight";
   scene.cellManager = R<KX3DCellManager>();
   delete cells;
   scene.SetObject(R<KX3DObject>());

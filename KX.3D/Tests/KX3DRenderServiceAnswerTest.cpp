@@ -48,10 +48,10 @@ TEST(KX3DRenderServiceAnswerTest, GroupsAndTasks) {
     int threads = 99;
     if (c.expected < 0) {
       EXPECT_FAILS_WITH(KX3DRenderServiceAnswer::ReadGroup(answer, id, threads), "Answer.BadGroup");
-      EXPECT_TRUE(id == KXString(u"kept"));
+      EXPECT_EQ(id, KXString(u"kept"));
     } else {
       ASSERT_EQ(KX3DRenderServiceAnswer::ReadGroup(answer, id, threads), 0);
-      EXPECT_TRUE(id == KXString(c.id));
+      EXPECT_EQ(id, KXString(c.id));
       EXPECT_EQ(threads, c.expected);
     }
   }
@@ -66,7 +66,7 @@ TEST(KX3DRenderServiceAnswerTest, GroupsAndTasks) {
             0);
   EXPECT_EQ(unknown, 0);
   EXPECT_EQ(threads, 3);
-  EXPECT_TRUE(key.ToString() == KXString(u"01234567-89ab-cdef-0123-456789abcdef"));
+  EXPECT_EQ(key.ToString(), KXString(u"01234567-89ab-cdef-0123-456789abcdef"));
   ASSERT_EQ(KX3DRenderServiceAnswer::ReadTask(Element(u"Task", {{u"ID", u"01234567-89ab-cdef-0123-456789abcdef"}}),
                                               unknown, key, threads),
             0);
@@ -75,7 +75,7 @@ TEST(KX3DRenderServiceAnswerTest, GroupsAndTasks) {
                     "Answer.BadTask");
   EXPECT_FAILS_WITH(KX3DRenderServiceAnswer::ReadTask(Element(u"Busy", {}), unknown, key, threads),
                     "RemoteNodeThread.BadResponse");
-  EXPECT_TRUE(KXTest::Utf8(KXError::GetLastError()[0].arguments.GetList()[0]) == "Busy");
+  EXPECT_EQ(KXTest::Utf8(KXError::GetLastError()[0].arguments.GetList()[0]), "Busy");
 }
 
 TEST(KX3DRenderServiceAnswerTest, TileListLimits) {

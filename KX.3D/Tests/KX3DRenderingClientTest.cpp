@@ -166,7 +166,7 @@ TEST(KX3DRenderingClientTest, NothingIsSentWithoutAUsableAddress) {
     SCOPED_TRACE(c.address);
     SetServiceAddress(c.address);
     KX3DRenderingClient job;
-    EXPECT_TRUE(job.GetServiceAddress() == KXTest::FromUtf8(c.address)) << "read from the settings";
+    EXPECT_EQ(job.GetServiceAddress(), KXTest::FromUtf8(c.address)) << "read from the settings";
     EXPECT_EQ(job.GetDispatching(), KX3DRenderingClient::Local) << "new jobs render locally";
     job.SetDispatching(KX3DRenderingClient::Remote);
     (void)job.SetImageSize(KXVector2(64, 64));
@@ -202,12 +202,12 @@ TEST(KX3DRenderingClientTest, TheSceneHashIgnoresTheCamera) {
 
   s.scene.viewpoint.Set(KXPoint3(900, -900, 300), KXPoint3(0, 0, 0));
   ASSERT_EQ(job.SetScene(R<KX3DScene>(&s.scene), KXTList<KXPlane>()), 0);
-  EXPECT_TRUE(job.GetSceneHash() == first) << "a camera change keeps the hash";
+  EXPECT_EQ(job.GetSceneHash(), first) << "a camera change keeps the hash";
   KXTransform3 moved;
   KXTransform3::GetTranslation(KXVector3(0, 50, 0), moved);
   s.root.children[1].SetTransfo(moved);
   ASSERT_EQ(job.SetScene(R<KX3DScene>(&s.scene), KXTList<KXPlane>()), 0);
-  EXPECT_FALSE(job.GetSceneHash() == first) << "a moved mesh changes it";
+  EXPECT_NE(job.GetSceneHash(), first) << "a moved mesh changes it";
   ASSERT_EQ(job.SetScene(R<KX3DScene>(), KXTList<KXPlane>()), 0);
   EXPECT_TRUE(job.GetSceneHash().IsEmpty());
 }

@@ -173,7 +173,7 @@ TEST(KX3DSceneIndexTest, CullingSkipsWholeSubtrees) {
   EXPECT_EQ(b.material.Get(), &groupMaterial);
   EXPECT_EQ(a.transform, Translation(-2, 0, 0));
   EXPECT_EQ(b.transform, Translation(2, 0, 0));
-  EXPECT_FALSE(a.occurence == b.occurence);
+  EXPECT_NE(a.occurence, b.occurence);
   EXPECT_EQ(a.occurence.path[1], 1);
 
   // An extra clipping plane keeping x < 1 leaves out the second placement.

@@ -180,8 +180,8 @@ TEST(KX3DSkyGroundTest, GroundTilesItsTextureAndStretchesTheHorizon) {
   ASSERT_EQ(painter.SetMaterial(R<KX3DMaterial>(&own)), 0);
   EXPECT_EQ(ground.Paint(painter), 0);
   // The second "day" wins.
-  EXPECT_TRUE(ground.groundMaterial->texture->url == u"#c.jpg");
-  EXPECT_TRUE(ground.horizonMaterial->texture->url == u"#d.png");
+  EXPECT_EQ(ground.groundMaterial->texture->url, KXString(u"#c.jpg"));
+  EXPECT_EQ(ground.horizonMaterial->texture->url, KXString(u"#d.png"));
   ASSERT_EQ(painter.fans.size(), 2u);
   std::vector<KX3DPainter::TexturedVertex> const& tiled = painter.fans[0];
   ASSERT_EQ(tiled.size(), 34u);
@@ -205,9 +205,9 @@ TEST(KX3DSkyGroundTest, GroundTilesItsTextureAndStretchesTheHorizon) {
   // The description is read once.
   KXTest::WriteFile(path, "<ground><day><texture>#e.jpg</texture></day></ground>");
   EXPECT_EQ(ground.Paint(painter), 0);
-  EXPECT_TRUE(ground.groundMaterial->texture->url == u"#c.jpg");
+  EXPECT_EQ(ground.groundMaterial->texture->url, KXString(u"#c.jpg"));
   EXPECT_EQ(ground.Init(KXTest::FromUtf8("file://" + path)), 0);
-  EXPECT_TRUE(ground.groundMaterial->texture->url == u"#e.jpg");
+  EXPECT_EQ(ground.groundMaterial->texture->url, KXString(u"#e.jpg"));
   EXPECT_TRUE(ground.horizonMaterial->texture->url.IsEmpty());
 }
 

@@ -203,10 +203,10 @@ TEST(KX3DSystemReportTest, RegisteredFirstAmongTheProviders) {
   KXTList<KXString> names;
   ASSERT_EQ(KXSystemReportFactoryEnum(names), 0);
   ASSERT_EQ(names.count, 3);
-  EXPECT_TRUE(names[0] == u"KX3DSystemReport");
-  EXPECT_TRUE(names[1] == u"KXSystemReportSysctl");
-  EXPECT_TRUE(names[2] == u"KXSystemReportCPUBench");
+  EXPECT_EQ(names[0], KXString(u"KX3DSystemReport"));
+  EXPECT_EQ(names[1], KXString(u"KXSystemReportSysctl"));
+  EXPECT_EQ(names[2], KXString(u"KXSystemReportCPUBench"));
   KXObjectDeleteHandler<KXSystemReport> provider(KXSystemReportFactory(KXString(u"KX3DSystemReport")));
   ASSERT_NE(provider.Get(), nullptr);
-  EXPECT_TRUE(provider->GetType().GetName() == u"KX3DSystemReport");
+  EXPECT_EQ(provider->GetType().GetName(), KXString(u"KX3DSystemReport"));
 }

@@ -85,7 +85,7 @@ TEST(KX3DTextureTest, TheAddressComesFirstThenTheStreamThenTheImage) {
   // image texture, the same image.
   KX3DTexture byAddress(KXTest::FromUtf8(path));
   KXObjectDeleteHandler<KX3DTexture> copy(byAddress.Duplicate());
-  EXPECT_TRUE(copy->url == byAddress.url);
+  EXPECT_EQ(copy->url, byAddress.url);
   EXPECT_EQ(copy->stream.Get(), nullptr);
   KXUIImage image;
   ASSERT_EQ(image.SetImageData(pixels), 0);

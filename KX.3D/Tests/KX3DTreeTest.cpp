@@ -49,7 +49,7 @@ TEST(KX3DTreeTest, EqualParametersAndSeedsGiveEqualTrees) {
   ASSERT_EQ(a.children.count, 12);
   EXPECT_NE(Child(a, 0)->flags & KX3DObject::Solid, 0u);
   EXPECT_EQ(Child(a, 1)->flags & KX3DObject::Solid, 0u);
-  EXPECT_TRUE(Child(a, 0)->material->texture->url == u"kxcm://doc/name/Resources/Textures/Plants/Ecorse.jpg");
+  EXPECT_EQ(Child(a, 0)->material->texture->url, KXString(u"kxcm://doc/name/Resources/Textures/Plants/Ecorse.jpg"));
   EXPECT_EQ(Child(a, 0)->material->textureOperator.scaleX, 100);
   bool differs = false;
   for (int k = 0; k < 12; ++k) {
@@ -146,10 +146,10 @@ TEST(KX3DTreeTest, XmlRoundTripAndCaps) {
   tree.specs.length = 1234567.25;
   KXXmlDom element;
   ASSERT_EQ(tree.Stream(element), 0);
-  EXPECT_TRUE(element.name == u"Tree");
+  EXPECT_EQ(element.name, KXString(u"Tree"));
   EXPECT_EQ(element.attributes.GetCount(), 11);
-  EXPECT_TRUE(element.GetAttribute(KXString(u"length")) == u"1234567.25");
-  EXPECT_TRUE(element.GetAttribute(KXString(u"levelcount")) == u"3");
+  EXPECT_EQ(element.GetAttribute(KXString(u"length")), KXString(u"1234567.25"));
+  EXPECT_EQ(element.GetAttribute(KXString(u"levelcount")), KXString(u"3"));
   KX3Format format;
   KX3DTree back;
   ASSERT_EQ(back.Unstream(format, element), 0);
@@ -192,7 +192,7 @@ TEST(KX3DTreeTest, XmlRoundTripAndCaps) {
   ASSERT_EQ(KX3DTree::CreateGeometry(Small(), made), 0);
   R<KX3DTree> fresh;
   fresh.SafeSet(made);
-  ASSERT_TRUE(fresh != nullptr);
+  ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(fresh->children.count, 0);
   EXPECT_EQ(fresh->specs.childCount, 3);
   delete fresh.Get();

@@ -10,6 +10,7 @@
 #include "KX3DCurve.h"
 #include "KX3DViewpointAnimator.h"
 #include "KXTestGeometry.h"
+#include "KXTestPrinters.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST(KX3DViewpointAnimatorTest, EndsOfTheTimeRange) {
   KX3DViewpoint out;
   out.eye = KXPoint3(9, 9, 9);
   EXPECT_EQ(empty.GetViewpoint(-0.0001f, out), 0);
-  EXPECT_FALSE(out != empty.start) << "the whole start, reference distance included";
+  EXPECT_PRED_FORMAT2(KXTest::NotDifferent, out, empty.start) << "the whole start, reference distance included";
   out.eye = KXPoint3(9, 9, 9);
   EXPECT_EQ(empty.GetViewpoint(-0.01f, out), 0);
   EXPECT_EQ(out.eye, KXPoint3(9, 9, 9)) << "nothing written before the start";
@@ -62,7 +63,7 @@ TEST(KX3DViewpointAnimatorTest, EndsOfTheTimeRange) {
   one.AddKey(1, key);
   EXPECT_EQ(one.GetTotalTime(), 1);
   ASSERT_EQ(one.GetViewpoint(0.99995f, out), 0);
-  EXPECT_FALSE(out != key) << "within 0.0001 of the end the key is taken whole";
+  EXPECT_PRED_FORMAT2(KXTest::NotDifferent, out, key) << "within 0.0001 of the end the key is taken whole";
   out.refDistance = 3;
   ASSERT_EQ(one.GetViewpoint(0, out), 0);
   EXPECT_EQ(out.eye, one.start.eye);
@@ -179,7 +180,7 @@ TEST(KX3DViewpointAnimatorTest, TurnOnTheSpotIsPassedOverAndLandsAtTheEnd) {
   EXPECT_EQ(out.eye, KXPoint3(5, 5, 5)) << "no travel direction: nothing written";
   EXPECT_EQ(out.sight, KXVector3(0, 0, -1));
   ASSERT_EQ(a.GetViewpoint(1, out), 0);
-  EXPECT_FALSE(out != a.keys[0].viewpoint) << "the last step lands at the key";
+  EXPECT_PRED_FORMAT2(KXTest::NotDifferent, out, a.keys[0].viewpoint) << "the last step lands at the key";
   // A later key with another eye takes the time, from before its own start.
   a.AddKey(1, At(KXPoint3(10, 0, 0), KXVector3(0, 1, 0)));
   ASSERT_EQ(a.GetViewpoint(0.5f, out), 0);

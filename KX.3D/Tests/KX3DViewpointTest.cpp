@@ -14,6 +14,7 @@
 #include "KXTestErrors.h"
 #include "KXTestGeometry.h"
 #include "KXTestKit.h"
+#include "KXTestPrinters.h"
 #include "KXTestText.h"
 #include "KXXmlDom.h"
 #include "KXXmlParser.h"
@@ -226,16 +227,16 @@ TEST(KX3DViewpointTest, SetAndSetSightNormaliseAndKeepAZeroVector) {
 
 TEST(KX3DViewpointTest, ComparisonCopiesNullAndTheTransformProduct) {
   KX3DViewpoint a;
-  EXPECT_FALSE(a != KX3DViewpoint());
+  EXPECT_PRED_FORMAT2(KXTest::NotDifferent, a, KX3DViewpoint());
   EXPECT_EQ(KX3DViewpoint::Null.fov, 0);
-  EXPECT_TRUE(a != KX3DViewpoint::Null);
+  EXPECT_NE(a, KX3DViewpoint::Null);
   KX3DViewpoint b = a;
   b.refDistance = 7;
-  EXPECT_TRUE(a != b) << "the reference distance counts";
+  EXPECT_NE(a, b) << "the reference distance counts";
   b = a;
   b.up.x = std::numeric_limits<float>::quiet_NaN();
   KX3DViewpoint c = b;
-  EXPECT_TRUE(b != c) << "a member that is not a number always differs";
+  EXPECT_NE(b, c) << "a member that is not a number always differs";
 
   KX3DViewpoint v;
   v.eye = KXPoint3(1, 2, 3);
@@ -313,7 +314,7 @@ TEST(KX3DViewpointTest, XmlReadingOfPartialAndForeignElements) {
   KX3DViewpoint w;
   EXPECT_FAILS_WITH(w.Unstream(dom), "Unstream.Unrecognized");
   EXPECT_EQ(KXTest::Utf8(KXError::GetLastError()[0].arguments[0]), "Camera");
-  EXPECT_FALSE(w != KX3DViewpoint()) << "nothing changed";
+  EXPECT_PRED_FORMAT2(KXTest::NotDifferent, w, KX3DViewpoint()) << "nothing changed";
 }
 
 TEST(KX3DViewpointTest, WireFormIsElevenLittleEndianFloats) {
@@ -333,7 +334,7 @@ TEST(KX3DViewpointTest, WireFormIsElevenLittleEndianFloats) {
   ASSERT_EQ(more.SetPos64(0), 0);
   KX3DViewpoint back;
   ASSERT_EQ(back.UnstreamBytes(more), 0);
-  EXPECT_FALSE(back != w) << "all eleven members, the reference distance included";
+  EXPECT_PRED_FORMAT2(KXTest::NotDifferent, back, w) << "all eleven members, the reference distance included";
 
   // Fewer than 44 bytes: refused, nothing taken.
   KXStreamBufferMemory cut;
@@ -341,7 +342,7 @@ TEST(KX3DViewpointTest, WireFormIsElevenLittleEndianFloats) {
   ASSERT_EQ(cut.SetPos64(0), 0);
   KX3DViewpoint untouched;
   EXPECT_EQ(untouched.UnstreamBytes(cut), 1);
-  EXPECT_FALSE(untouched != KX3DViewpoint());
+  EXPECT_PRED_FORMAT2(KXTest::NotDifferent, untouched, KX3DViewpoint());
 }
 
 TEST(KX3DViewpointTest, ProbeWireFormAgreesWithPythonStruct) {

@@ -101,7 +101,8 @@ TEST(KX3FormatSamplesTest, TruncatedAndDamagedFilesFailCleanly) {
     damaged[at] = static_cast<char>(damaged[at] ^ (1 + random() % 255));
     KXError::GetLastError().Clear();
     int const result = ReadAll(damaged);
-    ASSERT_TRUE(result == 0 || result == 1) << at;
+    ASSERT_GE(result, 0) << at;
+    ASSERT_LE(result, 1) << at;
     if (result) {
       ASSERT_GT(KXError::GetLastError().GetCount(), 0) << at;
     }

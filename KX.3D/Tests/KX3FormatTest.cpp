@@ -31,6 +31,7 @@
 #include "KXStreamBufferMemory.h"
 #include "KXTestErrors.h"
 #include "KXTestKit.h"
+#include "KXTestPrinters.h"
 #include "KXTestText.h"
 
 namespace {
@@ -267,7 +268,7 @@ TEST(KX3FormatTest, TexturesShareDataAndRepositoryAddressesStandForIt) {
   EXPECT_NE(m[0]->texture.Get(), m[1]->texture.Get());
   EXPECT_EQ(m[0]->texture->stream.Get(), m[1]->texture->stream.Get()) << "one data stream for both";
   EXPECT_EQ(m[0]->texture->stream->GetSize64(), 69u);
-  EXPECT_TRUE(m[2]->texture->url == u"kxcm://sample/texture.png");
+  EXPECT_EQ(m[2]->texture->url, KXString(u"kxcm://sample/texture.png"));
   EXPECT_FALSE(m[2]->texture->stream);
   EXPECT_FALSE(m[3]->texture || m[3]->normalMap || m[3]->reflectionMap || m[3]->lightMap);
   int found = 0;
@@ -318,12 +319,12 @@ TEST(KX3FormatTest, DrawableMeshKeepsStripsAndFans) {
   R<KX3DGeometryVisu> read;
   read.SafeSet(back.root);
   ASSERT_TRUE(read);
-  EXPECT_TRUE(read->indices == mesh->indices);
-  EXPECT_TRUE(read->vertices == mesh->vertices);
-  EXPECT_TRUE(read->uv1 == mesh->uv1);
+  EXPECT_EQ(read->indices, mesh->indices);
+  EXPECT_EQ(read->vertices, mesh->vertices);
+  EXPECT_EQ(read->uv1, mesh->uv1);
   EXPECT_EQ(read->triangleCount, 2);
-  EXPECT_TRUE(read->fanLengths == mesh->fanLengths);
-  EXPECT_TRUE(read->stripLengths == mesh->stripLengths);
+  EXPECT_EQ(read->fanLengths, mesh->fanLengths);
+  EXPECT_EQ(read->stripLengths, mesh->stripLengths);
 }
 
 TEST(KX3FormatTest, SceneWithCamerasCellsLocationAndRadiosity) {
@@ -383,16 +384,16 @@ TEST(KX3FormatTest, SceneWithCamerasCellsLocationAndRadiosity) {
   auto* read = static_cast<KX3DScene*>(back.root.Get());
   EXPECT_EQ(read->viewpoint.eye, KXPoint3(1, 2, 3));
   ASSERT_EQ(read->cameras.GetCount(), 2);
-  EXPECT_TRUE(read->cameras[1]->name == u"Back");
+  EXPECT_EQ(read->cameras[1]->name, KXString(u"Back"));
   EXPECT_EQ(read->cameras[1]->viewpoint.fov, 0.5f);
   ASSERT_TRUE(read->location);
   EXPECT_EQ(read->location->latitude, 45.5f);
   EXPECT_EQ(read->location->north, 0.25f);
-  EXPECT_TRUE(read->location->time == KXTime(123, 456));
+  EXPECT_EQ(read->location->time, KXTime(123, 456));
   ASSERT_TRUE(read->radiosity);
   ASSERT_EQ(read->radiosity->maps.GetCount(), 1);
   EXPECT_EQ(read->radiosity->maps[0].scale, 2.5f);
-  EXPECT_TRUE(read->radiosity->maps[0].transform == radiosity->maps[0].transform);
+  EXPECT_EQ(read->radiosity->maps[0].transform, radiosity->maps[0].transform);
   ASSERT_TRUE(read->cellManager);
   ASSERT_EQ(read->cellManager->cells.GetCount(), 1);
   ASSERT_EQ(read->cellManager->gates.GetCount(), 1);
@@ -541,7 +542,7 @@ TEST(KX3FormatTest, EveryVersionGateOfTheReferenceTables) {
     scene.SafeSet(back.root);
     ASSERT_TRUE(scene);
     ASSERT_EQ(scene->cameras.GetCount(), 1);
-    EXPECT_TRUE(scene->cameras[0]->name == u"Cam");
+    EXPECT_EQ(scene->cameras[0]->name, KXString(u"Cam"));
     EXPECT_EQ(scene->cameras[0]->viewpoint.fov, 0.5f);
     EXPECT_EQ(scene->viewpoint.eye, KXPoint3(1, 2, 3));
 

@@ -53,8 +53,8 @@ TEST(KXBOMItemTest, CopiesShareObjectsAndOwnTheirTexts) {
     other->attributes.Set(u"Colour", u"Walnut");
     other->description = u"Table";
   }
-  EXPECT_TRUE(line.attributes.Get(u"Colour") == u"Oak");
-  EXPECT_TRUE(line.description == u"Chair");
+  EXPECT_EQ(line.attributes.Get(u"Colour"), KXString(u"Oak"));
+  EXPECT_EQ(line.description, KXString(u"Chair"));
   // Lines release their references and delete nothing: the objects outlive them.
 }
 

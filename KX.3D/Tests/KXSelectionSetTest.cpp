@@ -96,7 +96,7 @@ TEST_F(KXSelectionSetTest, OccurrencePicksReplaceAndToggle) {
   list.Add(Pick({3, 0}));
   set.GetSelection(list);
   ASSERT_EQ(list.count, 2) << "appended, not emptied";
-  EXPECT_FALSE(list[1] != Pick({1}));
+  EXPECT_EQ(list[1], Pick({1}));
   KXPoint3 point;
   KXVector3 normal;
   set.GetSelectionInfo(Pick({1}), point, normal);
@@ -172,7 +172,7 @@ TEST_F(KXSelectionSetTest, MaterialPicksSelectTheLeafsOwnMaterial) {
   KXPoint3 point;
   KXVector3 normal;
   set.GetSelectionInfo(R<KX3DMaterial>(&m2), occurence, point, normal);
-  EXPECT_FALSE(occurence != Pick({2}));
+  EXPECT_EQ(occurence, Pick({2}));
   EXPECT_EQ(point, KXPoint3(2, 2, 2));
   // Another object with the same material toggles that material off.
   set.Add(Pick({1}), p, n, KXSelectionSet::AM_Toggle);

@@ -42,11 +42,13 @@ TEST(KXUIThumbnail3DTest, KindsAndTheRegistry) {
   KXTList<KXString> kinds;
   ASSERT_EQ(maker.GetType(kinds), 0);
   ASSERT_EQ(kinds.GetCount(), 3);
-  EXPECT_TRUE(kinds[0] == KXString(u"KX3") && kinds[1] == KXString(u"WRL") && kinds[2] == KXString(u"OBJ"));
+  EXPECT_EQ(kinds[0], KXString(u"KX3"));
+  EXPECT_EQ(kinds[1], KXString(u"WRL"));
+  EXPECT_EQ(kinds[2], KXString(u"OBJ"));
   KXTList<KXString> names;
   ASSERT_EQ(KXUIThumbnailFactoryFactoryEnum(names), 0);
   ASSERT_GE(names.GetCount(), 1);
-  EXPECT_TRUE(names[0] == KXString(u"KXUIThumbnail3D"));
+  EXPECT_EQ(names[0], KXString(u"KXUIThumbnail3D"));
 
   // Declared but not made, and compared exactly: the image stays as it was.
   for (char16_t const* kind : {u"OBJ", u"kx3", u"Wrl", u"PNG"}) {
@@ -57,7 +59,7 @@ TEST(KXUIThumbnail3DTest, KindsAndTheRegistry) {
     KXObjectDeleteHandler<KXStreamBufferMemory> stream(Bytes("anything"));
     EXPECT_FAILS_WITH(maker.CreateThumbnail(KXString(u"model.x"), KXString(kind), *stream, image),
                       "HandleThumbnail.UnkownType");
-    EXPECT_TRUE(KXTest::Utf8(KXError::GetLastError()[0].arguments.GetList()[0]) == "model.x");
+    EXPECT_EQ(KXTest::Utf8(KXError::GetLastError()[0].arguments.GetList()[0]), "model.x");
     EXPECT_EQ(image.At(3, 3).value, 0u);
   }
 }

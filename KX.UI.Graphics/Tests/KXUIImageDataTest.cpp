@@ -383,7 +383,7 @@ TEST_F(KXUIImageDataCodecTest, JPEGWriterMatchesCjpeg) {
     ASSERT_EQ(saved.status, 0) << saved.err;
     KXTest::RunResult reference = KXTest::Run({"cjpeg", "-quality", c.quality, "-baseline", File("source.ppm")});
     ASSERT_EQ(reference.status, 0);
-    EXPECT_TRUE(KXTest::ReadFile(out) == reference.out) << "codec " << c.codec;
+    EXPECT_EQ(KXTest::ReadFile(out), reference.out) << "codec " << c.codec;
   }
   // Alpha is dropped.
   KXUIImageData clear;

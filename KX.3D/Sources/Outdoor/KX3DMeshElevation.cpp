@@ -49,6 +49,125 @@ KX3DMeshElevation* TerrainOf(R<KXObject> const& object) {
   return terrain.Get();
 }
 
+// The control points in the terrain's local frame (across A and B, height
+// along up) with their bounds.
+struct LocalPoints {
+  KXVector3 A, B, up;
+  KXTList<KXPoint3> points;
+  KXFloat minA = 0, maxA = 0, minB = 0, maxB = 0, minH = 0;
+};
+
+LocalPoints ToLocal(KXTList<KXPoint3> const& controlPoints, KXVector3 const& up) {
+  LocalPoints local;
+  local.up = up;
+  local.A = Unit(KXVector3(0, up.z, -up.y));
+  local.B = Unit(up.Cross(local.A));
+  for (KXPoint3 const& p : controlPoints) {
+    KXVector3 const v(p.x, p.y, p.z);
+    KXPoint3 const l(v.Dot(local.A), v.Dot(local.B), v.Dot(up));
+    if (local.points.count == 0) {
+      local.minA = local.maxA = l.x;
+      local.minB = local.maxB = l.y;
+      local.minH = l.z;
+    } else {
+      local.minA = std::fmin(local.minA, l.x), local.maxA = std::fmax(local.maxA, l.x);
+      local.minB = std::fmin(local.minB, l.y), local.maxB = std::fmax(local.maxB, l.y);
+      local.minH = std::fmin(local.minH, l.z);
+    }
+    local.points.Add(l);
+  }
+  return local;
+}
+
+// The grid over the points' bounds: its steps and its numbers of samples
+// along A and B (none when there is no grid).
+struct Grid {
+  KXFloat stepA = 0, stepB = 0;
+  int64_t nA = 0, nB = 0;
+};
+
+// Plans the grid of steps close to gridStep: 0, or 1 with "Build.TooLarge"
+// for a grid of more than kMaxSamples samples. Points spanning no area (none,
+// one, or all on a line) give no grid.
+int PlanGrid(LocalPoints const& local, KXFloat gridStep, Grid& grid) {
+  KXFloat const spanA = local.maxA - local.minA, spanB = local.maxB - local.minB;
+  if (!(spanA > 0 && spanB > 0)) return 0;
+  grid.stepA = 0.999f * spanA / std::ceil(spanA / gridStep);
+  grid.stepB = 0.999f * spanB / std::ceil(spanB / gridStep);
+  // Estimate before counting: one far point must not cost a long count.
+  double const estimate = (std::ceil(double(spanA) / gridStep) + 2) * (std::ceil(double(spanB) / gridStep) + 2);
+  bool tooLarge = !(estimate < 4.0 * KX3DMeshElevation::kMaxSamples);
+  if (!tooLarge) {
+    grid.nA = Samples(local.minA, local.maxA, grid.stepA);
+    grid.nB = Samples(local.minB, local.maxB, grid.stepB);
+    tooLarge = grid.nA * grid.nB > KX3DMeshElevation::kMaxSamples;
+  }
+  if (tooLarge) {
+    grid.nA = grid.nB = 0;
+    KXError::SetNonSystemError(kSource, __LINE__, "Build.TooLarge") << spanA << spanB;
+    return 1;
+  }
+  return 0;
+}
+
+// The surface: a vertex per grid sample at the interpolated height, with the
+// normal of the height's slopes, and a strip per pair of rows.
+void BuildSurface(LocalPoints const& local, Grid const& grid, KX3DGeometryModel& top) {
+  KXVector3 const& A = local.A;
+  KXVector3 const& B = local.B;
+  KXVector3 const& up = local.up;
+  KXFloat const dA = 0.1f * grid.stepA, dB = 0.1f * grid.stepB;
+  KXFloat a = local.minA;
+  for (int64_t i = 0; i < grid.nA; ++i, a += grid.stepA) {
+    KXFloat b = local.minB;
+    for (int64_t j = 0; j < grid.nB; ++j, b += grid.stepB) {
+      KXFloat const h = KX3DMeshElevation::Interpolate(a, b, local.points);
+      KXFloat const ha = KX3DMeshElevation::Interpolate(a + dA, b, local.points) - h;
+      KXFloat const hb = KX3DMeshElevation::Interpolate(a, b + dB, local.points) - h;
+      KXVector3 const normal = Unit((A * dA + up * ha).Cross(B * dB + up * hb));
+      top.vertices.Add(KX3DGeometryModel::Vertex{World(a, b, h, A, B, up), Double(normal)});
+      top.uv1.Add(KXDPoint2(a, b));
+    }
+  }
+  for (int64_t j = 1; j < grid.nB; ++j) {
+    for (int64_t i = 0; i < grid.nA; ++i) {
+      top.indices.Add(static_cast<KXInteger>(i * grid.nB + j));
+      top.indices.Add(static_cast<KXInteger>(i * grid.nB + j - 1));
+    }
+    top.stripLengths.Add(static_cast<KXInteger>(2 * grid.nA));
+  }
+}
+
+// One strip of the skirt along A (at b = fixed) or along B (at a = fixed),
+// from the surface's border down to the lowest point, facing along normal.
+void AddSkirtStrip(LocalPoints const& local, Grid const& grid, bool alongA, KXFloat fixed, bool surfaceFirst,
+                   KXVector3 const& normal, KX3DGeometryModel& sides) {
+  KXInteger n = 0;
+  KXFloat const step = alongA ? grid.stepA : grid.stepB;
+  int64_t const count = alongA ? grid.nA : grid.nB;
+  KXFloat v = alongA ? local.minA : local.minB;
+  for (int64_t k = 0; k < count; ++k, v += step) {
+    KXFloat const a = alongA ? v : fixed, b = alongA ? fixed : v;
+    KXFloat const h = KX3DMeshElevation::Interpolate(a, b, local.points);
+    KXDPoint3 const upper = World(a, b, h, local.A, local.B, local.up);
+    KXDPoint3 const lower = World(a, b, local.minH, local.A, local.B, local.up);
+    sides.vertices.Add(KX3DGeometryModel::Vertex{surfaceFirst ? upper : lower, Double(normal)});
+    sides.vertices.Add(KX3DGeometryModel::Vertex{surfaceFirst ? lower : upper, Double(normal)});
+    sides.indices.Add(sides.vertices.count - 2);
+    sides.indices.Add(sides.vertices.count - 1);
+    n += 2;
+  }
+  sides.stripLengths.Add(n);
+}
+
+// The skirt: four strips, each facing outwards.
+void BuildSkirt(LocalPoints const& local, Grid const& grid, KX3DGeometryModel& sides) {
+  AddSkirtStrip(local, grid, true, local.minB, true, -local.B, sides);
+  AddSkirtStrip(local, grid, true, local.maxB, false, local.B, sides);
+  AddSkirtStrip(local, grid, false, local.minA, false, -local.A, sides);
+  AddSkirtStrip(local, grid, false, local.maxA, true, local.A, sides);
+}
+
 }  // namespace
 
 KX3DMeshElevation::KX3DMeshElevation() {
@@ -105,90 +224,13 @@ int KX3DMeshElevation::Build() {
   children.Add(KX3DReference(R<KX3DObject>(skirt), KXTransform3()));
   needsBuild = 0;
 
-  KXVector3 const A = Unit(KXVector3(0, up.z, -up.y));
-  KXVector3 const B = Unit(up.Cross(A));
-  KXTList<KXPoint3> local;
-  KXFloat minA = 0, maxA = 0, minB = 0, maxB = 0, minH = 0;
-  for (KXPoint3 const& p : controlPoints) {
-    KXVector3 const v(p.x, p.y, p.z);
-    KXPoint3 const l(v.Dot(A), v.Dot(B), v.Dot(up));
-    if (local.count == 0) {
-      minA = maxA = l.x;
-      minB = maxB = l.y;
-      minH = l.z;
-    } else {
-      minA = std::fmin(minA, l.x), maxA = std::fmax(maxA, l.x);
-      minB = std::fmin(minB, l.y), maxB = std::fmax(maxB, l.y);
-      minH = std::fmin(minH, l.z);
-    }
-    local.Add(l);
-  }
-
+  LocalPoints const local = ToLocal(controlPoints, up);
   KX3DGeometryModel top, sides;
-  int result = 0;
-  KXFloat const spanA = maxA - minA, spanB = maxB - minB;
-  // Points spanning no area (none, one, or all on a line) give no grid.
-  if (spanA > 0 && spanB > 0) {
-    KXFloat const stepA = 0.999f * spanA / std::ceil(spanA / gridStep);
-    KXFloat const stepB = 0.999f * spanB / std::ceil(spanB / gridStep);
-    // Estimate before counting: one far point must not cost a long count.
-    double const estimate = (std::ceil(double(spanA) / gridStep) + 2) * (std::ceil(double(spanB) / gridStep) + 2);
-    int64_t nA = 0, nB = 0;
-    bool tooLarge = !(estimate < 4.0 * kMaxSamples);
-    if (!tooLarge) {
-      nA = Samples(minA, maxA, stepA);
-      nB = Samples(minB, maxB, stepB);
-      tooLarge = nA * nB > kMaxSamples;
-    }
-    if (tooLarge) {
-      KXError::SetNonSystemError(kSource, __LINE__, "Build.TooLarge") << spanA << spanB;
-      result = 1;
-    } else if (nA > 0 && nB > 0) {
-      KXFloat const dA = 0.1f * stepA, dB = 0.1f * stepB;
-      KXFloat a = minA;
-      for (int64_t i = 0; i < nA; ++i, a += stepA) {
-        KXFloat b = minB;
-        for (int64_t j = 0; j < nB; ++j, b += stepB) {
-          KXFloat const h = Interpolate(a, b, local);
-          KXFloat const ha = Interpolate(a + dA, b, local) - h;
-          KXFloat const hb = Interpolate(a, b + dB, local) - h;
-          KXVector3 const normal = Unit((A * dA + up * ha).Cross(B * dB + up * hb));
-          top.vertices.Add(KX3DGeometryModel::Vertex{World(a, b, h, A, B, up), Double(normal)});
-          top.uv1.Add(KXDPoint2(a, b));
-        }
-      }
-      for (int64_t j = 1; j < nB; ++j) {
-        for (int64_t i = 0; i < nA; ++i) {
-          top.indices.Add(static_cast<KXInteger>(i * nB + j));
-          top.indices.Add(static_cast<KXInteger>(i * nB + j - 1));
-        }
-        top.stripLengths.Add(static_cast<KXInteger>(2 * nA));
-      }
-
-      // The skirt: four strips from the surface's border down to the lowest
-      // point, each facing outwards.
-      auto strip = [&](bool alongA, KXFloat fixed, bool surfaceFirst, KXVector3 const& normal) {
-        KXInteger n = 0;
-        KXFloat const step = alongA ? stepA : stepB;
-        int64_t const count = alongA ? nA : nB;
-        KXFloat v = alongA ? minA : minB;
-        for (int64_t k = 0; k < count; ++k, v += step) {
-          KXFloat const a = alongA ? v : fixed, b = alongA ? fixed : v;
-          KXFloat const h = Interpolate(a, b, local);
-          KXDPoint3 const upper = World(a, b, h, A, B, up), lower = World(a, b, minH, A, B, up);
-          sides.vertices.Add(KX3DGeometryModel::Vertex{surfaceFirst ? upper : lower, Double(normal)});
-          sides.vertices.Add(KX3DGeometryModel::Vertex{surfaceFirst ? lower : upper, Double(normal)});
-          sides.indices.Add(sides.vertices.count - 2);
-          sides.indices.Add(sides.vertices.count - 1);
-          n += 2;
-        }
-        sides.stripLengths.Add(n);
-      };
-      strip(true, minB, true, -B);
-      strip(true, maxB, false, B);
-      strip(false, minA, false, -A);
-      strip(false, maxA, true, A);
-    }
+  Grid grid;
+  int result = PlanGrid(local, gridStep, grid);
+  if (result == 0 && grid.nA > 0 && grid.nB > 0) {
+    BuildSurface(local, grid, top);
+    BuildSkirt(local, grid, sides);
   }
   if (surface->Set(top) || skirt->Set(sides)) result = 1;
 

@@ -46,6 +46,59 @@ int LayerOf(KX3DMaterial const& material, R<KX3DTexture> const& radiosityTexture
   return layer;
 }
 
+// Too small to be seen: the sphere's apparent size is below the threshold,
+// unless the sphere reaches the eye's plane (d is the centre's distance
+// along the sight).
+bool TooSmall(KX3DSceneIndex::FilteringData const& data, KXFloat radius, KXFloat d) {
+  return d > radius && radius / d < data.threshold;
+}
+
+// Outside every clipping group: a sphere is inside a group when it is not
+// wholly on the negative side of any of its planes.
+bool Clipped(KXTList<KX3DSceneIndex::ClippingGroup> const& clipping, KXPoint3 const& centre, KXFloat radius) {
+  for (KX3DSceneIndex::ClippingGroup const& group : clipping) {
+    bool passes = true;
+    for (KXPlane const& plane : group.planes)
+      if (plane.GetValue(centre) < -radius) {
+        passes = false;
+        break;
+      }
+    if (passes) return false;
+  }
+  return true;
+}
+
+// Hidden by the visibility cells; once the cells show the whole sphere,
+// they are not asked below it.
+bool HiddenByCells(KX3DSceneIndex::FilteringData& data, KXPoint3 const& centre, KXFloat radius) {
+  if (!data.cells) return false;
+  int const visible = data.cells->IsVisible(KXSphere(radius, centre), data.occurence);
+  if (visible == 0) return true;
+  if (visible == 2) data.cells = nullptr;
+  return false;
+}
+
+// 1 when the object, the material in force or the occurrence, by the
+// selection's mode, is selected; 0 otherwise.
+int InSelection(KX3DSceneIndex::FilteringData const& data, KX3DObject* object) {
+  KXSelectionSet const& selection = *data.selection;
+  int selected = 0;
+  switch (selection.GetSelectionMode()) {
+    case KXSelectionSet::SM_Object:
+      selected = selection.IsSelected(R<KXObject>(object));
+      break;
+    case KXSelectionSet::SM_Material:
+      selected = selection.IsSelected(R<KXObject>(data.material.Get()));
+      break;
+    case KXSelectionSet::SM_Occurence:
+      selected = selection.IsSelected(data.occurence);
+      break;
+    default:
+      break;
+  }
+  return selected > 0 ? 1 : 0;
+}
+
 }  // namespace
 
 KX3DSceneIndex::~KX3DSceneIndex() = default;
@@ -179,6 +232,8 @@ int KX3DSceneIndex::Filter(FilteringData& data, KX3DObject* object, unsigned dep
 
   if (!data.forced && object->material) data.material = object->material;
 
+  // The material shader may change the material and the flags, and says
+  // how the object and what lies below it go on.
   unsigned int flags = object->flags;
   int action = KX3DMaterialShader::UseAndGoOn;
   R<KX3DMaterial> outMaterial = data.material ? data.material.Get() : Default(kShownMaterial);
@@ -189,93 +244,68 @@ int KX3DSceneIndex::Filter(FilteringData& data, KX3DObject* object, unsigned dep
   }
   if (!(flags & KX3DObject::Visible)) return leave();
 
-  // Size: too small to be seen, unless the sphere reaches the eye's plane.
   KXPoint3 const centre = data.transform * object->sphere.centre;
   KXFloat const radius = object->sphere.radius * data.scale;
   KXFloat const d = (centre - data.eye).Dot(data.sight);
-  if (d > radius && radius / d < data.threshold) return leave();
-
-  bool inside = false;
-  for (ClippingGroup const& group : data.clipping) {
-    bool passes = true;
-    for (KXPlane const& plane : group.planes)
-      if (plane.GetValue(centre) < -radius) {
-        passes = false;
-        break;
-      }
-    if (passes) {
-      inside = true;
-      break;
-    }
-  }
-  if (!inside) return leave();
-
-  if (data.cells) {
-    int const visible = data.cells->IsVisible(KXSphere(radius, centre), data.occurence);
-    if (visible == 0) return leave();
-    if (visible == 2) data.cells = nullptr;
-  }
-
-  if (!data.inSelection) {
-    KXSelectionSet const& selection = *data.selection;
-    switch (selection.GetSelectionMode()) {
-      case KXSelectionSet::SM_Object:
-        data.inSelection = selection.IsSelected(R<KXObject>(object));
-        break;
-      case KXSelectionSet::SM_Material:
-        data.inSelection = selection.IsSelected(R<KXObject>(data.material.Get()));
-        break;
-      case KXSelectionSet::SM_Occurence:
-        data.inSelection = selection.IsSelected(data.occurence);
-        break;
-      default:
-        break;
-    }
-    data.inSelection = data.inSelection > 0 ? 1 : 0;
-  }
+  if (TooSmall(data, radius, d) || Clipped(data.clipping, centre, radius) || HiddenByCells(data, centre, radius))
+    return leave();
+  if (!data.inSelection) data.inSelection = InSelection(data, object);
 
   KXObject const* kind = object;
   if (kind->GetType().Is(KX3DGeometry::GetClassType())) {
-    bool const consulted = data.shader && !data.forced;
-    if (consulted && action == KX3DMaterialShader::Skip) return leave();
-    R<KX3DMaterial> material;
-    if (!consulted || !data.material) {
-      material = data.material;
-    } else {
-      material = outMaterial;
-      if (action == KX3DMaterialShader::UseAndForce || action == KX3DMaterialShader::UseAndInherit)
-        data.material = outMaterial;
-    }
-    if (!material) return leave();
-    R<KX3DTexture> radiosityTexture;
-    KXTransform3 radiosityTransform;
-    KXFloat radiosityValue = 1;
-    if (data.radiosity)
-      (void)data.radiosity->GetRadiosity(data.occurence, radiosityTexture, radiosityTransform, radiosityValue);
-    // The entry is made in its layer directly: it is large, with its path.
-    Occurence& entry = *layers[LayerOf(*material, radiosityTexture)].Add();
-    entry.geometry = static_cast<KX3DGeometry*>(object);
-    entry.transform = data.transform;
-    entry.radiosityTransform = radiosityTransform;
-    entry.radiosityTexture = radiosityTexture;
-    entry.radiosityValue = radiosityValue;
-    entry.distance = d;
-    entry.occurence = data.occurence;
-    entry.material = material;
-    if (data.inSelection) {
-      selected.Add(entry);
-      entry.selected = 1;
-    }
-    KX3DSceneStat::_Instance()._AddOccurence();
-    return leave();
+    _AddGeometry(data, static_cast<KX3DGeometry*>(object), action, outMaterial, d);
+  } else {
+    _Descend(data, object, action, outMaterial, depth);
   }
+  return leave();
+}
 
+void KX3DSceneIndex::_AddGeometry(FilteringData& data, KX3DGeometry* geometry, int action,
+                                  R<KX3DMaterial> const& outMaterial, KXFloat distance) {
+  // The material drawn: the shader's when it was consulted, which the
+  // objects below inherit too when it says so.
+  bool const consulted = data.shader && !data.forced;
+  if (consulted && action == KX3DMaterialShader::Skip) return;
+  R<KX3DMaterial> material;
+  if (!consulted || !data.material) {
+    material = data.material;
+  } else {
+    material = outMaterial;
+    if (action == KX3DMaterialShader::UseAndForce || action == KX3DMaterialShader::UseAndInherit)
+      data.material = outMaterial;
+  }
+  if (!material) return;
+  R<KX3DTexture> radiosityTexture;
+  KXTransform3 radiosityTransform;
+  KXFloat radiosityValue = 1;
+  if (data.radiosity)
+    (void)data.radiosity->GetRadiosity(data.occurence, radiosityTexture, radiosityTransform, radiosityValue);
+  // The entry is made in its layer directly: it is large, with its path.
+  Occurence& entry = *layers[LayerOf(*material, radiosityTexture)].Add();
+  entry.geometry = geometry;
+  entry.transform = data.transform;
+  entry.radiosityTransform = radiosityTransform;
+  entry.radiosityTexture = radiosityTexture;
+  entry.radiosityValue = radiosityValue;
+  entry.distance = distance;
+  entry.occurence = data.occurence;
+  entry.material = material;
+  if (data.inSelection) {
+    selected.Add(entry);
+    entry.selected = 1;
+  }
+  KX3DSceneStat::_Instance()._AddOccurence();
+}
+
+void KX3DSceneIndex::_Descend(FilteringData& data, KX3DObject* object, int action,
+                              R<KX3DMaterial> const& outMaterial, unsigned depth) {
+  // The shader's action sets what the objects below are filtered with.
   int const enteredForced = data.forced;
   R<KX3DMaterialShader> const enteredShader = data.shader;
   if (data.shader && !data.forced) {
     switch (action) {
       case KX3DMaterialShader::Skip:
-        return leave();
+        return;
       case KX3DMaterialShader::Use:
         data.shader = nullptr;
         break;
@@ -291,6 +321,7 @@ int KX3DSceneIndex::Filter(FilteringData& data, KX3DObject* object, unsigned dep
         break;
     }
   }
+  KXObject const* kind = object;
   if (kind->GetType().Is(KX3DGroup::GetClassType())) {
     (void)Filter(data, static_cast<KX3DGroup*>(object), depth);
   } else if (kind->GetType().Is(KX3DObjectPainted::GetClassType())) {
@@ -302,7 +333,6 @@ int KX3DSceneIndex::Filter(FilteringData& data, KX3DObject* object, unsigned dep
   }
   data.forced = enteredForced;
   data.shader = enteredShader;
-  return leave();
 }
 
 int KX3DSceneIndex::Filter(FilteringData& data, KX3DGroup* group, unsigned depth) {

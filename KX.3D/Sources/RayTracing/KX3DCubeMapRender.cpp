@@ -7,7 +7,10 @@
 #include "KXError.h"
 #include "KXUIHDRImage.h"
 
-static char const kSource[] = "KX3DCubeMapRender.cpp";
+// The texts of its own errors are in the cube map's dictionary, those of
+// the tracer's limits in the tracer's.
+static char const kSource[] = "KX.3D/Sources/RayTracing/KX3DCubeMap";
+static char const kTracerSource[] = "KX.3D/Sources/RayTracing/KX3DRayRender";
 
 int KX3DCubeMap::CreateEnvMap(R<KX3DScene> const& scene, int size) {
   if (size < 1 || !scene.Get()) {
@@ -23,7 +26,7 @@ int KX3DCubeMap::CreateEnvMap(R<KX3DScene> const& scene, int size) {
   int result = tracer.SetScene(scene);
   // A face too large for the tracer fails before its picture is made.
   if (result == 0 && int64_t(size) * size * (3 + 2) * 4 > KX3DRayRender::kMaxImageBytes) {
-    KXError::SetNonSystemError(kSource, __LINE__, "Render.TooLarge") << size << size;
+    KXError::SetNonSystemError(kTracerSource, __LINE__, "Render.TooLarge") << size << size;
     result = 1;
   }
   for (int f = 0; f < kFaceCount && result == 0; ++f) {
