@@ -66,51 +66,57 @@ KXCMIterationGraph::Node const* KXCMIterationGraph::SearchNode(KXCMIteration& it
   return node;
 }
 
-void KXCMIterationGraph::FindAllParents(KXCMIteration const& iteration, KXTHashtable<KXCMIteration>& set) const {
-  // The order of a recursive walk (each iteration, then each of its parents'
-  // walks in turn), with the levels on a list instead of the call stack.
+namespace {
+
+// A depth-first walk from start along the parents (up) or the children of
+// each node, in the order of a recursive walk, with the levels on a list
+// instead of the call stack (histories can be long). enter(it) is asked for
+// every iteration met, start first: -1 ends the walk, 0 passes it by, 1 goes
+// on below it. 1 when enter ended the walk, else 0.
+template <class Enter>
+int Walk(KXTDictionary<KXCMIteration, Node> const& nodes, KXCMIteration const& start, bool up, Enter enter) {
   KXTList<Frame> stack;
-  auto enter = [&](KXCMIteration const& it) {
-    if (set.Contains(it)) return;
-    set.Insert(it);
+  auto step = [&](KXCMIteration const& it) {
+    int answer = enter(it);
     int found;
-    Node const* node = _nodes.Get(it, found);
-    if (found) stack.Add(Frame{node, 0});
+    Node const* node = answer > 0 ? nodes.Get(it, found) : nullptr;
+    if (answer > 0 && found) stack.Add(Frame{node, 0});
+    return answer;
   };
-  enter(iteration);
+  if (step(start) < 0) return 1;
   while (stack.GetCount()) {
     Frame& top = stack[stack.GetCount() - 1];
-    if (top.next >= top.node->parents.GetCount()) {
+    KXTHashtable<KXCMIteration> const& next = up ? top.node->parents : top.node->children;
+    if (top.next >= next.GetCount()) {
       stack.Remove(stack.GetCount() - 1);
       continue;
     }
-    KXCMIteration const& parent = top.node->parents.At(top.next++);
-    enter(parent);
+    if (step(next.At(top.next++)) < 0) return 1;
   }
+  return 0;
+}
+
+}  // namespace
+
+void KXCMIterationGraph::FindAllParents(KXCMIteration const& iteration, KXTHashtable<KXCMIteration>& set) const {
+  (void)Walk(_nodes, iteration, true, [&](KXCMIteration const& it) {
+    if (set.Contains(it)) return 0;
+    set.Insert(it);
+    return 1;
+  });
 }
 
 int KXCMIterationGraph::Search(KXCMIteration const& from, KXCMIteration const& to,
                                KXTHashtable<KXCMIteration>& visited) const {
   if (visited.Contains(from)) return 0;
-  KXTList<Frame> stack;
-  auto enter = [&](KXCMIteration const& it) {
+  bool first = true;
+  return Walk(_nodes, from, false, [&](KXCMIteration const& it) {
+    if (!first && it == to) return -1;
+    first = false;
+    if (visited.Contains(it)) return 0;
     visited.Insert(it);
-    int found;
-    Node const* node = _nodes.Get(it, found);
-    if (found) stack.Add(Frame{node, 0});
-  };
-  enter(from);
-  while (stack.GetCount()) {
-    Frame& top = stack[stack.GetCount() - 1];
-    if (top.next >= top.node->children.GetCount()) {
-      stack.Remove(stack.GetCount() - 1);
-      continue;
-    }
-    KXCMIteration const& child = top.node->children.At(top.next++);
-    if (child == to) return 1;
-    if (!visited.Contains(child)) enter(child);
-  }
-  return 0;
+    return 1;
+  });
 }
 
 int KXCMIterationGraph::GetRelation(KXCMIteration const& a, KXCMIteration const& b, Relation& relation) const {

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
 #include <charconv>
 #include <string>
 
@@ -19,7 +21,6 @@
 #include "KXProcessConfig.h"
 #include "KXStreamBufferMemory.h"
 #include "KXStreamCallback.h"
-#include "KXStreamCompressor.h"
 #include "KXStreamCursor.h"
 #include "KXStreamFile.h"
 #include "KXStreamHttp.h"
@@ -73,6 +74,15 @@ bool IsTemporary(KXString const& name, bool& writerGone) {
   return true;
 }
 
+// GETs url into answer, bounded by its limit: 0 or 1.
+int Fetch(KXString const& url, KXCMCappedBuffer& answer, R<KXStreamCallback> const& callback) {
+  answer.Reset();
+  KXStreamHttp http;
+  http.SetProgressCallback(callback);
+  if (http.OpenURL(url) || answer.ReadAll(http, http.GetSize64())) return 1;
+  return http.Close();
+}
+
 }  // namespace
 
 // Downloads.
@@ -83,16 +93,14 @@ int KXCMRepositoryCache::Download(KXString const& folder, KXString const& name, 
     KXString cdn = KXProcessConfig::GetCDNURL();
     // What the content-delivery storage gives is checked like the service's
     // answer; whatever fails there is asked of the service.
-    if (cdn != u"null" && !KXHttpClient::GetURL(cdn + u"/" + name, answer, callback) &&
-        !_StoreDownload(folder, name, answer))
+    if (cdn != u"null" && !Fetch(cdn + u"/" + name, answer, callback) && !_StoreDownload(folder, name, answer))
       return 0;
   }
   if (callback && callback->Continue()) {
     KXError::SetNonSystemError(kSource, __LINE__, "Download.Cancelled") << folder + u"/" + name;
     return 1;
   }
-  answer.Reset();
-  if (KXHttpClient::GetURL(_serverURL + u"/Download/" + folder + u"/" + name, answer, callback)) return 1;
+  if (Fetch(_serverURL + u"/Download/" + folder + u"/" + name, answer, callback)) return 1;
   return _StoreDownload(folder, name, answer);
 }
 
@@ -108,28 +116,30 @@ int KXCMRepositoryCache::_StoreDownload(KXString const& folder, KXString const& 
     KXError::SetNonSystemError(kSource, __LINE__, "Download.TooLarge") << folder + u"/" + name << announced;
     return 1;
   }
-  auto badData = [&]() {
+  // One inflation straight into a block of the announced size: zlib
+  // refuses to go past it, and anything shorter is as wrong.
+  KXStreamBufferMemory content;
+  KXUInteger room = 0;
+  unsigned char probe;
+  unsigned char* target = announced ? content._AppendRoom(announced, room) : &probe;
+  if (!target) return 1;
+  uLongf size = announced;
+  int rc;
+  {
+    KXMainThreadSafeScope safe;
+    rc = uncompress(target, &size, answer.GetBuffer() + 4, static_cast<uLong>(answer.GetSize64() - 4));
+  }
+  if (rc != Z_OK || size != announced) {
     KXError::SetNonSystemError(kSource, __LINE__, "Download.BadData") << folder + u"/" + name << announced;
     return 1;
-  };
-  KXStreamBufferMemory content;
-  KXStreamCompressor inflater;
-  if (inflater.OpenRead(R<KXStream>(&answer))) return 1;
-  unsigned done = 0;
-  if (announced) {
-    KXUInteger room;
-    unsigned char* target = content._AppendRoom(announced, room);
-    if (!target) return 1;
-    if (inflater.Read(target, announced, done)) return badData();
-    content._AppendDone(done);
   }
-  // The content must end where its size said.
-  unsigned char probe;
-  unsigned extra = 0;
-  if (done != announced || inflater.Read(&probe, 1, extra) || extra || inflater.Close()) return badData();
+  if (announced) content._AppendDone(announced);
   KXCryptoSHA256 named, computed;
   if (folder == Iterations && HashName(name, named)) {
-    computed = KXCryptoSHA256::HashKX(content.GetBuffer(), content.GetSize64());
+    {
+      KXMainThreadSafeScope safe;
+      computed = KXCryptoSHA256::HashKX(content.GetBuffer(), content.GetSize64());
+    }
     if (computed != named) {
       KXError::SetNonSystemError(kSource, __LINE__, "Download.HashMismatch") << name << computed.ToString();
       return 1;
@@ -295,7 +305,7 @@ int KXCMRepositoryCache::GetThumbnail(KXString const& address, KXString const& k
   if (!path.IsFile()) {
     KXCMCappedBuffer answer(kSource, "GetThumbnail.TooLarge", kMaxThumbnail);
     KXString url = _thumbnailURL + u"/Thumbnail/" + address.EncodeBase64() + u"/" + kind + u"/" + hash.ToString();
-    if (KXHttpClient::GetURL(url, answer, R<KXStreamCallback>()) || KXCMCacheFiles::CopyAtomic(path, answer)) return 1;
+    if (Fetch(url, answer, R<KXStreamCallback>()) || KXCMCacheFiles::CopyAtomic(path, answer)) return 1;
   }
   KXStreamFile file;
   if (file.OpenRead(path) || file.CopyTo(image)) return 1;

@@ -4,6 +4,7 @@
 
 #include "KXCMCacheFixture.h"
 #include "KXCryptoSHA256.h"
+#include "KXHttpClient.h"
 
 namespace {
 
@@ -343,6 +344,48 @@ TEST_F(KXCMCacheExchangeTest, Thumbnails) {
   service->PutObject("Thumbnails/Huge", Utf8(hash.ToString()) + ".png", std::string(16 * 1024 * 1024 + 1, 'p'));
   EXPECT_FAILS_WITH(cache->GetThumbnail(address, u"Huge", hash, image), "GetThumbnail.TooLarge");
   EXPECT_EQ(cache->IsThumbnailAvailable(address, u"Huge", hash), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace KXCMTest;
+
+// What the loopback service itself answers and refuses, besides the cache's
+// requests: derived data, content packages, and uploads it cannot trust.
+class KXCMTestServiceTest : public CacheTest {
+ protected:
+  std::string Get(std::string const& path) {
+    KXStreamBufferMemory body;
+    if (KXHttpClient::GetURL(service->URL() + FromUtf8(path), body, R<KXStreamCallback>())) return "fail";
+    return Bytes(body);
+  }
+  int Post(std::string const& path, std::string const& bytes) {
+    KXStreamBufferMemory body, answer;
+    Fill(body, bytes);
+    return KXHttpClient::PostURL(service->URL() + FromUtf8(path), body, answer);
+  }
+};
+
+TEST_F(KXCMTestServiceTest, AnswersAndRefusals) {
+  std::string iteration = Text(Iteration("model", 1));
+  service->PutObject("Build/KX3_BB", iteration, std::string(24, '\1'));
+  EXPECT_EQ(Get("/Rendering/Build/KX3_BB/" + iteration), std::string(24, '\1'));
+  EXPECT_EQ(Get("/Rendering/Build/KX3_BB/not-an-iteration"), "fail");
+  service->PutObject("Provision", "Kitchen.KXP", "package");
+  EXPECT_EQ(Get("/Provision/Kitchen.KXP"), "package");
+  EXPECT_EQ(service->Rejected(), 1);
+
+  // Uploads: a content under another content's name, and no cache key.
+  std::string named = Utf8(HashOf("the named content").ToString()), uid = Utf8(Key(3).ToString());
+  EXPECT_EQ(Post("/Upload/Iterations/" + named + "/" + uid, Compressed("something else", 14)), 1);
+  EXPECT_EQ(Post("/Upload/Iterations/" + named + "/not-a-key", Compressed("the named content", 17)), 1);
+  EXPECT_EQ(Post("/Upload/Iterations/" + named + "/" + uid, Compressed("the named content", 17)), 0);
+  EXPECT_EQ(service->GetObject("Iterations", named), "the named content");
+  EXPECT_EQ(service->Rejected(), 3);
+  EXPECT_EQ(Post("/ConfGet", Le32(0x16022009) + Le32(2)), 1);
+  EXPECT_EQ(service->Rejected(), 4);
 }
 
 }  // namespace

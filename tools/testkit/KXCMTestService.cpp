@@ -74,6 +74,21 @@ bool Inflate(KXStreamBufferMemory& input, KXStreamBufferMemory& content) {
   return content.GetSize64() == announced;
 }
 
+// The head of a configuration request, checked: its magic, version 1 and a
+// workspace name that stays in its folder.
+bool ReadHead(KXStreamBufferMemory& input, KXUInteger magic, KXString& workspace, int& count) {
+  unsigned storedMagic, version;
+  return !input.ReadUInt(storedMagic) && storedMagic == magic && !input.ReadUInt(version) &&
+         version == KXCMFormats::kExchangeVersion && !input.FastReadString(workspace) && !input.ReadInt(count) &&
+         KXCMRepositoryCache::IsWorkspaceNameSafe(workspace);
+}
+
+// Whether the whole request was read.
+bool AtEnd(KXStreamBufferMemory& input) {
+  uint64_t at;
+  return !input.GetPos64(at) && at == input.GetSize64();
+}
+
 }  // namespace
 
 KXCMTestService::KXCMTestService(std::string const& folder) : _folder(folder) {
@@ -366,16 +381,12 @@ int KXCMTestService::_File(std::string const& relative, KXStreamBufferMemory& bo
 
 int KXCMTestService::_ConfGet(KXStreamBufferMemory& input, KXStreamBufferMemory& body) {
   KXErrorQuietScope quiet;
-  unsigned magic, version;
   KXString workspace;
   int count;
   KXCMDocument document;
   KXCryptoSHA256 zero;
-  if (input.ReadUInt(magic) || magic != KXCMFormats::ConfigurationMagic || input.ReadUInt(version) ||
-      version != KXCMFormats::kExchangeVersion || input.FastReadString(workspace) || input.ReadInt(count) ||
-      count != 1 || document.Unstream(input) || KXCMIteration::UnstreamHash(input, zero) || !zero.IsEmpty() ||
-      input.GetSize64() != 8u + 2u + 2u * static_cast<unsigned>(workspace.Length()) + 4u + 20u + 32u ||
-      !KXCMRepositoryCache::IsWorkspaceNameSafe(workspace))
+  if (!ReadHead(input, KXCMFormats::ConfigurationMagic, workspace, count) || count != 1 || document.Unstream(input) ||
+      KXCMIteration::UnstreamHash(input, zero) || !zero.IsEmpty() || !AtEnd(input))
     return 400;
   KXTList<KXCMDocument> members;
   KXCMFormats::Configuration configuration;
@@ -395,13 +406,9 @@ int KXCMTestService::_ConfGet(KXStreamBufferMemory& input, KXStreamBufferMemory&
 
 int KXCMTestService::_ConfSet(KXStreamBufferMemory& input) {
   KXErrorQuietScope quiet;
-  unsigned magic, version;
   KXString workspace;
   int count;
-  if (input.ReadUInt(magic) || magic != KXCMFormats::ConfigurationMagic || input.ReadUInt(version) ||
-      version != KXCMFormats::kExchangeVersion || input.FastReadString(workspace) || input.ReadInt(count) ||
-      count < 0 || !KXCMRepositoryCache::IsWorkspaceNameSafe(workspace))
-    return 400;
+  if (!ReadHead(input, KXCMFormats::ConfigurationMagic, workspace, count) || count < 0) return 400;
   KXCMFormats::Configuration configuration = GetConfiguration(workspace);
   for (int i = 0; i < count; ++i) {
     KXCMDocument document;
@@ -409,21 +416,16 @@ int KXCMTestService::_ConfSet(KXStreamBufferMemory& input) {
     if (document.Unstream(input) || iteration.Unstream(input)) return 400;
     configuration.Set(document, iteration);
   }
-  uint64_t at;
-  if (input.GetPos64(at) || at != input.GetSize64()) return 400;
+  if (!AtEnd(input)) return 400;
   SetConfiguration(workspace, configuration);
   return 200;
 }
 
 int KXCMTestService::_ConfHash(KXStreamBufferMemory& input, KXStreamBufferMemory& body) {
   KXErrorQuietScope quiet;
-  unsigned magic, version;
   KXString workspace;
   int count;
-  if (input.ReadUInt(magic) || magic != KXCMFormats::ConfigurationHashMagic || input.ReadUInt(version) ||
-      version != KXCMFormats::kExchangeVersion || input.FastReadString(workspace) || input.ReadInt(count) ||
-      count <= 0 || !KXCMRepositoryCache::IsWorkspaceNameSafe(workspace))
-    return 400;
+  if (!ReadHead(input, KXCMFormats::ConfigurationHashMagic, workspace, count) || count <= 0) return 400;
   KXTList<KXCMFormats::PacketHash> listed;
   for (int i = 0; i < count; ++i) {
     KXCMFormats::PacketHash entry;
@@ -435,8 +437,7 @@ int KXCMTestService::_ConfHash(KXStreamBufferMemory& input, KXStreamBufferMemory
     entry.hash = KXCMFormats::GetPacketHash(members, configuration);
     listed.Add(entry);
   }
-  uint64_t at;
-  if (input.GetPos64(at) || at != input.GetSize64()) return 400;
+  if (!AtEnd(input)) return 400;
   (void)body.WriteUInt(KXCMFormats::ConfigurationHashMagic);
   (void)body.WriteUInt(KXCMFormats::kExchangeVersion);
   (void)body.WriteInt(listed.GetCount());
