@@ -232,7 +232,7 @@ int KXCMRepositoryCache::LoadPackets() {
     }
     // Packets changed on the service, or unknown to it, are fetched again.
     for (KXInteger i = 0; i < remembered.GetCount(); ++i) {
-      KXCMDocument const& head = remembered.KeyAt(i);
+      KXCMDocument head = remembered.KeyAt(i);
       for (KXCMDocument const& member : _packets.Get(head)) _parentConfiguration.Remove(member);
       _packets.Remove(head);
     }
@@ -240,8 +240,10 @@ int KXCMRepositoryCache::LoadPackets() {
   KXTHashtable<KXCMDocument> kept;
   for (KXInteger i = 0; i < _packets.GetCount(); ++i)
     for (KXCMDocument const& member : _packets.ValueAt(i)) kept.Insert(member);
-  for (KXInteger i = _parentConfiguration.GetCount() - 1; i >= 0; --i)
-    if (!kept.Contains(_parentConfiguration.KeyAt(i))) _parentConfiguration.Remove(_parentConfiguration.KeyAt(i));
+  for (KXInteger i = _parentConfiguration.GetCount() - 1; i >= 0; --i) {
+    KXCMDocument document = _parentConfiguration.KeyAt(i);
+    if (!kept.Contains(document)) _parentConfiguration.Remove(document);
+  }
   return 0;
 }
 
@@ -394,7 +396,7 @@ int KXCMRepositoryCache::Commit(KXCMTransaction const& transaction) {
   }
   // Changes that reached the parent no longer differ locally.
   for (KXInteger i = _localConfiguration.GetCount() - 1; i >= 0; --i) {
-    KXCMDocument const& document = _localConfiguration.KeyAt(i);
+    KXCMDocument document = _localConfiguration.KeyAt(i);
     int inParent;
     KXCMIteration const* parentIteration = _parentConfiguration.Get(document, inParent);
     if (inParent && *parentIteration == _localConfiguration.ValueAt(i)) _localConfiguration.Remove(document);

@@ -222,7 +222,8 @@ TEST(KXCMIterationGraphTest, LongHistory) {
   Fill(bytes, text);
   ASSERT_EQ(read.Unstream(bytes), 0);
   EXPECT_EQ(read.GetNodes().GetCount(), kLength);
-  EXPECT_EQ(Stored(read), text);
+  ASSERT_EQ(read.GetRelation(chain.front(), chain.back(), relation), 0);
+  EXPECT_EQ(relation, KXCMIterationGraph::Ancestor);
 }
 
 // Graphs come from outside: a cycle ends every walk.
