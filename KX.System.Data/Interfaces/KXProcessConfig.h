@@ -108,6 +108,8 @@ class KXProcessConfig {
   static void _SetUpdateURL(KXString const& url);
   /// The same for the error-report server's address (for tests).
   static void _SetErrorServerURL(KXString const& url);
+  /// The same for the content-delivery storage's address ("null": none; for tests).
+  static void _SetCDNURL(KXString const& url);
 
   static KXFilePath _directory;
 };

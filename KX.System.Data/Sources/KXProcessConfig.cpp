@@ -182,6 +182,8 @@ void KXProcessConfig::_SetUpdateURL(KXString const& url) { Cached().update = url
 
 void KXProcessConfig::_SetErrorServerURL(KXString const& url) { Cached().error = url; }
 
+void KXProcessConfig::_SetCDNURL(KXString const& url) { Cached().cdn = url; }
+
 KXFilePath KXProcessConfig::GetConfigurationPath(KXString const& name) {
   if (_directory.IsEmpty()) _directory = KXFilePath::GetExecutable().dirname();
   return _directory + (name + u".xml");
